@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what tessara needs on Debian (only the packages missing), then
+# configures and builds. Usage: scripts/setup.sh [build-dir] [extra cmake args]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+paquets=(g++ cmake make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+         xvfb xauth fonts-liberation fontconfig)
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+if ((${#manquants[@]})); then
+  echo "tessara: installing ${manquants[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}"
+fi
+
+build="${1:-build}"
+shift || true
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$build/cmake.log" 2>&1 || { cat "$build/cmake.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,13 @@
+#include "run/pilote.h"
+
+#ifdef TESSARA_AVEC_FENETRE
+#include "display/fenetre_simulateur.h"
+#endif
+
+int main(int argc, char** argv)
+{
+#ifdef TESSARA_AVEC_FENETRE
+    installe_fenetre_simulateur();
+#endif
+    return tessara_main(argc, argv);
+}

@@ -1,0 +1,84 @@
+#include "run/aleatoire.h"
+
+#include <chrono>
+#include <unistd.h>
+
+void Pcg32::seme(std::uint64_t graine, std::uint64_t flux)
+{
+    etat_ = 0;
+    increment_ = (flux << 1u) | 1u;
+    suivant();
+    etat_ += graine;
+    suivant();
+}
+
+std::uint32_t Pcg32::suivant()
+{
+    std::uint64_t ancien = etat_;
+    etat_ = ancien * 6364136223846793005ULL + increment_;
+    auto melange = static_cast<std::uint32_t>(((ancien >> 18u) ^ ancien) >> 27u);
+    auto rotation = static_cast<std::uint32_t>(ancien >> 59u);
+    return (melange >> rotation) | (melange << ((32u - rotation) & 31u));
+}
+
+namespace {
+
+Pcg32& generateur()
+{
+    static Pcg32 g = [] {
+        Pcg32 p;
+        p.seme(1);
+        return p;
+    }();
+    return g;
+}
+
+std::deque<int> script;
+int scripts_actifs = 0;
+long long compteur = 0;
+
+} // namespace
+
+int tire()
+{
+    ++compteur;
+    if (!script.empty()) {
+        int v = script.front();
+        script.pop_front();
+        return v;
+    }
+    return static_cast<int>(generateur().suivant() >> 17);
+}
+
+int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
+
+void seme(std::uint32_t graine) { generateur().seme(graine); }
+
+std::uint32_t graine_horloge()
+{
+    auto ns = static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    std::uint64_t m = ns ^ (static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL);
+    // splitmix64 finaliser: nearby clock values give unrelated seeds
+    m = (m ^ (m >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    m = (m ^ (m >> 27)) * 0x94D049BB133111EBULL;
+    m ^= m >> 31;
+    return static_cast<std::uint32_t>(m & 0x7FFFFFFFu);
+}
+
+long long tirages_effectues() { return compteur; }
+
+ScriptTirages::ScriptTirages(std::initializer_list<int> valeurs)
+{
+    ++scripts_actifs;
+    script.insert(script.end(), valeurs.begin(), valeurs.end());
+}
+
+ScriptTirages::~ScriptTirages()
+{
+    if (--scripts_actifs == 0)
+        script.clear();
+}
+
+void ScriptTirages::ajoute(int valeur) { script.push_back(valeur); }
+
+int ScriptTirages::restants() const { return static_cast<int>(script.size()); }

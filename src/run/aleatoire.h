@@ -1,0 +1,55 @@
+#pragma once
+// The run's one generator of 15-bit draws (0 to 32767).
+//
+// Our own algorithm (PCG-XSH-RR, 64-bit state), so that a seed reproduces a
+// run on every compiler and platform. Before any seeding the generator is in
+// a fixed state, as if seeded with 1.
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+
+constexpr int ALEA_MAX = 32767;
+
+// PCG-XSH-RR 64/32, as published by M. O'Neill: 32-bit outputs from a 64-bit
+// state and a stream selector.
+class Pcg32 {
+public:
+    static constexpr std::uint64_t FLUX_DEFAUT = 721347520444481703ULL;
+    void seme(std::uint64_t graine, std::uint64_t flux = FLUX_DEFAUT);
+    std::uint32_t suivant();
+
+private:
+    std::uint64_t etat_ = 0;
+    std::uint64_t increment_ = 1;
+};
+
+// One draw, 0 to 32767.
+int tire();
+
+// A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
+// 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
+int tire_dans(int n);
+
+void seme(std::uint32_t graine);
+
+// A seed for runs without `graine`: the clock at high resolution mixed with
+// the process id, reduced to 0..2^31-1 so that it can be written back as a
+// `graine` value to replay the run.
+std::uint32_t graine_horloge();
+
+// Number of draws made since the program started (scripted ones included).
+long long tirages_effectues();
+
+// Test support: while a script is active, draws are taken from its queue
+// first; once it is empty the generator takes over again.
+class ScriptTirages {
+public:
+    ScriptTirages(std::initializer_list<int> valeurs);
+    ~ScriptTirages();
+    ScriptTirages(const ScriptTirages&) = delete;
+    ScriptTirages& operator=(const ScriptTirages&) = delete;
+    void ajoute(int valeur);
+    // Scripted draws not consumed yet.
+    int restants() const;
+};

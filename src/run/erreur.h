@@ -1,0 +1,31 @@
+#pragma once
+// Fatal error routine shared by tessara and traceur.
+//
+// Every error is fatal: the message and its detail are appended to
+// "tessara.err", shown in a modal box when a window exists, and the process
+// ends with status 1 without unwinding anything.
+
+#include <functional>
+#include <string>
+
+// 1 once a fatal error has begun; the yearly step reads it first so that a
+// timer tick delivered while the error box is open does nothing.
+extern int drapeau_erreur;
+
+// Shows the message box. Registered by the display layer when it creates the
+// main window; the core never knows about widgets. `parent` is whatever the
+// caller of `erreur` handed over (the viewer passes its main window).
+using PresentateurErreur = void (*)(const std::string& message, const std::string& detail, void* parent);
+void enregistre_presentateur(PresentateurErreur presentateur);
+
+// Work that must still happen when a fatal error ends the process, such as
+// writing the curve lines already recorded. Hooks run once, newest first,
+// after the error is logged. The returned key removes the hook again.
+int enregistre_sauvetage(std::function<void()> sauvetage);
+void retire_sauvetage(int cle);
+
+[[noreturn]] void erreur(const std::string& message, const char* detail = nullptr, void* parent = nullptr);
+inline void erreur(const std::string& message, const std::string& detail, void* parent = nullptr)
+{
+    erreur(message, detail.c_str(), parent);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The run's configuration, read once from the parameter file "BASE.tso".
+//
+// A parameter file is made of lines "key value"; the first line that starts
+// with a key decides its value. Every field keeps the name of its key.
+
+#include <string>
+#include <string_view>
+
+class Parametres {
+public:
+    static constexpr int NB_PARAMETRES_LIBRES = 15;
+    static constexpr int NB_LOCI = 7;
+
+    // Reads `chemin`; an unreadable file or a missing mandatory key is fatal.
+    explicit Parametres(const std::string& chemin);
+
+    // Looks `cle` up in the text of a parameter file. 1 when found with an
+    // integer after it (stored in `destination`); 0 when absent and optional
+    // (`destination` untouched); fatal when absent and mandatory.
+    static int lit_cle(std::string_view contenu, const std::string& cle, int& destination, bool obligatoire);
+
+    // Free parameter 1 to 15; fatal ("3957105884") when the file did not give it.
+    int parametre(int indice) const;
+    bool parametre_present(int indice) const;
+    // The stored value whatever the presence flag (0 when absent).
+    int parametre_stocke(int indice) const;
+
+    bool fin_atteinte() const { return annee >= nb_periodes_de_vie; }
+
+    // Opens a new year: the year count, the optimiser's yearly reset and the
+    // display period taken back from the display link.
+    void annee_suivante();
+
+    // Fields, in the order of the record.
+    int valeurs_parametres[NB_PARAMETRES_LIBRES] = {};
+    int presence_parametres[NB_PARAMETRES_LIBRES] = {};
+    int annee = -1;
+    int nb_morts = 0;
+    int vitalite_max = 0, vitalite_min = 0, deperissement = 0, accident = 0, age_max = 0, age_reproduction = 0,
+        taille_max_population = 0, taille_max_de_groupe = 0, nombre_max_enfant = 0, male_esp_enfant = 0,
+        nombre_mutants_depart = 0, taux_migration = 0, taux_accident = 0, niveau_bruit = 0, taux_mutation = 0,
+        evaluation = 0, simulation = 0, partage_genetique = 0;
+    int longueur_genome = 210;
+    int surface_gene = 0, nb_pts_cross = 0, sauve_periode = 0, nb_periodes_de_vie = 0, aff_periode = 0,
+        photo_periode = 0, convergence = 0, niveau_affichage = 0, nb_interactions = 0, scenario = 0, interpgen = 0;
+    int locus[NB_LOCI] = {};       // locus[0] is the key locus1
+    int aff_score_max = 0, aff_score_moyen = 0, aff_distance = 0;
+    int aff_locus[NB_LOCI] = {};   // aff_locus[0] is aff_locus_1
+    int aff_ecart[NB_LOCI] = {};
+    int aff_corr[NB_LOCI][NB_LOCI] = {}; // aff_corr[0][1] is aff_corr_1_2
+    // Seed of the generator; absent means a seed from the clock.
+    int graine = 0;
+    int graine_donnee = 0;
+
+private:
+    void lit(const std::string& chemin);
+};
+
+// The run's parameters, installed by the run driver (or a test).
+Parametres& parametres();
+void installe_parametres(Parametres* p);

@@ -1,0 +1,27 @@
+#pragma once
+// The run driver: one command line, one run.
+//
+// `initialise` builds the run's objects in order, `etape` computes one year
+// at a time, `termine` destroys the objects in order (each destructor writes
+// its part of the output files). With a display level above 4 the main
+// window's timer calls `etape`; at 4 or below `tessara_main` drives it in a
+// plain loop (a headless run).
+
+#include <string>
+
+// Base name of the run files from the command line: "tessara" without an
+// argument, else the argument's file name up to its first '.' (leading dots
+// skipped), its directory kept.
+std::string nom_de_base(const std::string& argument);
+
+int initialise(const std::string& nom_base);
+// One yearly step; see the run modes in the window's contract:
+// 0 one year, no year limit; 1 and 2 year limit then one year; 3 a forced
+// genome picture only. Returns 2 at the end, -1 when the run stopped for good.
+int etape(int mode);
+void termine();
+
+// Number of consecutive years that met the convergence test.
+int compteur_convergence();
+
+int tessara_main(int argc, char** argv);

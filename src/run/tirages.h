@@ -1,0 +1,29 @@
+#pragma once
+// Draws, proportions and response curves shared by the model.
+
+// Sequence counters 0 (group numbers) and 1 (alliance numbers). The first
+// number of a counter never reset is 1; the first after a reset is 0. An
+// index other than 0 and 1 gives -1.
+int numero(int indice, int raz);
+
+// `valeur` blurred by a random percentage within +/- `amplitude`. An
+// amplitude of 100 or more, or below 0, is fatal ("amplitude de bruit").
+int bruit(int valeur, int amplitude);
+
+// A number of events drawn from a rate in hundredths: whole hundreds are
+// certain events, the rest a chance of one more. A negative rate gives 0.
+int tirage(int taux);
+
+// a * b / c, truncated; 0 when c is 0.
+int regle_de_trois(int a, int b, int c);
+
+// a * p / 100, truncated toward zero.
+int pourcentage(int a, int p);
+
+// Tangent-shaped response of a position in [0, 1], shifted by an offset,
+// clipped to [0, 1] and given in percent.
+int reponse_tangente(double pente, double position, double decalage);
+
+// Type 1: logistic curve centred on 1 (100 at x = 1, up to 199 above);
+// type 2: rank curve (11 - x)^2 below 10, else 0. Other types give 0.
+int reponse(float x, int type);

@@ -1,0 +1,67 @@
+#include "run/aleatoire.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+TEST(Aleatoire, SameSeedSameDrawsAndEveryDrawIsFifteenBits)
+{
+    auto suite = [](std::uint32_t g) {
+        seme(g);
+        std::vector<int> v;
+        for (int i = 0; i < 2000; ++i)
+            v.push_back(tire());
+        return v;
+    };
+    auto a = suite(42), b = suite(42), c = suite(43);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    std::set<int> vus(a.begin(), a.end());
+    EXPECT_GE(*vus.begin(), 0);
+    EXPECT_LE(*vus.rbegin(), ALEA_MAX);
+    EXPECT_GT(vus.size(), 1800u);
+}
+
+TEST(Aleatoire, GeneratorMatchesThePublishedPcg32Sequence)
+{
+    // The reference demo of PCG32 seeded with (42, 54).
+    Pcg32 g;
+    g.seme(42u, 54u);
+    const std::uint32_t attendus[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
+    for (std::uint32_t a : attendus)
+        EXPECT_EQ(g.suivant(), a);
+}
+
+TEST(Aleatoire, ScaledDrawCoversZeroToNMinusOneEvenAbove65535)
+{
+    ScriptTirages s{0, 32767, 32767, 16384};
+    EXPECT_EQ(tire_dans(100), 0);
+    EXPECT_EQ(tire_dans(100), 99);
+    EXPECT_EQ(tire_dans(100000), 99996);
+    EXPECT_EQ(tire_dans(100000), 50000);
+}
+
+TEST(Aleatoire, ScriptComesFirstThenTheGeneratorAndDrawsAreCounted)
+{
+    long long avant = tirages_effectues();
+    ScriptTirages s{7, 8};
+    EXPECT_EQ(tire(), 7);
+    EXPECT_EQ(s.restants(), 1);
+    EXPECT_EQ(tire(), 8);
+    int libre = tire();
+    EXPECT_GE(libre, 0);
+    EXPECT_LE(libre, ALEA_MAX);
+    EXPECT_EQ(tirages_effectues() - avant, 3);
+}
+
+TEST(Aleatoire, ClockSeedsFitAGraineValueAndDiffer)
+{
+    std::set<std::uint32_t> graines;
+    for (int i = 0; i < 50; ++i) {
+        auto g = graine_horloge();
+        EXPECT_LE(g, 0x7FFFFFFFu);
+        graines.insert(g);
+    }
+    EXPECT_GT(graines.size(), 45u);
+}

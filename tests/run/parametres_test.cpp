@@ -1,0 +1,131 @@
+#include "run/parametres.h"
+
+#include <gtest/gtest.h>
+
+#include "support/dossier_temporaire.h"
+#include "support/fatal.h"
+#include "support/parametres_test.h"
+
+namespace {
+int lit(const std::string& texte, const std::string& cle, int defaut = -999)
+{
+    int v = defaut;
+    Parametres::lit_cle(texte, cle, v, false);
+    return v;
+}
+} // namespace
+
+TEST(LitCle, WordAndLineRules)
+{
+    struct Cas {
+        const char* texte;
+        int attendu; // -999: absent
+    } cas[] = {
+        {"age_max 40\nx 1\nage_max 60\n", 40},  // the first line wins
+        {"age_max = 40\nage_max 50\n", -999},   // "=" is not an integer; later lines are not searched
+        {"age_max\n  40\n", 40},                // value on the next line
+        {"x age_max 40\n", -999},               // not first on its line
+        {"  \n\n\t age_max\t-5 trailing words\n", -5},
+        {"note: age_max 10\nage_max 20", 20},   // last line without line end
+        {"vitalite 3\nage_max", -999},          // the key as the last word
+        {"age_max 12abc\n", 12},
+        {"age_max 3.7\n", 3},
+        {"age_max 0x10\n", 0},
+        {"age_max +7\n", 7},
+        {"age_max -\n9\n", -999},
+        {"Age_max 4\n", -999},                  // case-sensitive
+        {"age_maxi 4\nage_max 5\n", 5},         // exact word
+        {"age_max 2147483647\n", 2147483647},
+        {"age_max 2147483648\n", -999},         // does not fit in 32 bits
+        {"age_max -2147483649\n", -999},
+        {"age_max 99999999999999999999999\n", -999},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(lit(c.texte, "age_max"), c.attendu) << c.texte;
+}
+
+TEST(LitCle, LongWordsMatchNothingAndDoNotHideTheNextLine)
+{
+    std::string mot(5000, 'a');
+    EXPECT_EQ(lit(mot + " 1\nage_max 8\n", "age_max"), 8);
+    EXPECT_EQ(lit("age_max" + mot + " 1\n", "age_max"), -999);
+}
+
+using LectureParametres = TestDansDossier;
+
+TEST_F(LectureParametres, ReadsEveryKeyAndDefaultsTheOptionalOnes)
+{
+    ParametresDeTest p({{"simulation", 2}, {"scenario", 7}, {"locus1", 1}, {"locus2", 2}, {"locus4", 3},
+                        {"parametre6", 66}, {"aff_locus_3", 1}, {"aff_ecart_7", 1}, {"aff_corr_2_5", 1},
+                        {"aff_distance", 1}, {"graine", 1234}});
+    EXPECT_EQ(p->scenario, 7);
+    EXPECT_EQ(p->age_max, 10);
+    EXPECT_EQ(p->nb_interactions, 1);
+    EXPECT_EQ(std::vector<int>(p->locus, p->locus + 7), (std::vector<int>{1, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p->parametre(6), 66);
+    EXPECT_FALSE(p->parametre_present(5));
+    EXPECT_EQ(p->parametre_stocke(5), 0);
+    EXPECT_EQ(p->aff_locus[2], 1);
+    EXPECT_EQ(p->aff_ecart[6], 1);
+    EXPECT_EQ(p->aff_corr[1][4], 1);
+    EXPECT_EQ(p->aff_corr[4][1], 0);
+    EXPECT_EQ(p->aff_distance, 1);
+    EXPECT_EQ(p->aff_score_max, 0);
+    EXPECT_EQ(p->graine, 1234);
+    EXPECT_TRUE(p->graine_donnee);
+    EXPECT_EQ(p->annee, -1);
+    EXPECT_EQ(p->nb_morts, 0);
+    EXPECT_EQ(p->longueur_genome, 210);
+}
+
+TEST_F(LectureParametres, OptimisationModeNeedsNoScenarioAndIgnoresLoci)
+{
+    ParametresDeTest p({{"locus1", 4}, {"scenario", 3}});
+    EXPECT_EQ(p->scenario, 0);
+    EXPECT_EQ(p->locus[0], 0);
+    EXPECT_FALSE(p->graine_donnee);
+}
+
+TEST_F(LectureParametres, FatalErrors)
+{
+    EXPECT_FATAL_DETAIL(Parametres("absent.tso"), "erreur ouverture", "absent.tso");
+
+    // The first missing mandatory key in reading order is the one reported.
+    ecrit_fichier("a.tso", "simulation 1\nage_max 3\n");
+    EXPECT_FATAL(Parametres("a.tso"), "Erreur fich config : niveau_affichage");
+    ecrit_fichier("b.tso", texte_parametres({{"simulation", 2}}));
+    EXPECT_FATAL(Parametres("b.tso"), "Erreur fich config : scenario");
+    std::string sans_age = texte_parametres();
+    sans_age.replace(sans_age.find("age_max 10"), 10, "age_max = 40");
+    ecrit_fichier("c.tso", sans_age);
+    EXPECT_FATAL(Parametres("c.tso"), "Erreur fich config : age_max");
+    ecrit_fichier("d.tso", texte_parametres({{"graine", -1}}));
+    EXPECT_FATAL(Parametres("d.tso"), "Erreur fich config : graine");
+    std::string trop_grand = texte_parametres();
+    trop_grand.replace(trop_grand.find("taux_mutation 5"), 15, "taux_mutation 5000000000");
+    ecrit_fichier("e.tso", trop_grand);
+    EXPECT_FATAL(Parametres("e.tso"), "Erreur fich config : taux_mutation");
+}
+
+TEST_F(LectureParametres, MissingFreeParameterIsFatalOnlyWhenAskedFor)
+{
+    ParametresDeTest p({{"parametre1", 3}});
+    EXPECT_EQ(p->parametre(1), 3);
+    EXPECT_FATAL(p->parametre(6), "3957105884");
+    EXPECT_FATAL(p->parametre(0), "3957105884");
+    EXPECT_FATAL(p->parametre(16), "3957105884");
+}
+
+TEST_F(LectureParametres, YearLimitAndNextYear)
+{
+    ParametresDeTest p({{"nb_periodes_de_vie", 2}, {"aff_periode", 25}});
+    EXPECT_FALSE(p->fin_atteinte());
+    p->annee_suivante();
+    EXPECT_EQ(p->annee, 0);
+    // Without a window the display period stays what the link holds (1).
+    EXPECT_EQ(p->aff_periode, 1);
+    p->annee_suivante();
+    p->annee_suivante();
+    EXPECT_EQ(p->annee, 2);
+    EXPECT_TRUE(p->fin_atteinte());
+}

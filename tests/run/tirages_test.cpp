@@ -1,0 +1,105 @@
+#include "run/tirages.h"
+
+#include <gtest/gtest.h>
+
+#include "run/aleatoire.h"
+#include "support/dossier_temporaire.h"
+#include "support/fatal.h"
+
+TEST(Numero, CountersStartAtOneResetToZeroAndRejectOtherIndexes)
+{
+    // Counter 0 is untouched by any earlier test of this program.
+    EXPECT_EQ(numero(0, 0), 1);
+    EXPECT_EQ(numero(0, 0), 2);
+    EXPECT_EQ(numero(0, 0), 3);
+    EXPECT_EQ(numero(1, 1), 0);
+    EXPECT_EQ(numero(1, 0), 1);
+    EXPECT_EQ(numero(2, 0), -1);
+    EXPECT_EQ(numero(-1, 1), -1);
+    EXPECT_EQ(numero(0, 0), 4);
+}
+
+TEST(Bruit, DrawScaledToTwiceTheAmplitude)
+{
+    struct Cas {
+        int valeur, amplitude, tirage, attendu;
+    } cas[] = {
+        {200, 10, 0, 180},     // k = 0: -10 %
+        {200, 10, 32767, 218}, // k = 19: +9 %
+        {200, 10, 16384, 200}, // k = 10
+        {-50, 10, 0, -45},
+        {77, 0, 32767, 77}, // amplitude 0 keeps the value (a draw is still made)
+    };
+    for (const auto& c : cas) {
+        ScriptTirages s{c.tirage};
+        EXPECT_EQ(bruit(c.valeur, c.amplitude), c.attendu) << c.valeur << " " << c.amplitude;
+        EXPECT_EQ(s.restants(), 0);
+    }
+}
+
+using BruitFatal = TestDansDossier;
+TEST_F(BruitFatal, AmplitudeOutsideZeroToNinetyNine)
+{
+    EXPECT_FATAL(bruit(10, 100), "amplitude de bruit");
+    EXPECT_FATAL(bruit(10, -1), "amplitude de bruit");
+}
+
+TEST(Tirage, TwoStages)
+{
+    struct Cas {
+        int taux;
+        std::initializer_list<int> tirages;
+        int attendu;
+        int consommes;
+    } cas[] = {
+        {0, {32767, 0}, 0, 2},       // x = 0, second draw 0 < 0 fails
+        {250, {32767}, 2, 1},        // x = 250: whole events only
+        {250, {26215}, 2, 1},        // x = 200
+        {250, {26083}, 1, 1},        // x = 199
+        {50, {32767, 16383}, 1, 2},  // x = 50, second draw 49 < 50
+        {50, {32767, 16384}, 0, 2},  // 50 < 50 fails
+        {299, {32767}, 2, 1},        // rate 299 gives at most 2
+        {-5, {}, 0, 0},
+    };
+    for (const auto& c : cas) {
+        ScriptTirages s(c.tirages);
+        long long avant = tirages_effectues();
+        int r = tirage(c.taux);
+        EXPECT_EQ(r, c.attendu) << c.taux;
+        EXPECT_EQ(tirages_effectues() - avant, c.consommes) << c.taux;
+    }
+}
+
+TEST(Proportions, TruncateTowardZeroAndZeroDivisor)
+{
+    EXPECT_EQ(regle_de_trois(5, 7, 0), 0);
+    EXPECT_EQ(regle_de_trois(10, 7, 3), 23);
+    EXPECT_EQ(regle_de_trois(-10, 7, 3), -23);
+    EXPECT_EQ(pourcentage(-50, 3), -1);
+    EXPECT_EQ(pourcentage(250, 40), 100);
+}
+
+TEST(ReponseTangente, CentreAndClipping)
+{
+    EXPECT_EQ(reponse_tangente(0.3, 0.5, 0.5), 50);
+    EXPECT_EQ(reponse_tangente(7.0, 0.5, 0.5), 50);
+    EXPECT_EQ(reponse_tangente(1.0, 0.5, 0.0), 0);   // f = -0.25
+    EXPECT_EQ(reponse_tangente(1.0, 1.0, 1.0), 100); // clipped at 1
+    EXPECT_EQ(reponse_tangente(0.1, 0.75, 0.5), 56); // 0.1 * tan(0.589) + 0.5
+}
+
+TEST(Reponse, LogisticAndRankCurves)
+{
+    EXPECT_EQ(reponse(1.0f, 1), 100);
+    EXPECT_EQ(reponse(0.99995f, 1), 100);
+    EXPECT_EQ(reponse(0.99f, 1), 97);
+    EXPECT_EQ(reponse(0.0f, 1), 1);
+    EXPECT_EQ(reponse(3.0f, 1), 199);
+    EXPECT_EQ(reponse(1.0f, 2), 100);
+    EXPECT_EQ(reponse(2.0f, 2), 81);
+    EXPECT_EQ(reponse(9.0f, 2), 4);
+    EXPECT_EQ(reponse(0.0f, 2), 121);
+    EXPECT_EQ(reponse(2.9f, 2), 65);
+    EXPECT_EQ(reponse(10.0f, 2), 0);
+    EXPECT_EQ(reponse(1.0f, 3), 0);
+}

@@ -1,0 +1,24 @@
+#include "support/dossier_temporaire.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "run/erreur.h"
+
+DossierTemporaire::DossierTemporaire() : precedent_(std::filesystem::current_path())
+{
+    std::string modele = (std::filesystem::temp_directory_path() / "tessara-test-XXXXXX").string();
+    if (!::mkdtemp(modele.data()))
+        throw std::runtime_error("mkdtemp");
+    chemin_ = modele;
+    std::filesystem::current_path(chemin_);
+}
+
+DossierTemporaire::~DossierTemporaire()
+{
+    std::error_code ignore;
+    std::filesystem::current_path(precedent_, ignore);
+    std::filesystem::remove_all(chemin_, ignore);
+}
+
+void TestDansDossier::SetUp() { drapeau_erreur = 0; }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+void ecrit_fichier(const std::string& chemin, const std::string& contenu);
+// The whole file as bytes; empty when it does not exist.
+std::string lit_fichier(const std::string& chemin);
+bool existe(const std::string& chemin);
+std::vector<std::string> lignes(const std::string& texte);
+std::vector<std::string> champs(const std::string& ligne, char separateur = '\t');

@@ -1,0 +1,43 @@
+#include "support/parametres_test.h"
+
+#include "support/fichiers.h"
+
+namespace {
+const Cles defauts = {
+    {"niveau_affichage", 0}, {"simulation", 1}, {"sauve_periode", 1}, {"photo_periode", 0},
+    {"nb_periodes_de_vie", 10}, {"aff_periode", 1}, {"convergence", 0}, {"taille_max_population", 100},
+    {"age_max", 10}, {"vitalite_max", 100}, {"vitalite_min", 0}, {"taille_max_de_groupe", 20},
+    {"nombre_max_enfant", 300}, {"male_esp_enfant", 300}, {"age_reproduction", 0}, {"taux_migration", 0},
+    {"taux_mutation", 5}, {"surface_gene", 8}, {"nb_pts_cross", 2}, {"deperissement", 0},
+    {"taux_accident", 0}, {"niveau_bruit", 0}, {"accident", 0}, {"nombre_mutants_depart", 0},
+    {"evaluation", 2}, {"partage_genetique", 0}, {"interpgen", 0}, {"nb_interactions", 1},
+};
+}
+
+std::string texte_parametres(const Cles& cles)
+{
+    Cles tout = defauts;
+    for (const auto& [cle, valeur] : cles) {
+        bool remplace = false;
+        for (auto& [c, v] : tout)
+            if (c == cle) {
+                v = valeur;
+                remplace = true;
+            }
+        if (!remplace)
+            tout.emplace_back(cle, valeur);
+    }
+    std::string texte;
+    for (const auto& [cle, valeur] : tout)
+        texte += cle + " " + std::to_string(valeur) + "\n";
+    return texte;
+}
+
+ParametresDeTest::ParametresDeTest(const Cles& cles)
+{
+    ecrit_fichier("test.tso", texte_parametres(cles));
+    p_ = std::make_unique<Parametres>("test.tso");
+    installe_parametres(p_.get());
+}
+
+ParametresDeTest::~ParametresDeTest() { installe_parametres(nullptr); }
