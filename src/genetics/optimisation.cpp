@@ -1,12 +1,101 @@
 #include "genetics/optimisation.h"
 
+#include <cmath>
+
+#include "genetics/genome.h"
+#include "genetics/labyrinthe.h"
+#include "output/stockage.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 
 namespace {
-int passages[11][11];  // [x][y], cells 1..10
-int ressources[256];
+
+constexpr int RESSOURCES_PAR_AN = 5;
+int ressources_restantes[256];
+
+int compte_uns(const Genome& g)
+{
+    int n = 0;
+    for (int i = 0; i < parametres().longueur_genome; ++i)
+        n += g.bits[i];
+    return n;
+}
+
+int sinus_avec_ressources(const Genome& g)
+{
+    int a = lit_bits(g, 0, 8);
+    int f = fonction_sinus(a);
+    if (ressources_restantes[a] > 0) {
+        --ressources_restantes[a];
+        return f;
+    }
+    return f / 10;
+}
+
 } // namespace
+
+int lit_bits(const Genome& g, int p, int n)
+{
+    if (p + n > parametres().longueur_genome)
+        erreur("7184194578445\n");
+    int v = 0;
+    for (int i = p; i < p + n; ++i)
+        v = v * 2 + g.bits[i];
+    return v;
+}
+
+int fonction_sinus(int a)
+{
+    if (a == 0)
+        return 0;
+    constexpr double K = 9.42 / 255;
+    double s = std::sin(a * K);
+    return static_cast<int>(s * s * (255 - a) * 3 / 255 * 100);
+}
+
+int ressources(int a) { return ressources_restantes[a]; }
+
+Evaluation evalue(const Genome& g, bool trace)
+{
+    switch (parametres().evaluation) {
+    case 0: {
+        labyrinthe::Marche m = labyrinthe::marche(g, trace);
+        return {m.score, m.bosses, m.demi_tours};
+    }
+    case 1:
+        return {sinus_avec_ressources(g), 0, 0};
+    case 2:
+        return {compte_uns(g), 0, 0};
+    default:
+        erreur("499463");
+    }
+}
+
+void evalue_courbe(const Genome& g)
+{
+    Evaluation e = evalue(g, false);
+    stockage().stocke(e.bosses);
+    stockage().stocke(e.demi_tours);
+}
+
+int montre_meilleur(const Genome& g)
+{
+    const Parametres& p = parametres();
+    if (p.simulation != 1)
+        return 0;
+    switch (p.evaluation) {
+    case 0:
+        labyrinthe::dessine(g);
+        labyrinthe::marche(g, true);
+        return 0;
+    case 1:
+        return lit_bits(g, 0, 8);
+    case 2:
+        return 0;
+    default:
+        erreur("449758763");
+    }
+}
 
 void remise_annuelle()
 {
@@ -15,13 +104,11 @@ void remise_annuelle()
         return;
     switch (p.evaluation) {
     case 0:
-        for (auto& colonne : passages)
-            for (int& n : colonne)
-                n = 0;
+        labyrinthe::raz_passages();
         break;
     case 1:
-        for (int& r : ressources)
-            r = 5;
+        for (int& r : ressources_restantes)
+            r = RESSOURCES_PAR_AN;
         break;
     case 2:
         break;

@@ -1,7 +1,38 @@
 #pragma once
-// The optimisation mode (`simulation` 1): the three evaluation functions and
-// the state they keep from one evaluation to the next within a year.
+// The optimisation mode (`simulation` 1): the genome's score is one of three
+// fixed evaluations, chosen by `evaluation`:
+//   0  a walk through a 10 x 10 maze (200 bits),
+//   1  a three-humped function of 8 bits, each value paying in full only to
+//      its first 5 evaluations of the year (8 bits),
+//   2  the number of 1 bits (100 bits).
+
+class Genome;
+
+struct Evaluation {
+    int score = 0;
+    int bosses = 0;     // maze: refused moves
+    int demi_tours = 0; // maze: reversals
+};
+
+// n bits from position p, most significant first; fatal past the genome end.
+int lit_bits(const Genome& g, int p, int n);
+
+Evaluation evalue(const Genome& g, bool trace);
+
+// Evaluates the best genome of the year once more and stores its two counts
+// into the current curve data line.
+void evalue_courbe(const Genome& g);
+
+// Shows the best genome: for the maze, writes "best.sol" and walks it again
+// into "bestsol.sol" (returns 0); for the three-humped function returns its
+// 8-bit value; 0 otherwise, and 0 outside the optimisation mode.
+int montre_meilleur(const Genome& g);
 
 // Opens the year of the optimiser: the maze's crowding counters go back to 0,
 // every value of the three-humped function gets 5 full-paying resources.
 void remise_annuelle();
+
+// The three-humped function without its resource limit.
+int fonction_sinus(int a);
+// Test support: the resources left to value a this year.
+int ressources(int a);

@@ -45,7 +45,7 @@ long long tirages_effectues();
 // first; once it is empty the generator takes over again.
 class ScriptTirages {
 public:
-    ScriptTirages(std::initializer_list<int> valeurs);
+    ScriptTirages(std::initializer_list<int> valeurs = {});
     ~ScriptTirages();
     ScriptTirages(const ScriptTirages&) = delete;
     ScriptTirages& operator=(const ScriptTirages&) = delete;

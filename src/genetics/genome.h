@@ -1,0 +1,43 @@
+#pragma once
+// A genome: up to 210 bits, one byte each, and the decoded values of its 7
+// loci. The gene table says where each locus lies; only the first
+// `longueur_genome` bits are used, the rest stay 0.
+
+class ValeurLocus {
+public:
+    // Recomputes the flags when `force` is 1 or they were never computed;
+    // returns `fort`.
+    int etat(int force) const;
+    // 1 when the locus is in state k (1: actif, 0: middle state) and expressed.
+    int dans_etat(int k) const;
+
+    int locus = 0;
+    int valeur = 0;
+    // Flags derived from `valeur`, computed on first need.
+    mutable short exprime = 0; // value above half of the locus maximum
+    mutable short fort = -1;   // value at three quarters of the range; -1 not computed
+};
+
+class Genome {
+public:
+    static constexpr int TAILLE = 210;
+    static constexpr int NB_LOCI = 7;
+
+    // Random bits (98 % ones for the three-humped evaluation), undecoded loci.
+    Genome();
+
+    int valeur_champ(int debut, int fin) const;
+    void remplit_champ(int debut, int fin, int v);
+    // One drawn bit value for every bit of a locus: 0 with probability
+    // b/100 * (1 - c/100).
+    void impose_gene(int locus, int b, int c);
+    float distance(const Genome& autre, int debut, int fin) const;
+    float distance_temoin(const Genome& autre) const;
+    // The child's bits from parents a and b: multi-point crossover, then
+    // random flips.
+    void croisement(const Genome& a, const Genome& b);
+    void expression();
+
+    unsigned char bits[TAILLE];
+    ValeurLocus loci[NB_LOCI];
+};

@@ -1,0 +1,148 @@
+#include "genetics/labyrinthe.h"
+
+#include <cstdio>
+
+#include "genetics/genome.h"
+#include "genetics/optimisation.h"
+#include "run/aleatoire.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+
+namespace labyrinthe {
+
+namespace {
+
+// Walls below cell (x, y) and walls right of cell (x, y), row by row from the
+// top; the right border is the wall right of column 10.
+struct Rangee {
+    int y;
+    unsigned dessous; // bit x set: wall below (x, y)
+    unsigned droite;  // bit x set: wall right of (x, y)
+};
+
+constexpr unsigned bits(std::initializer_list<int> xs)
+{
+    unsigned b = 0;
+    for (int x : xs)
+        b |= 1u << x;
+    return b;
+}
+
+constexpr Rangee rangees[COTE] = {
+    {10, bits({2, 4, 5, 8, 9, 10}), bits({3})},
+    {9, bits({4, 5, 8, 10}), bits({1, 2, 5, 6, 7})},
+    {8, bits({5, 6}), bits({2, 3, 6, 8, 10})},
+    {7, bits({1, 7, 10}), bits({1, 2, 3, 4, 8, 9, 10})},
+    {6, bits({1, 3, 5, 6, 7, 8, 10}), bits({2, 4, 6, 7})},
+    {5, bits({3, 4, 5}), bits({1, 6, 9, 10})},
+    {4, bits({7, 8, 10}), bits({1, 2, 5, 6, 9, 10})},
+    {3, bits({3, 4, 5, 8}), bits({1, 2, 5, 8})},
+    {2, bits({2, 3, 4, 5, 6, 7, 8, 9, 10}), bits({7, 9})},
+    {1, bits({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), bits({})},
+};
+
+const Rangee& rangee(int y) { return rangees[COTE - y]; }
+
+bool dans_grille(int x, int y) { return x >= 1 && x <= COTE && y >= 1 && y <= COTE; }
+
+int compteurs[COTE + 1][COTE + 1]; // [x][y], cells 1..10
+int precedent = DROITE;
+
+} // namespace
+
+bool mur_dessous(int x, int y) { return (rangee(y).dessous >> x) & 1u; }
+bool mur_a_droite(int x, int y) { return (rangee(y).droite >> x) & 1u; }
+
+bool bloque(int x, int y, int m)
+{
+    switch (m) {
+    case DROITE: return mur_a_droite(x, y);
+    case HAUT: return y == COTE || mur_dessous(x, y + 1);
+    case GAUCHE: return x == 1 || mur_a_droite(x - 1, y);
+    default: return mur_dessous(x, y);
+    }
+}
+
+int mouvement(const Genome& g, int x, int y) { return lit_bits(g, 20 * (x - 1) + 2 * (y - 1), 2); }
+
+Marche marche(const Genome& g, bool trace)
+{
+    Marche r;
+    std::FILE* fichier = nullptr;
+    if (trace && !(fichier = std::fopen("bestsol.sol", "w")))
+        erreur("erreur ouverture bestsol.dat");
+    int x = 0, y = 0;
+    int i = 0;
+    for (; i < PAS_MAX; ++i) {
+        if (x == 0 && y == 0) {
+            x = DEPART_X;
+            y = DEPART_Y;
+        } else {
+            int m = mouvement(g, x, y);
+            if (bloque(x, y, m)) {
+                ++r.bosses;
+                m = tire_dans(4);
+            } else {
+                if ((m - precedent + 4) % 4 == 2)
+                    ++r.demi_tours;
+                precedent = m;
+            }
+            if (!bloque(x, y, m)) {
+                static constexpr int dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
+                x += dx[m];
+                y += dy[m];
+            }
+            // The step out of the maze ends beyond the grid, on no counter.
+            if (dans_grille(x, y)) {
+                r.encombrement += compteurs[x][y];
+                if (compteurs[x][y] < parametres().parametre(1))
+                    ++compteurs[x][y];
+            }
+        }
+        if (fichier)
+            std::fprintf(fichier, "%d.\t%d.\t%d.\t%d.\n", x, y, r.demi_tours, r.bosses);
+        if (x > COTE)
+            break;
+    }
+    if (fichier)
+        std::fclose(fichier);
+    r.pas = i;
+    const Parametres& p = parametres();
+    long long score = static_cast<long long>(p.parametre(3)) * (PAS_MAX - r.bosses) +
+                      static_cast<long long>(p.parametre(4)) * (PAS_MAX - r.demi_tours) +
+                      static_cast<long long>(p.parametre(2)) * (PAS_MAX - r.pas) +
+                      static_cast<long long>(p.parametre(1)) * PAS_MAX - r.encombrement;
+    r.score = score < 0 ? 0 : static_cast<int>(score);
+    return r;
+}
+
+void dessine(const Genome& g)
+{
+    std::FILE* f = std::fopen("best.sol", "w");
+    if (!f)
+        erreur("erreur ouverture best.sol");
+    static const char fleches[] = {'>', '^', '<', 'v'};
+    for (int y = COTE; y >= 1; --y) {
+        for (int x = 1; x <= COTE; ++x)
+            std::fprintf(f, " %c %s", fleches[mouvement(g, x, y)], mur_a_droite(x, y) ? " | " : "   ");
+        std::fputs("\n", f);
+        for (int x = 1; x <= COTE; ++x)
+            std::fprintf(f, "%s   ", mur_dessous(x, y) ? "---" : "   ");
+        std::fputs("\n", f);
+    }
+    std::fputs("--------------------------------------------\n", f);
+    std::fclose(f);
+}
+
+void raz_passages()
+{
+    for (auto& colonne : compteurs)
+        for (int& n : colonne)
+            n = 0;
+}
+
+int passages(int x, int y) { return dans_grille(x, y) ? compteurs[x][y] : 0; }
+int mouvement_precedent() { return precedent; }
+void fixe_mouvement_precedent(int m) { precedent = m; }
+
+} // namespace labyrinthe

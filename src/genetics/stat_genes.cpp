@@ -1,0 +1,59 @@
+#include "genetics/stat_genes.h"
+
+#include <cmath>
+
+#include "genetics/genome.h"
+#include "genetics/table_genes.h"
+#include "run/erreur.h"
+
+void StatGenes::raz()
+{
+    for (int l = 0; l < NB_LOCI; ++l)
+        for (int k = 0; k < 2; ++k) {
+            comptes[l][k] = 0;
+            sommes[l][k] = 0;
+        }
+}
+
+void StatGenes::ajoute(const Genome& g, short poids)
+{
+    for (int l = 0; l < NB_LOCI; ++l) {
+        for (int k = 0; k < 2; ++k)
+            if (g.loci[l].dans_etat(k))
+                comptes[l][k] += poids;
+        double x = g.loci[l].valeur;
+        sommes[l][0] += x;
+        sommes[l][1] += x * x;
+    }
+}
+
+void StatGenes::fusionne(const StatGenes& autre)
+{
+    for (int l = 0; l < NB_LOCI; ++l)
+        for (int k = 0; k < 2; ++k) {
+            comptes[l][k] += autre.comptes[l][k];
+            sommes[l][k] += autre.sommes[l][k];
+        }
+}
+
+void StatGenes::finalise(int n)
+{
+    if (n <= 0)
+        return;
+    for (int l = 0; l < NB_LOCI; ++l) {
+        double m = sommes[l][0] / n;
+        double variance = sommes[l][1] / n - m * m;
+        // Rounding can leave a tiny negative variance when all values are equal.
+        double ecart = variance > 0 ? std::sqrt(variance) : 0.0;
+        double max = table_genes.valeur_max(l);
+        sommes[l][0] = max != 0 ? m / max : 0.0;
+        sommes[l][1] = max != 0 ? ecart / max : 0.0;
+    }
+}
+
+int StatGenes::compte(int locus, int k) const
+{
+    if (locus < 0 || locus >= NB_LOCI || k < 0 || k >= 2)
+        erreur("204856392\n");
+    return comptes[locus][k];
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Gene statistics over a set of members: per locus, the counts of members in
+// the actif and middle states, and the sums of values and of their squares,
+// which `finalise` turns into a normalised mean and deviation.
+
+class Genome;
+
+class StatGenes {
+public:
+    static constexpr int NB_LOCI = 7;
+
+    void raz();
+    // Counts one member with weight +1 or -1. The sums ignore the weight:
+    // only a rebuild from `raz` gives exact sums.
+    void ajoute(const Genome& g, short poids);
+    // Adds another record's counts and sums.
+    void fusionne(const StatGenes& autre);
+    // Means and deviations divided by the locus maximum (0 when it is 0).
+    void finalise(int n);
+    int compte(int locus, int k) const;
+
+    double moyenne(int locus) const { return sommes[locus][0]; }
+    double ecart(int locus) const { return sommes[locus][1]; }
+    double somme(int locus) const { return sommes[locus][0]; }
+
+    int comptes[NB_LOCI][2] = {};
+    double sommes[NB_LOCI][2] = {};
+};

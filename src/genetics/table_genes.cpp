@@ -1,0 +1,143 @@
+#include "genetics/table_genes.h"
+
+#include <climits>
+
+#include "genetics/genome.h"
+#include "output/affichage.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+
+TableGenes table_genes;
+
+namespace {
+
+const char* const noms_genes[TableGenes::NB_TYPES] = {
+    "",          "sexe",      "temoin",   "favorable", "un gene",          "altruiste",   "parentele",
+    "un gene",   "partheno",  "un gene",  "pref_barbe_verte", "barbe_verte", "emetteur1",   "emetteur2",
+    "recepteur1", "recepteur2", "aime_statut", "seuil",  "coalition",
+};
+
+constexpr int LONGUEUR_MAX = 210;
+
+} // namespace
+
+void TableGenes::declare()
+{
+    Parametres& p = parametres();
+    int position = 0;
+    for (int n = 0; n < NB_LOCI; ++n) {
+        int t = p.locus[n];
+        if (t == 0)
+            continue;
+        if (t > 18)
+            erreur("996777I7");
+        int taille = t == GENE_SEXE ? 1 : p.surface_gene;
+        entrees[n].nom = noms_genes[t];
+        entrees[n].debut = position;
+        entrees[n].fin = position + taille - 1;
+        if (entrees[n].fin >= p.longueur_genome)
+            erreur("9477546385");
+        position += taille;
+        locus_de[t] = n;
+    }
+    p.longueur_genome = position;
+
+    if (p.simulation == 1) {
+        switch (p.evaluation) {
+        case 0: p.longueur_genome = 200; break;
+        case 1: p.longueur_genome = 8; break;
+        case 2: p.longueur_genome = 100; break;
+        default: break;
+        }
+        if (position != 0)
+            erreur("0386458000");
+        entrees[0].nom = noms_genes[GENE_TEMOIN];
+        entrees[0].debut = 0;
+        entrees[0].fin = p.longueur_genome - 1;
+        locus_de[GENE_TEMOIN] = 0;
+    }
+
+    if (p.longueur_genome > LONGUEUR_MAX)
+        erreur("87434545437564");
+    if (p.nb_pts_cross > 15)
+        erreur("8745437564");
+}
+
+const std::string& TableGenes::nom(int locus) const
+{
+    if (locus < 0 || locus >= NB_LOCI)
+        erreur("44606439\n");
+    return entrees[locus].nom;
+}
+
+int TableGenes::debut(int locus) const
+{
+    if (locus < 0 || locus >= NB_LOCI)
+        erreur("76672028645\n");
+    return entrees[locus].debut;
+}
+
+int TableGenes::fin(int locus) const
+{
+    if (locus < 0 || locus >= NB_LOCI)
+        erreur("76672028645\n");
+    return entrees[locus].fin;
+}
+
+int TableGenes::locus_du_gene(int type) const
+{
+    if (type < 0 || type >= NB_TYPES || locus_de[type] < 0)
+        erreur("gene non declare: " + std::to_string(type) + "\n");
+    return locus_de[type];
+}
+
+int TableGenes::valeur_max(int locus) const
+{
+    int bits = fin(locus) - debut(locus) + 1;
+    if (parametres().interpgen)
+        return bits - 1;
+    if (bits >= 31)
+        return INT_MAX;
+    return static_cast<int>((1u << bits) - 1);
+}
+
+int valeur_locus(const Genome& g, int locus)
+{
+    if (locus < 0 || locus >= TableGenes::NB_LOCI)
+        erreur("576224598");
+    return g.loci[locus].valeur;
+}
+
+int valeur_gene(const Genome& g, int type) { return valeur_locus(g, table_genes.locus_du_gene(type)); }
+
+int max_gene(const Genome&, int type) { return table_genes.valeur_max(table_genes.locus_du_gene(type)); }
+
+bool gene_actif(const Genome& g, int type) { return locus_actif(g, table_genes.locus_du_gene(type)); }
+
+bool locus_actif(const Genome& g, int locus)
+{
+    if (locus < 0 || locus >= TableGenes::NB_LOCI)
+        return false;
+    return g.loci[locus].dans_etat(1) != 0;
+}
+
+double rapport_gene(const Genome& g, int type)
+{
+    int max = max_gene(g, type);
+    return max == 0 ? 0.0 : static_cast<double>(valeur_gene(g, type)) / max;
+}
+
+void affiche_loci(const Genome& g)
+{
+    Affichage& a = affichage();
+    for (int l = 0; l < TableGenes::NB_LOCI; ++l) {
+        a.texte(table_genes.nom(l));
+        a.texte(".");
+        a.entier(g.loci[l].valeur);
+        a.texte(".");
+        a.entier(g.loci[l].fort);
+        a.texte(".");
+        a.entier(g.loci[l].exprime);
+        a.texte("| ");
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The gene table: which gene type sits at each of the 7 loci of every genome
+// and which bits it occupies. Laid out once at run start, read-only after.
+
+#include <string>
+
+class Genome;
+
+struct EntreeGene {
+    std::string nom;
+    int debut = 0;
+    int fin = 0;
+};
+
+class TableGenes {
+public:
+    static constexpr int NB_LOCI = 7;
+    static constexpr int NB_TYPES = 19;
+
+    // Lays the genes out from `locus1`..`locus7` (or the single "temoin" gene
+    // of the optimisation mode) and sets the genome length of the parameters.
+    void declare();
+
+    const std::string& nom(int locus) const;
+    int debut(int locus) const;
+    int fin(int locus) const;
+    // The locus holding gene type `type`; fatal when it is not declared.
+    int locus_du_gene(int type) const;
+    // Largest value of a locus: 2^bits - 1, or the bit count minus one when
+    // `interpgen` counts ones. Saturates at the largest 32-bit value.
+    int valeur_max(int locus) const;
+
+    EntreeGene entrees[NB_LOCI];
+    int locus_de[NB_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// The run's one gene table, in its start state until `declare`.
+extern TableGenes table_genes;
+
+// Gene types read by the model's rules.
+enum TypeGene {
+    GENE_SEXE = 1,
+    GENE_TEMOIN = 2,
+    GENE_FAVORABLE = 3,
+    GENE_PREF_BARBE_VERTE = 10,
+    GENE_BARBE_VERTE = 11,
+    GENE_EMETTEUR1 = 12,
+    GENE_EMETTEUR2 = 13,
+    GENE_RECEPTEUR1 = 14,
+    GENE_RECEPTEUR2 = 15,
+    GENE_COALITION = 18,
+};
+
+// Reads by gene type on a genome's decoded loci.
+int valeur_locus(const Genome& g, int locus);
+int valeur_gene(const Genome& g, int type);
+int max_gene(const Genome& g, int type);
+bool gene_actif(const Genome& g, int type);
+bool locus_actif(const Genome& g, int locus);
+// gene / max as a real, 0 when the maximum is 0.
+double rapport_gene(const Genome& g, int type);
+// The loci of a genome on the text display (level 40 and above).
+void affiche_loci(const Genome& g);

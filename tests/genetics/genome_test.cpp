@@ -1,0 +1,166 @@
+#include "genetics/genome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "genetics/table_genes.h"
+#include "run/aleatoire.h"
+#include "support/dossier_temporaire.h"
+#include "support/fatal.h"
+#include "support/genetique_test.h"
+
+namespace {
+
+std::string bits_de(const Genome& g, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('0' + g.bits[i]);
+    return s;
+}
+
+Genome genome_uniforme(int v)
+{
+    Genome g;
+    g.remplit_champ(0, parametres().longueur_genome - 1, v);
+    return g;
+}
+
+// A social layout: "sexe" bit 0, "temoin" bits 1..4, "emetteur1" bits 5..8 (L = 9).
+const Cles social = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"surface_gene", 4}};
+
+} // namespace
+
+using Genome_ = TestDansDossier;
+
+TEST_F(Genome_, RandomConstruction)
+{
+    GenesDeTest g(social);
+    {
+        ScriptTirages s{16383, 16384, 0, 32767, 16384, 0, 0, 0, 32767};
+        Genome genome;
+        EXPECT_EQ(s.restants(), 0);
+        EXPECT_EQ(bits_de(genome, 9), "010110001");
+        EXPECT_EQ(genome.bits[9], 0);
+        EXPECT_EQ(genome.bits[209], 0);
+        EXPECT_EQ(genome.loci[3].fort, -1);
+        EXPECT_EQ(genome.loci[3].locus, 3);
+    }
+    // The three-humped evaluation: a bit is 0 only for draws 98 and 99 of 100.
+    GenesDeTest bosses({{"evaluation", 1}});
+    ScriptTirages s{tirage_pour(98, 100), tirage_pour(97, 100), tirage_pour(99, 100), 0, 0, 0, 0, 32767};
+    EXPECT_EQ(bits_de(Genome(), 8), "01011110");
+}
+
+TEST_F(Genome_, FieldValueFollowsInterpgen)
+{
+    Cles cles = social;
+    for (int interpgen : {0, 1}) {
+        cles.push_back({"interpgen", interpgen});
+        GenesDeTest g(cles);
+        Genome genome = genome_uniforme(0);
+        genome.bits[1] = 1;
+        genome.bits[3] = 1;
+        genome.bits[4] = 1;
+        EXPECT_EQ(genome.valeur_champ(1, 4), interpgen ? 3 : 11);
+        EXPECT_EQ(genome.valeur_champ(5, 4), 0);
+        EXPECT_FATAL(genome.valeur_champ(-1, 2), "339494490");
+        EXPECT_FATAL(genome.valeur_champ(0, 9), "339494490");
+        EXPECT_FATAL(genome.distance(genome, 5, 4), "0339494490");
+        EXPECT_FATAL(genome.remplit_champ(3, 9, 1), "334490499");
+    }
+}
+
+TEST_F(Genome_, FillImposeAndDistance)
+{
+    GenesDeTest g(social);
+    Genome a = genome_uniforme(0);
+    a.remplit_champ(5, 8, 7); // values above 1 are stored as 1
+    EXPECT_EQ(bits_de(a, 9), "000001111");
+    a.remplit_champ(6, 5, 0); // empty range
+    EXPECT_EQ(bits_de(a, 9), "000001111");
+
+    {
+        ScriptTirages s{32767, 32767}; // b = 0, c = 100: always 1
+        a.impose_gene(1, 0, 100);
+        EXPECT_EQ(s.restants(), 0);
+    }
+    EXPECT_EQ(bits_de(a, 9), "011111111");
+    {
+        ScriptTirages s{32767, 32767}; // b = 100, c = 0: always 0, both draws made
+        a.impose_gene(1, 100, 0);
+        EXPECT_EQ(s.restants(), 0);
+    }
+    EXPECT_EQ(bits_de(a, 9), "000001111");
+
+    Genome b = genome_uniforme(1);
+    EXPECT_FLOAT_EQ(a.distance(b, 0, 8), 5.0f / 9);
+    EXPECT_FLOAT_EQ(a.distance_temoin(b), 1.0f);
+    EXPECT_FLOAT_EQ(a.distance_temoin(a), 0.0f);
+}
+
+TEST_F(Genome_, CrossoverUsesCutsThenStartingParentThenFlipsInThatOrder)
+{
+    // L = 17, two cut points, taux_mutation 5: T = 85, one flip when its draw is below 85.
+    GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12},
+                   {"surface_gene", 8}, {"nb_pts_cross", 2}, {"taux_mutation", 5}});
+    Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant = genome_uniforme(0);
+    ScriptTirages s{tirage_pour(12, 17), tirage_pour(5, 17), tirage_pour(1, 2), tirage_pour(84, 1000), tirage_pour(3, 17)};
+    long long avant = tirages_effectues();
+    enfant.croisement(a, b);
+    EXPECT_EQ(tirages_effectues() - avant, 5);
+    //                         cut at 5 -v      v- cut at 12; bit 3 flipped
+    EXPECT_EQ(bits_de(enfant, 17), "11101000000011111");
+    EXPECT_EQ(enfant.loci[1].valeur, 0); // records are not decoded by the crossover
+
+    // No extra flip when its draw is not below T mod 1000; equal cuts cancel;
+    // a cut at 0 switches before the first bit.
+    ScriptTirages t{tirage_pour(0, 17), tirage_pour(0, 17), tirage_pour(0, 2), tirage_pour(85, 1000)};
+    enfant.croisement(a, b);
+    EXPECT_EQ(bits_de(enfant, 17), std::string(17, '0'));
+    ScriptTirages u{tirage_pour(0, 17), tirage_pour(9, 17), tirage_pour(0, 2), tirage_pour(85, 1000)};
+    enfant.croisement(a, b);
+    EXPECT_EQ(bits_de(enfant, 17), "11111111100000000");
+}
+
+TEST_F(Genome_, CrossoverWithoutCutsCopiesOneParentAndTheFlipCountFollowsTheRate)
+{
+    GenesDeTest g({{"nb_pts_cross", 0}, {"evaluation", 0}, {"taux_mutation", 5}}); // L = 200: T = 1000
+    Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant;
+    ScriptTirages s{tirage_pour(0, 2), 0, tirage_pour(7, 200)};
+    long long avant = tirages_effectues();
+    enfant.croisement(a, b);
+    EXPECT_EQ(tirages_effectues() - avant, 3); // exactly one flip, its draw made anyway
+    std::string attendu(200, '0');
+    attendu[7] = '1';
+    EXPECT_EQ(bits_de(enfant, 200), attendu);
+}
+
+TEST_F(Genome_, FlagsThresholds)
+{
+    // One-bit gene (M = 1), two-bit gene (M = 3), eight-bit gene (M = 255).
+    GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"surface_gene", 2}});
+    struct Cas {
+        int locus, valeur, exprime, fort;
+    } cas[] = {{0, 0, 0, 0}, {0, 1, 1, 1}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 1, 1}};
+    for (const auto& c : cas) {
+        ValeurLocus v{c.locus, c.valeur, 0, -1};
+        EXPECT_EQ(v.etat(0), c.fort);
+        EXPECT_EQ(v.exprime, c.exprime);
+        EXPECT_EQ(v.dans_etat(1), c.exprime && c.fort);
+        EXPECT_EQ(v.dans_etat(0), c.exprime && !c.fort);
+    }
+    ValeurLocus stocke{1, 3, 0, 0};
+    EXPECT_EQ(stocke.etat(0), 0); // computed flags are kept until forced
+    EXPECT_EQ(stocke.etat(1), 1);
+    ValeurLocus hors{7, 1, 0, -1};
+    EXPECT_FATAL(hors.etat(0), "875483378");
+
+    GenesDeTest huit({{"simulation", 2}, {"scenario", 3}, {"locus1", 2}, {"surface_gene", 8}});
+    for (auto [valeur, exprime, fort] : {std::tuple{127, 0, 0}, {128, 1, 0}, {191, 1, 0}, {192, 1, 1}}) {
+        ValeurLocus v{0, valeur, 0, -1};
+        EXPECT_EQ(v.etat(1), fort) << valeur;
+        EXPECT_EQ(v.exprime, exprime) << valeur;
+    }
+}
