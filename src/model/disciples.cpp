@@ -1,0 +1,202 @@
+#include "model/disciples.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "run/erreur.h"
+#include "run/tirages.h"
+
+namespace {
+
+const char* const FICHIER_ALLIANCES = "alliance.gaj";
+
+std::FILE* ouvre_alliances(const char* mode)
+{
+    std::FILE* f = std::fopen(FICHIER_ALLIANCES, mode);
+    if (!f)
+        erreur("erreur ouverture alliance.gaj");
+    return f;
+}
+
+} // namespace
+
+Disciple::Disciple(Parrainage* s, int c) : suiveur(s), cle(c) {}
+
+Disciple::~Disciple()
+{
+    if (suiveur) {
+        suiveur->parrain = nullptr;
+        suiveur->offre = 0;
+    }
+}
+
+Disciples::~Disciples()
+{
+    while (premier())
+        delete retire_courant();
+}
+
+void Disciples::ajoute(Parrainage* suiveur, int cle)
+{
+    if (!integre())
+        erreur("ajout dans Disciples non integre");
+    auto* d = new (std::nothrow) Disciple(suiveur, cle);
+    if (!d)
+        erreur("plus de place");
+    insere(d, 1);
+    if (cle < cle_min)
+        cle_min = cle;
+}
+
+void Disciples::retire(Parrainage* suiveur)
+{
+    if (!premier())
+        erreur("recherche disciple dans liste vide");
+    Disciple* trouve = nullptr;
+    do {
+        auto* d = static_cast<Disciple*>(courant());
+        if (d->suiveur == suiveur)
+            trouve = d;
+    } while (!trouve && suivant());
+    if (!trouve)
+        erreur("disciple inconnu");
+    if (retire_courant() != trouve)
+        erreur("94230454323");
+    if (trouve->cle == cle_min) {
+        cle_min = CLE_VIDE;
+        if (premier())
+            do {
+                int cle = static_cast<Disciple*>(courant())->cle;
+                if (cle < cle_min)
+                    cle_min = cle;
+            } while (suivant());
+    }
+    delete trouve;
+}
+
+void Disciples::vide()
+{
+    if (!curseur)
+        erreur("pb integrite Disciples");
+    while (premier())
+        delete retire_courant();
+    cle_min = CLE_VIDE;
+}
+
+Parrainage::Parrainage(Individu* proprietaire) : proprietaire_(proprietaire) { reinitialise(0, 0); }
+
+Parrainage::~Parrainage()
+{
+    // The patron keeps what this record brought it.
+    if (parrain)
+        parrain->disciples->retire(this);
+    libere_disciples();
+}
+
+void Parrainage::libere_disciples()
+{
+    if (disciples) {
+        disciples->vide();
+        delete disciples;
+        disciples = nullptr;
+    }
+}
+
+void Parrainage::reinitialise(int montant, int cap)
+{
+    quitte_parrain(0);
+    apport = montant;
+    capacite = cap;
+    libere_disciples();
+    disciples = new (std::nothrow) Disciples;
+    if (!disciples)
+        erreur("plus de place");
+    numero_alliance_ = -1;
+}
+
+void Parrainage::quitte_parrain(int montant)
+{
+    if (!parrain)
+        return;
+    parrain->apport -= montant;
+    parrain->disciples->retire(this);
+    if (parrain)
+        erreur("Le destructeur de Disciple n'a pas ete appele");
+}
+
+Parrainage* Parrainage::prend_parrain(Parrainage* nouveau, int nouvelle_offre, int cle, int montant)
+{
+    quitte_parrain(montant);
+    if (!nouveau)
+        erreur("on donne un parrain nul");
+    offre = nouvelle_offre;
+    nouveau->apport += montant;
+    nouveau->disciples->ajoute(this, cle);
+    parrain = nouveau;
+    return nouveau;
+}
+
+int Parrainage::peut_accueillir(int cle) const
+{
+    return disciples->nombre < capacite || cle > disciples->cle_min ? 1 : 0;
+}
+
+int Parrainage::nb_disciples() const { return disciples->nombre; }
+
+int Parrainage::numero_alliance()
+{
+    if (numero_alliance_ < 0)
+        numero_alliance_ = numero(1, 0);
+    return numero_alliance_;
+}
+
+void Parrainage::ecrit_alliances()
+{
+    if (!disciples->premier())
+        return;
+    std::FILE* f = ouvre_alliances("a");
+    do {
+        // The follower is numbered before its patron.
+        int suiveur = static_cast<Disciple*>(disciples->courant())->suiveur->numero_alliance();
+        std::fprintf(f, "%d %d;\n", numero_alliance(), suiveur);
+    } while (disciples->suivant());
+    std::fclose(f);
+}
+
+void debut_fichier_alliances(int nombre)
+{
+    std::FILE* f = ouvre_alliances("w");
+    std::fprintf(f, "%d   \n", nombre);
+    std::fclose(f);
+    numero(1, 1);
+}
+
+void fin_fichier_alliances(int nombre)
+{
+    int numerotes = numero(1, 0) - 1;
+    if (numerotes == nombre)
+        return;
+    std::string entete = std::to_string(nombre) + "   ";
+    std::string nouvelle = std::to_string(numerotes) + "  ";
+    if (nouvelle.size() <= entete.size()) {
+        // Written over the start of the first line; what it does not cover stays.
+        std::FILE* f = ouvre_alliances("r+");
+        std::fseek(f, 0, SEEK_SET);
+        std::fputs(nouvelle.c_str(), f);
+        std::fclose(f);
+        return;
+    }
+    // A longer count would run over the line end: the first line is rewritten
+    // whole, the pair lines kept.
+    std::FILE* f = ouvre_alliances("r");
+    std::string contenu;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        contenu += static_cast<char>(c);
+    std::fclose(f);
+    std::string::size_type fin = contenu.find('\n');
+    std::string reste = fin == std::string::npos ? "" : contenu.substr(fin + 1);
+    f = ouvre_alliances("w");
+    std::fputs((nouvelle + "\n" + reste).c_str(), f);
+    std::fclose(f);
+}

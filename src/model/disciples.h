@@ -1,0 +1,92 @@
+#pragma once
+// Patron and follower links of the patronage scenario.
+//
+// Every individual holds a `Parrainage` record. A follower has at most one
+// patron; a patron keeps its followers in a `Disciples` list of `Disciple`
+// links. Destroying a link is what detaches its follower, so both sides of a
+// link always agree.
+
+#include "model/liste.h"
+
+class Individu;
+class Parrainage;
+
+// One follower in a patron's list.
+class Disciple : public Maillon {
+public:
+    Disciple(Parrainage* suiveur, int cle);
+    // Detaches the follower: no patron, no offer.
+    ~Disciple() override;
+    int integre() override { return suiveur != nullptr; }
+
+    Parrainage* suiveur;
+    // What the follower returned when it joined.
+    int cle;
+};
+
+class Disciples : public ListeMemo {
+public:
+    static constexpr int CLE_VIDE = 100;
+
+    Disciples() = default;
+    // Frees the links still held (their followers are detached).
+    ~Disciples() override;
+
+    // Newest first.
+    void ajoute(Parrainage* suiveur, int cle);
+    // Takes the follower's link off and destroys it.
+    void retire(Parrainage* suiveur);
+    // Destroys every link.
+    void vide();
+
+    // Smallest key among the disciples, and never above 100 (100 when empty).
+    int cle_min = CLE_VIDE;
+};
+
+class Parrainage {
+public:
+    explicit Parrainage(Individu* proprietaire = nullptr);
+    // Leaves the patron (whose `apport` is kept) and detaches the followers.
+    ~Parrainage();
+    Parrainage(const Parrainage&) = delete;
+    Parrainage& operator=(const Parrainage&) = delete;
+
+    // The yearly reset: no patron, no followers, a new start amount and
+    // capacity, no alliance number.
+    void reinitialise(int montant, int capacite);
+    // Leaves the patron, taking `montant` back from its `apport`.
+    void quitte_parrain(int montant);
+    // Leaves the current patron (taking `montant` back from it) and joins
+    // `nouveau`, bringing it `montant`. Returns `nouveau`.
+    Parrainage* prend_parrain(Parrainage* nouveau, int offre, int cle, int montant);
+    // 1 while below capacity, or when `cle` beats the smallest key held.
+    int peut_accueillir(int cle) const;
+    int nb_disciples() const;
+    // Whether `montant` beats what the current patron offered.
+    bool offre_depassee(int montant) const { return montant > offre; }
+    // Drawn from the alliance counter the first time it is asked for.
+    int numero_alliance();
+    // Appends "patron follower;" lines to "alliance.gaj", one per disciple.
+    void ecrit_alliances();
+    // The individual that holds this record (never used here).
+    Individu* proprietaire() const { return proprietaire_; }
+
+    Parrainage* parrain = nullptr;
+    int offre = 0;
+    int capacite = 0;
+    int apport = 0;
+    Disciples* disciples = nullptr;
+
+private:
+    void libere_disciples();
+
+    int numero_alliance_ = -1;
+    Individu* proprietaire_;
+};
+
+// The alliance file "alliance.gaj" of a group of `nombre` members, written
+// around the members' `ecrit_alliances` calls: the header line and a fresh
+// alliance counter, then the header corrected to the number of individuals
+// that were numbered.
+void debut_fichier_alliances(int nombre);
+void fin_fichier_alliances(int nombre);

@@ -1,0 +1,112 @@
+#include "output/journal.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "run/erreur.h"
+#include "run/parametres.h"
+
+namespace {
+
+struct Partie {
+    std::string noms;    // for "tessara.sgn"
+    std::string valeurs; // for "tessara.mem"
+};
+
+std::optional<Partie> en_attente;
+
+void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
+{
+    partie.noms += nom;
+    partie.noms += fin;
+    partie.valeurs += std::to_string(valeur);
+    partie.valeurs += fin;
+}
+
+} // namespace
+
+void consigne_parametres(const Parametres& p)
+{
+    std::FILE* mem = std::fopen("tessara.mem", "r+");
+    if (!mem)
+        erreur("\nfichier 'tessara.mem' impossible \x85 ouvrir");
+    std::fclose(mem);
+    // Only checked here: the header is rewritten with the whole line.
+    std::FILE* sgn = std::fopen("tessara.sgn", "a");
+    if (!sgn)
+        erreur("\nfichier 'tessara.sgn' impossible \x85 ouvrir");
+    std::fclose(sgn);
+
+    Partie partie;
+    colonne(partie, "time", static_cast<long long>(std::time(nullptr)), '\t');
+    const std::pair<const char*, int> champs[] = {
+        {"accident", p.accident},
+        {"age_max", p.age_max},
+        {"age_reproduction", p.age_reproduction},
+        {"deperissement", p.deperissement},
+        {"evaluation", p.evaluation},
+        {"interpgen", p.interpgen},
+        {"male_esp_enfant", p.male_esp_enfant},
+        {"nb_interactions", p.nb_interactions},
+        {"annee", p.annee},
+        {"nb_pts_cross", p.nb_pts_cross},
+        {"niveau_bruit", p.niveau_bruit},
+        {"nombre_max_enfant", p.nombre_max_enfant},
+        {"nombre_mutants_depart", p.nombre_mutants_depart},
+        {"partage_genetique", p.partage_genetique},
+        {"sauve_periode", p.sauve_periode},
+        {"photo_periode", p.photo_periode},
+        {"scenario", p.scenario},
+        {"simulation", p.simulation},
+        {"surface_gene", p.surface_gene},
+        {"taille_max_de_groupe", p.taille_max_de_groupe},
+        {"taille_max_population", p.taille_max_population},
+        {"taux_accident", p.taux_accident},
+        {"taux_migration", p.taux_migration},
+        {"taux_mutation", p.taux_mutation},
+        {"vitalite_max", p.vitalite_max},
+        {"vitalite_min", p.vitalite_min},
+    };
+    for (const auto& [nom, valeur] : champs)
+        colonne(partie, nom, valeur, '\t');
+    // Absent free parameters are logged as their stored value, 0.
+    for (int i = 1; i <= Parametres::NB_PARAMETRES_LIBRES; ++i)
+        colonne(partie, "p" + std::to_string(i), p.parametre_stocke(i), '\t');
+    en_attente = std::move(partie);
+}
+
+void consigne_moyennes(const std::vector<int>& moyennes)
+{
+    if (!en_attente)
+        return;
+    std::FILE* mem = std::fopen("tessara.mem", "a");
+    if (!mem)
+        erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
+    std::FILE* sgn = std::fopen("tessara.sgn", "w");
+    if (!sgn) {
+        std::fclose(mem);
+        erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
+    }
+
+    Partie ligne = std::move(*en_attente);
+    en_attente.reset();
+    int largeur = static_cast<int>(moyennes.size());
+    // Columns 1 .. largeur - 1; lines of the year count alone give m0.
+    int premiere = largeur == 1 ? 0 : 1;
+    for (int c = premiere; c < largeur; ++c)
+        colonne(ligne, "m" + std::to_string(c), moyennes[c], c + 1 < largeur ? '\t' : '\n');
+    // No recorded line: no mean, only the line ends.
+    if (largeur == 0) {
+        ligne.noms += '\n';
+        ligne.valeurs += '\n';
+    }
+
+    std::fwrite(ligne.valeurs.data(), 1, ligne.valeurs.size(), mem);
+    std::fclose(mem);
+    std::fwrite(ligne.noms.data(), 1, ligne.noms.size(), sgn);
+    std::fclose(sgn);
+}
+
+void oublie_parametres_consignes() { en_attente.reset(); }

@@ -1,0 +1,24 @@
+#pragma once
+// The run log: "tessara.mem" gains one line per completed run (parameters,
+// then curve means) and "tessara.sgn" holds the column names of the last one.
+//
+// The line is written whole or not at all: the parameter part is checked and
+// kept pending in memory, and written together with the means part.
+
+#include <vector>
+
+class Parametres;
+
+// Checks that both log files can be opened ("tessara.mem" must already
+// exist) and keeps the parameter part of the line pending, with the time now.
+void consigne_parametres(const Parametres& p);
+
+// `moyennes` holds the means of curve columns 0 to largeur - 1 (its size is
+// the width of the curve lines). Appends the pending parameter part and the
+// means m1 .. m(largeur - 1) to "tessara.mem" and rewrites "tessara.sgn";
+// lines of the year count alone give the single column m0. Without a pending
+// parameter part nothing is written.
+void consigne_moyennes(const std::vector<int>& moyennes);
+
+// Test support: forgets a pending parameter part.
+void oublie_parametres_consignes();

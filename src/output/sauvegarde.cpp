@@ -1,0 +1,139 @@
+#include "output/sauvegarde.h"
+
+#include "output/bmp.h"
+#include "run/erreur.h"
+#include "run/trace.h"
+
+namespace {
+Sauvegarde* installe = nullptr;
+} // namespace
+
+Sauvegarde& photographe()
+{
+    static Sauvegarde par_defaut;
+    return installe ? *installe : par_defaut;
+}
+
+void installe_photographe(Sauvegarde* s) { installe = s; }
+
+Sauvegarde::Sauvegarde() = default;
+
+Sauvegarde::~Sauvegarde()
+{
+    if (ouvert_)
+        erreur("fin de programme avec fichier ouvert");
+}
+
+void Sauvegarde::cree(const std::string& nom)
+{
+    if (!nom.empty())
+        nom_ = nom;
+    if (nom_.empty())
+        return;
+    if (ouvert_)
+        erreur("creation fichier de sauvegarde deja ouvert");
+    fichier_ = std::fopen(nom_.c_str(), "w");
+    if (!fichier_)
+        erreur("creation fichier de sauvegarde");
+    ouvert_ = 1;
+}
+
+void Sauvegarde::rouvre()
+{
+    if (ouvert_)
+        erreur("ouverture d'un fichier de sauvegarde deja ouvert");
+    fichier_ = std::fopen(nom_.c_str(), "a");
+    if (!fichier_)
+        erreur("reouverture fichier sauvegarde ");
+    ouvert_ = 1;
+}
+
+void Sauvegarde::ferme()
+{
+    force_ = 0;
+    if (ouvert_) {
+        std::fclose(fichier_);
+        fichier_ = nullptr;
+    }
+    ouvert_ = 0;
+}
+
+int Sauvegarde::a_faire(int force)
+{
+    if (force)
+        force_ = 1;
+    if (force_)
+        return 1;
+    if (periode_ == 0)
+        return 0;
+    return compte_ % periode_ == 0 ? 1 : 0;
+}
+
+void Sauvegarde::regle_periode(int p) { periode_ = p; }
+
+void Sauvegarde::avance_compte() { ++compte_; }
+
+void Sauvegarde::ecrit_texte(const std::string& s)
+{
+    if (!ouvert_)
+        erreur("ecriture sur fichier ferme");
+    std::fputs(s.c_str(), fichier_);
+}
+
+void Sauvegarde::ecrit_entier(int v)
+{
+    if (!ouvert_)
+        erreur("ecriture sur fichier ferme");
+    std::fprintf(fichier_, "%d", v);
+}
+
+void Sauvegarde::ecrit_octet(int v)
+{
+    if (!ouvert_)
+        erreur("ecriture sur fichier sauvegarde non ouvert");
+    std::fputc(v & 0xFF, fichier_);
+}
+
+void Sauvegarde::ecrit_mot32(int v)
+{
+    if (!ouvert_)
+        erreur("ecriture sur fichier sauvegarde non ouvert");
+    auto u = static_cast<unsigned>(v);
+    for (int i = 0; i < 4; ++i)
+        std::fputc((u >> (8 * i)) & 0xFF, fichier_);
+}
+
+void Sauvegarde::debut_image(int largeur, int hauteur)
+{
+    if (!a_faire(0))
+        return;
+    if (trace().fenetre_active()) {
+        trace().debut_photo(largeur, hauteur);
+        return;
+    }
+    cree(periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp");
+    ecrit_entete_bmp(*this, largeur, hauteur);
+}
+
+void Sauvegarde::ligne_image(const unsigned char* ligne, int n)
+{
+    if (!a_faire(0))
+        return;
+    if (trace().fenetre_active()) {
+        trace().ligne_photo(ligne, n);
+        return;
+    }
+    if (n < 0)
+        n = 0;
+    for (int i = 0; i < n; ++i)
+        ecrit_octet(ligne[i] ? 0 : 255);
+    for (int i = n; i % 4 != 0; ++i)
+        ecrit_octet(0);
+}
+
+void Sauvegarde::fin_image()
+{
+    if (a_faire(0) && trace().fenetre_active())
+        trace().ligne_photo(nullptr, 0);
+    ferme();
+}

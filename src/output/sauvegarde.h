@@ -1,0 +1,70 @@
+#pragma once
+// Output files opened and closed around each batch of writes, with a
+// recording period and a year count deciding when something is due.
+//
+// A plain Sauvegarde without a name of its own is the genome picture writer:
+// it sends each picture to the genome window through the display link, or
+// writes it as an 8-bit BMP file when no window is active.
+
+#include <cstdio>
+#include <string>
+
+class Sauvegarde {
+public:
+    Sauvegarde();
+    // A file still open here means a batch or a picture was begun and never
+    // finished: fatal ("fin de programme avec fichier ouvert").
+    virtual ~Sauvegarde();
+    Sauvegarde(const Sauvegarde&) = delete;
+    Sauvegarde& operator=(const Sauvegarde&) = delete;
+
+    // Takes `nom` as the file name when one is given, then creates (empties)
+    // the named file and opens it. Without any name nothing is opened.
+    void cree(const std::string& nom = "");
+    // Opens the named file again, for appending.
+    void rouvre();
+    // Ends a forced recording and closes the file when open.
+    void ferme();
+
+    // Whether this year count is due: always while forced (a non-zero `force`
+    // starts a forced recording), never with period 0, else when `compte` is a
+    // multiple of the period (a negative period acts like its absolute value).
+    int a_faire(int force);
+    void regle_periode(int p);
+    void avance_compte();
+
+    void ecrit_texte(const std::string& s);
+    void ecrit_entier(int v);
+    // Low 8 bits of `v`.
+    void ecrit_octet(int v);
+    // Four bytes, least significant first.
+    void ecrit_mot32(int v);
+
+    // Genome picture of `hauteur` rows of `largeur` pixels; each operation does
+    // nothing unless the picture is due, and `fin_image` always ends a forced
+    // recording. Files are "genome.bmp", or "genome_%d.bmp" with the year
+    // count when the period is negative.
+    void debut_image(int largeur, int hauteur);
+    // One row, one byte per bit: a set bit is black, a clear one white.
+    void ligne_image(const unsigned char* ligne, int n);
+    void fin_image();
+
+    int compte() const { return compte_; }
+    int periode() const { return periode_; }
+    int ouvert() const { return ouvert_; }
+    int force() const { return force_; }
+    const std::string& nom() const { return nom_; }
+
+protected:
+    std::string nom_;
+    int periode_ = 1;
+    int ouvert_ = 0;
+    std::FILE* fichier_ = nullptr;
+    int force_ = 0;
+    int compte_ = 0;
+};
+
+// The run's genome picture writer. A default one (period 1, count 0) serves
+// until the run driver installs its own; installing null goes back to it.
+Sauvegarde& photographe();
+void installe_photographe(Sauvegarde* s);

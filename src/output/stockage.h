@@ -1,0 +1,63 @@
+#pragma once
+// The curve data file "BASE.tsd": one line of tab-separated integers per
+// recorded year, the year count first, then the values stored that year.
+//
+// Lines are kept in memory and appended 256 at a time; the file stays closed
+// between batches. At the end of the run the column means go to the run log
+// and the remaining lines to the file. A fatal error still appends the whole
+// lines recorded so far, so nothing recorded is lost.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "output/sauvegarde.h"
+
+class Stockage : public Sauvegarde {
+public:
+    static constexpr int NB_LIGNES = 256;
+    static constexpr int NB_COLONNES = 14;
+
+    // Creates the file empty and closes it again.
+    explicit Stockage(const std::string& nom);
+    // Logs the means, writes the remaining lines, then checks the file is closed.
+    ~Stockage() override;
+
+    // One more value in the current line, when this year count is due.
+    void stocke(int valeur);
+    // Closes the current line (when due); a full buffer is written at once.
+    void fin_ligne();
+    // `fin_ligne`, then the next year count.
+    void fin_annee();
+    // Appends the buffered lines to the file and empties the buffer.
+    void vide();
+    // Means of columns 0 to `largeur` - 1 over every recorded line, written
+    // or not, handed to the run log.
+    void moyennes();
+
+    // Columns of every line, fixed by the first recorded line; shared by the
+    // process.
+    static int largeur();
+    static void raz_largeur();
+
+    int nb_lignes() const { return nb_lignes_; }
+    int lignes_ecrites() const { return lignes_ecrites_; }
+
+private:
+    std::string texte_ligne(int i) const;
+    // Run by the fatal error routine.
+    void sauve_tampon();
+
+    std::array<std::array<int, NB_COLONNES>, NB_LIGNES> lignes_;
+    // 64 bits: a long run must not wrap the sums behind the means.
+    std::array<std::int64_t, NB_COLONNES> sommes_{};
+    int lignes_ecrites_ = 0;
+    int nb_lignes_ = 0;
+    int colonne_ = 1;
+    int cle_sauvetage_ = 0;
+};
+
+// The run's curve data file, installed by the run driver.
+Stockage& stockage();
+void installe_stockage(Stockage* s);
