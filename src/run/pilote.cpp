@@ -1,5 +1,53 @@
 #include "run/pilote.h"
 
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+#include "genetics/table_genes.h"
+#include "model/population.h"
+#include "output/journal.h"
+#include "output/sauvegarde.h"
+#include "output/stockage.h"
+#include "run/aleatoire.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+#include "run/trace.h"
+
+namespace {
+
+// The run's objects. None is destroyed at exit except through `termine`:
+// their destructors write the run's files.
+Parametres* le_parametres = nullptr;
+Trace* la_trace = nullptr;
+Stockage* le_stockage = nullptr;
+Population* la_population = nullptr;
+Sauvegarde* le_photographe = nullptr;
+int convergence_courante = 0;
+
+// Share of the population in the middle state of locus 1 that counts as
+// converged, in percent.
+constexpr int SEUIL_CONVERGENCE = 95;
+
+// A progress line on a terminal, at most a few times a second.
+void montre_progression(bool fin)
+{
+    static const bool terminal = ::isatty(2) == 1;
+    static auto derniere = std::chrono::steady_clock::time_point{};
+    if (!terminal)
+        return;
+    auto maintenant = std::chrono::steady_clock::now();
+    if (!fin && maintenant - derniere < std::chrono::milliseconds(200))
+        return;
+    derniere = maintenant;
+    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", le_parametres->annee, le_parametres->nb_periodes_de_vie,
+                 la_population ? la_population->effectif : 0);
+    if (fin)
+        std::fputc('\n', stderr);
+}
+
+} // namespace
+
 std::string nom_de_base(const std::string& argument)
 {
     // Only the file name is cut at its first '.': "./exp1.tso" is "./exp1".
@@ -13,11 +61,105 @@ std::string nom_de_base(const std::string& argument)
     return dossier + fichier.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
 }
 
-// Work in progress: the run objects land with the model.
+
+int compteur_convergence() { return convergence_courante; }
+
+int initialise(const std::string& nom_base)
+{
+    le_parametres = new Parametres(nom_base + ".tso");
+    installe_parametres(le_parametres);
+    if (drapeau_erreur)
+        return 0;
+    // Refused before any run file is touched.
+    if (le_parametres->taille_max_de_groupe <= 0)
+        erreur(MESSAGE_TAILLE_GROUPE);
+
+    la_trace = new Trace(nom_base, le_parametres->niveau_affichage);
+    installe_trace(la_trace);
+    la_trace->fixe_periode(le_parametres->aff_periode, 1);
+
+    le_stockage = new Stockage(nom_base + ".tsd");
+    installe_stockage(le_stockage);
+    if (drapeau_erreur)
+        return 0;
+    le_stockage->regle_periode(le_parametres->sauve_periode);
+
+    const std::uint32_t graine =
+        le_parametres->graine_donnee ? static_cast<std::uint32_t>(le_parametres->graine) : graine_horloge();
+    seme(graine);
+    std::printf("graine %u\n", graine);
+    std::fflush(stdout);
+
+    table_genes.declare();
+    le_parametres->annee_suivante();
+    la_population = new Population(le_parametres->taille_max_population);
+
+    le_photographe = new Sauvegarde();
+    le_photographe->regle_periode(le_parametres->photo_periode);
+    installe_photographe(le_photographe);
+    return 1 - drapeau_erreur;
+}
+
+int etape(int mode)
+{
+    if (drapeau_erreur)
+        return -1;
+    if (mode == 3) {
+        la_population->prend_photo(1);
+        return 0;
+    }
+    if (mode != 0 && le_parametres->fin_atteinte())
+        return 2;
+    le_parametres->annee_suivante();
+    if (!la_population->une_annee())
+        return -1;
+
+    const int milieu = la_population->stat_genes.compte(1, 0);
+    if (static_cast<long long>(milieu) * 100 / (la_population->effectif + 1) >= SEUIL_CONVERGENCE)
+        ++convergence_courante;
+    else
+        convergence_courante = 0;
+    if (le_parametres->convergence != 0 && convergence_courante > le_parametres->convergence)
+        return 2;
+    return mode;
+}
+
+void termine()
+{
+    delete la_population;
+    la_population = nullptr;
+    consigne_parametres(*le_parametres);
+    delete le_parametres;
+    le_parametres = nullptr;
+    delete le_stockage;
+    installe_stockage(nullptr);
+    le_stockage = nullptr;
+    delete le_photographe;
+    installe_photographe(nullptr);
+    le_photographe = nullptr;
+}
+
 int tessara_main(int argc, char** argv)
 {
     if (argc > 2)
         return 0;
-    std::string base = argc == 2 ? nom_de_base(argv[1]) : "tessara";
-    return base.empty() ? 1 : 0;
+    const std::string base = argc == 2 ? nom_de_base(argv[1]) : "tessara";
+    if (!initialise(base))
+        return 0;
+
+    if (trace().fenetre_active()) {
+        trace().lance(0);
+        termine();
+        return 1;
+    }
+
+    // Headless: the same yearly step, driven by a plain loop.
+    int resultat;
+    do {
+        resultat = etape(1);
+        montre_progression(false);
+    } while (resultat != 2 && resultat != -1);
+    montre_progression(true);
+    termine();
+    return 0;
 }

@@ -1,0 +1,277 @@
+#include "genetics/individu.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "genetics/optimisation.h"
+#include "genetics/table_genes.h"
+#include "output/affichage.h"
+#include "output/sauvegarde.h"
+#include "run/aleatoire.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+#include "run/tirages.h"
+
+namespace {
+
+bool mode_optimisation() { return parametres().simulation == 1; }
+
+// gene / max scaled by a parameter, 0 when the maximum is 0.
+int part_du_gene(int valeur, const Individu& i, int type)
+{
+    return regle_de_trois(valeur, valeur_gene(i.genome, type), max_gene(i.genome, type));
+}
+
+} // namespace
+
+Individu::Individu(int age0) : parrainage(this)
+{
+    const Parametres& p = parametres();
+    efficacite = tire_dans(100);
+    age_limite = bruit(p.age_max, p.niveau_bruit);
+    age = age0 ? age0 : tire_dans(age_limite);
+    if (mode_optimisation()) {
+        score = -10;
+    } else {
+        meilleur_recu = 0;
+        id_coalition = tire_dans(9999);
+        score = tire_dans(100);
+    }
+    ajoute_vitalite(tire_dans(p.vitalite_max), 1);
+    quota = 0;
+    rang = 0;
+    distance_moyenne = 0.0f;
+    genome.expression();
+}
+
+int Individu::ajoute_vitalite(int montant, short mode)
+{
+    vitalite_ = mode == 1 ? montant : vitalite_ + montant;
+    if (mode != -1 && vitalite_ > parametres().vitalite_max)
+        vitalite_ = parametres().vitalite_max;
+    return vitalite_;
+}
+
+int Individu::ajoute_score(int montant, int mode)
+{
+    score = mode == 1 ? montant : score + montant;
+    return score;
+}
+
+int Individu::score_courant()
+{
+    if (mode_optimisation() && score < 0)
+        score = evalue(genome, false).score;
+    return score;
+}
+
+int Individu::recu(int montant, int mode)
+{
+    meilleur_recu = mode == 1 ? montant : meilleur_recu + montant;
+    return meilleur_recu;
+}
+
+int Individu::est_male() const
+{
+    if (mode_optimisation())
+        return 1;
+    return valeur_gene(genome, GENE_SEXE) != 0 ? 1 : 0;
+}
+
+int Individu::peut_procreer() const { return age >= parametres().age_reproduction && quota > 0; }
+
+void Individu::vieillit()
+{
+    const Parametres& p = parametres();
+    ++age;
+    ajoute_vitalite(p.deperissement, 0);
+    if (p.scenario == 6)
+        ajoute_vitalite(part_du_gene(p.parametre(1), *this, GENE_FAVORABLE), 0);
+    if (tire_dans(100) < p.taux_accident)
+        ajoute_vitalite(p.accident, 0);
+}
+
+int Individu::meurt()
+{
+    Parametres& p = parametres();
+    if (age >= age_limite || vitalite_ < p.vitalite_min) {
+        ++p.nb_morts;
+        return 1;
+    }
+    return 0;
+}
+
+int Individu::accepte(const Individu& autre) const
+{
+    if (parametres().scenario == 5 && gene_actif(genome, GENE_PREF_BARBE_VERTE))
+        return gene_actif(autre.genome, GENE_BARBE_VERTE) ? 1 : 0;
+    return 1;
+}
+
+void Individu::planifie_enfants(int n, float m)
+{
+    const Parametres& p = parametres();
+    if (n == 0)
+        erreur("8569874390");
+    if (mode_optimisation()) {
+        // The best ranks get close to nombre_max_enfant / 100 children, those
+        // past the middle none. The group's mean plays no part here, so a
+        // mean of 0 (every member scoring 0) is a valid year.
+        int q = static_cast<int>(std::cos(3.14 * rang / n) * p.nombre_max_enfant * 0.01);
+        quota = q < 0 ? 0 : q;
+        return;
+    }
+    quota = tirage(est_male() ? p.male_esp_enfant : p.nombre_max_enfant);
+    if (p.scenario == 4) {
+        int p7 = p.parametre(7);
+        if (p7 > 0 && m > 0) {
+            auto produit = static_cast<std::int64_t>(p7) * score;
+            int k = static_cast<int>(static_cast<double>(produit / m) * 0.1);
+            quota += tire_dans(k);
+        }
+    }
+}
+
+int Individu::donne(int type)
+{
+    const Parametres& p = parametres();
+    int a = 0;
+    switch (type) {
+    case 3:
+        a = part_du_gene(p.parametre(1), *this, GENE_EMETTEUR1);
+        break;
+    case 4:
+        a = pourcentage(part_du_gene(p.parametre(1), *this, GENE_EMETTEUR1), efficacite);
+        break;
+    case 7:
+        a = reponse_tangente(efficacite * 0.01, rapport_gene(genome, GENE_EMETTEUR1),
+                             rapport_gene(genome, GENE_EMETTEUR2));
+        break;
+    default:
+        erreur("4946635234");
+    }
+    int cout = pourcentage(a, p.parametre(2));
+    int offre = bruit(a, p.niveau_bruit);
+    ajoute_vitalite(-cout, 0);
+    return offre;
+}
+
+int Individu::repond(int type, int montant)
+{
+    const Parametres& p = parametres();
+    int b = 0;
+    switch (type) {
+    case 3:
+        b = part_du_gene(pourcentage(montant, p.parametre(3)), *this, GENE_RECEPTEUR1);
+        break;
+    case 4:
+        b = part_du_gene(montant, *this, GENE_RECEPTEUR1);
+        break;
+    case 7:
+        b = reponse_tangente(efficacite * 0.01, rapport_gene(genome, GENE_RECEPTEUR1),
+                             rapport_gene(genome, GENE_RECEPTEUR2));
+        break;
+    default:
+        erreur("53749669230");
+    }
+    int cout = pourcentage(b, p.parametre(4));
+    int retour = bruit(b, p.niveau_bruit);
+    ajoute_vitalite(-cout, 0);
+    return retour;
+}
+
+void Individu::debut_interactions()
+{
+    const Parametres& p = parametres();
+    if (p.scenario == 4) {
+        // A fresh endowment for the year, and every individual its own coalition.
+        score = static_cast<int>((static_cast<std::int64_t>(p.parametre(5)) * tire() * p.nb_interactions) >> 15);
+        id_coalition = tire_dans(9999);
+    } else if (p.scenario == 7) {
+        parrainage.reinitialise(efficacite * p.parametre(5), part_du_gene(p.parametre(13), *this, GENE_COALITION));
+    }
+    meilleur_recu = 0;
+    quota = 0;
+}
+
+void Individu::bilan() { photographe().ligne_image(genome.bits, parametres().longueur_genome); }
+
+void Individu::affiche(int niveau)
+{
+    Affichage& a = affichage();
+    const Parametres& p = parametres();
+    if (mode_optimisation()) {
+        a.tabule(8);
+        a.texte("[");
+        a.entier(score_courant());
+        if (niveau >= 33 && p.aff_distance)
+            a.entier(static_cast<int>(distance_moyenne * 100));
+        a.texte("] ");
+        if (niveau >= 35)
+            a.entier(rang);
+        if (niveau >= 40)
+            a.entier(montre_meilleur(genome));
+        return;
+    }
+    bool actif = locus_actif(genome, 1);
+    a.texte(est_male() ? (actif ? "M" : "m") : (actif ? "F" : "f"));
+    if (niveau >= 32) {
+        a.texte(locus_actif(genome, 2) ? "+" : "-");
+        a.texte(locus_actif(genome, 3) ? "+" : "-");
+    }
+    if (niveau >= 33) {
+        a.texte("S");
+        a.entier(score);
+    }
+    if (niveau >= 35) {
+        a.texte("R");
+        a.entier(parrainage.nb_disciples());
+    }
+    if (niveau >= 36) {
+        a.texte("V");
+        a.entier(vitalite_);
+        a.texte("P");
+        a.entier(efficacite);
+    }
+    if (niveau >= 37) {
+        a.texte("G");
+        a.entier(valeur_gene(genome, GENE_SEXE));
+        a.texte("I");
+        a.entier(meilleur_recu);
+    }
+    if (niveau >= 38) {
+        a.texte("C");
+        a.entier(id_coalition);
+    }
+    if (niveau >= 33)
+        a.texte(" ");
+    if (niveau >= 40) {
+        affiche_loci(genome);
+        a.fin_ligne();
+        a.tabule(8);
+    }
+}
+
+Coalition::Coalition() : Individu(0) { vitalite_ = 0; }
+
+void Coalition::copie_membre(Individu& x)
+{
+    score = x.score_courant();
+    vitalite_ = x.vitalite();
+    meilleur_recu = x.meilleur_recu;
+    rang = x.rang;
+    efficacite = x.efficacite;
+}
+
+void Coalition::affiche(int niveau)
+{
+    if (niveau < 38)
+        return;
+    Individu::affiche(38);
+    Affichage& a = affichage();
+    a.texte("N");
+    a.entier(effectif);
+    a.texte("PM");
+    a.entier(efficacite_max);
+    a.texte(" ");
+}

@@ -1,0 +1,76 @@
+#pragma once
+// One member of a group: a genome, its life values, what the year's exchanges
+// read and write, and its patron/follower record.
+
+#include "genetics/genome.h"
+#include "model/disciples.h"
+#include "model/liste.h"
+
+class Individu : public Maillon {
+public:
+    // Newborns are built with age 1; founders and mutants with 0, which
+    // draws their age below their own age limit.
+    explicit Individu(int age0);
+    ~Individu() override = default;
+
+    void affiche(int niveau) override;
+    // One row of the genome picture.
+    void bilan() override;
+    int integre() override { return 1; }
+    // The death test; counts the death once when it answers 1.
+    virtual int meurt();
+
+    // Mode 1 sets, any other mode adds; the result is capped at `vitalite_max`
+    // unless the mode is -1. No lower bound.
+    int ajoute_vitalite(int montant, short mode);
+    int vitalite() const { return vitalite_; }
+    // Mode 1 sets, any other mode adds.
+    int ajoute_score(int montant, int mode);
+    // In the optimisation mode a score not evaluated yet is evaluated first.
+    int score_courant();
+    int recu(int montant, int mode);
+
+    int est_male() const;
+    int peut_procreer() const;
+    void vieillit();
+    // Mate acceptance (the green beard of scenario 5).
+    int accepte(const Individu& autre) const;
+    // Children quota of the year, from the group size n and mean score m.
+    void planifie_enfants(int n, float m);
+    // Amount offered in an exchange of type 3, 4 or 7; pays its cost.
+    int donne(int type);
+    // Amount returned for `montant` received; pays its cost.
+    int repond(int type, int montant);
+    // Yearly reset before the exchanges.
+    void debut_interactions();
+
+    Genome genome;
+    int efficacite = 0; // drawn once in [0, 100); shown as "P"
+    Parrainage parrainage;
+    int score = 0;
+    int id_coalition = 0; // in [0, 9999)
+    int meilleur_recu = 0;
+    int age = 0;
+    int age_limite = 0;
+    int quota = 0; // responses given during the exchanges, then children allowed
+    int rang = 0;
+    float distance_moyenne = 0.0f;
+
+protected:
+    int vitalite_ = 0;
+};
+
+// A coalition's summary record in scenario 4: an individual that holds the
+// values of the coalition's best scorer, with the coalition's size and best
+// efficacite. It never dies.
+class Coalition : public Individu {
+public:
+    Coalition();
+    void affiche(int niveau) override;
+    int meurt() override { return 0; }
+    // Takes score, vitality, best amount received, rank and efficacite of x.
+    void copie_membre(Individu& x);
+
+    int effectif = 0;
+    int efficacite_max = 0;
+};

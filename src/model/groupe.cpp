@@ -1,0 +1,399 @@
+#include "model/groupe.h"
+
+#include <cstdint>
+#include <new>
+
+#include "genetics/optimisation.h"
+#include "genetics/table_genes.h"
+#include "output/affichage.h"
+#include "output/stockage.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+#include "run/tirages.h"
+
+namespace {
+constexpr int NB_SEAUX = 129;
+constexpr int TIRAGES_CONJOINT = 20;
+constexpr int TIRAGES_SECOURS = 50;
+} // namespace
+
+Groupe::Groupe(int n)
+{
+    stat_genes.raz();
+    numero_groupe = n >= 0 ? numero(0, 0) : 0;
+    for (int k = 0; k < n; ++k) {
+        auto* i = new (std::nothrow) Individu(0);
+        if (!i)
+            erreur(" 42689238412");
+        accueille(i, 2);
+        i->score_courant();
+    }
+}
+
+Groupe::~Groupe()
+{
+    if (premier())
+        do
+            delete static_cast<Individu*>(retire_courant());
+        while (suivant());
+}
+
+int Groupe::score_de_rang(Individu* i) const
+{
+    if (parametres().partage_genetique)
+        return static_cast<int>(i->score_courant() * (i->distance_moyenne * 5.5 + 1.0));
+    return i->score_courant();
+}
+
+Individu* Groupe::dernier()
+{
+    if (!premier())
+        return nullptr;
+    while (suivant()) {
+    }
+    return membre();
+}
+
+int Groupe::accueille(Individu* i, int mode)
+{
+    stat_genes.ajoute(i->genome, 1);
+    const bool male = i->est_male();
+    if (mode == 2 || male) {
+        insere(i, 1);
+        if (male)
+            ++nb_males;
+        i->rang = mode == 2 ? nombre : nb_males;
+    } else {
+        if (nb_males == 0) {
+            insere(i, 1);
+        } else {
+            nieme(nb_males - 1);
+            insere(i, 0);
+        }
+        i->rang = nombre - nb_males;
+    }
+    return i->rang;
+}
+
+Individu* Groupe::extrait()
+{
+    auto* i = static_cast<Individu*>(retire_courant());
+    stat_genes.ajoute(i->genome, -1);
+    if (i->est_male())
+        --nb_males;
+    i->rang = 0;
+    return i;
+}
+
+void Groupe::statistiques(short avec_distances)
+{
+    const Parametres& p = parametres();
+    int n = nombre;
+    stat_genes.raz();
+    vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
+    nb_males = 0;
+    score_max = -10;
+    if (premier())
+        do {
+            Individu* m = membre();
+            if (m->meurt()) {
+                if (retire_courant() != m)
+                    erreur(" 729813456");
+                delete m;
+                continue;
+            }
+            if (m->est_male())
+                ++nb_males;
+            stat_genes.ajoute(m->genome, 1);
+            if (p.aff_distance && avec_distances) {
+                m->distance_moyenne = 0;
+                memorise();
+                premier();
+                do
+                    m->distance_moyenne += m->genome.distance_temoin(membre()->genome);
+                while (suivant());
+                restaure();
+                if (nombre > 1)
+                    m->distance_moyenne /= static_cast<float>(nombre - 1);
+            }
+            int v = score_de_rang(m);
+            if (v > score_max)
+                score_max = v;
+            sc_moy += static_cast<float>(v);
+            if (locus_actif(m->genome, 1))
+                score_mut += static_cast<float>(v);
+            if (p.simulation == 1)
+                m->rang = n--;
+            vit_moy += static_cast<float>(m->vitalite());
+            efficacite_moy += static_cast<float>(m->efficacite);
+            distance_moy += m->distance_moyenne;
+        } while (suivant());
+    if (nombre != 0) {
+        float inverse = 1.0f / static_cast<float>(nombre);
+        sc_moy *= inverse;
+        vit_moy *= inverse;
+        distance_moy *= inverse;
+        efficacite_moy *= inverse;
+    }
+    int c = stat_genes.compte(1, 1) + stat_genes.compte(1, 0);
+    if (c != 0)
+        score_mut /= static_cast<float>(c);
+}
+
+int Groupe::accident(int r)
+{
+    if (nombre == 0)
+        return 0;
+    nieme(r);
+    Individu* m = membre();
+    m->ajoute_vitalite(parametres().accident, 0);
+    if (m->meurt()) {
+        delete extrait();
+        return 1;
+    }
+    return 0;
+}
+
+void Groupe::trie(int selection)
+{
+    Groupe provisoire(-1);
+    statistiques(0);
+    if (score_max <= 0)
+        return;
+    auto choisi = [selection](Individu* m) { return selection == 2 || m->est_male() == selection; };
+    auto seau = [this](Individu* m) { return static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max); };
+
+    for (int b = 0; b < NB_SEAUX; ++b)
+        if (premier())
+            do {
+                Individu* m = membre();
+                if (choisi(m) && seau(m) == b)
+                    provisoire.accueille(extrait(), 2);
+            } while (suivant());
+
+    // Whatever is left fell below bucket 0: only negative scores may.
+    if (premier())
+        do {
+            Individu* m = membre();
+            if (choisi(m)) {
+                if (m->score_courant() >= 0)
+                    erreur("3093IU65");
+                provisoire.accueille(extrait(), 2);
+            }
+        } while (suivant());
+
+    if (provisoire.premier())
+        do
+            accueille(provisoire.extrait(), selection);
+        while (provisoire.suivant());
+}
+
+void Groupe::naissance(Individu* p1, Individu* p2)
+{
+    auto* enfant = new (std::nothrow) Individu(1);
+    if (!enfant)
+        erreur(" 76508A240");
+    enfant->genome.croisement(p1->genome, p2->genome);
+    enfant->genome.expression();
+    enfant->score_courant();
+    accueille(enfant, 2);
+}
+
+int Groupe::choisit_conjoint(Individu* q)
+{
+    if (nb_males <= 0)
+        return 0;
+    for (int k = 0; k < TIRAGES_CONJOINT; ++k) {
+        if (!au_hasard(nb_males))
+            erreur("733048575");
+        Individu* m = membre();
+        if (k < TIRAGES_CONJOINT - 1 && m->peut_procreer() && q->accepte(*m) && m->accepte(*q))
+            return 1;
+    }
+    affichage().texte("!");
+    for (int k = 0; k < TIRAGES_SECOURS; ++k) {
+        if (!au_hasard(nb_males))
+            erreur("883048575");
+        if (k < TIRAGES_SECOURS - 1 && membre()->peut_procreer())
+            return 1;
+    }
+    return 0;
+}
+
+void Groupe::reproduction()
+{
+    auto planifie = [this] {
+        if (premier())
+            do
+                membre()->planifie_enfants(nombre, sc_moy);
+            while (suivant());
+    };
+
+    if (parametres().simulation == 1) {
+        trie(2);
+        planifie();
+        if (premier())
+            do {
+                Individu* q = membre();
+                memorise();
+                while (q->quota > 0) {
+                    Individu* r = nullptr;
+                    if (premier())
+                        do
+                            if (membre() != q && membre()->quota > 0)
+                                r = membre();
+                        while (!r && suivant());
+                    if (!r)
+                        break;
+                    --r->quota;
+                    --q->quota;
+                    memorise();
+                    naissance(r, q);
+                    restaure();
+                }
+                restaure();
+            } while (suivant());
+        return;
+    }
+
+    trie(0);
+    trie(1);
+    planifie();
+    nieme(nb_males - 1);
+    while (suivant()) {
+        Individu* q = membre();
+        if (!q->peut_procreer())
+            continue;
+        memorise();
+        while (q->quota > 0) {
+            --q->quota;
+            if (choisit_conjoint(q)) {
+                Individu* r = membre();
+                --r->quota;
+                memorise();
+                naissance(r, q);
+                restaure();
+            }
+        }
+        restaure();
+    }
+}
+
+void Groupe::vieillissement()
+{
+    const Parametres& p = parametres();
+    int bonus = 0;
+    if (p.scenario == 6 && nombre > 0) {
+        int l = table_genes.locus_du_gene(GENE_FAVORABLE);
+        int max = table_genes.valeur_max(l);
+        double moyenne = stat_genes.somme(l) / nombre;
+        bonus = max != 0 ? static_cast<int>(p.parametre(2) * (moyenne / max)) : 0;
+    }
+    if (premier())
+        do {
+            Individu* m = membre();
+            m->vieillit();
+            if (p.scenario == 6)
+                m->ajoute_vitalite(bonus, 0);
+        } while (suivant());
+    gain_emetteur = gain_recepteur = nb_echanges = 0;
+}
+
+void Groupe::une_annee()
+{
+    integre();
+    vieillissement();
+    statistiques(0);
+    interactions();
+    reproduction();
+}
+
+void Groupe::alliances(short entete)
+{
+    if (!entete) {
+        Liste::bilan();
+        return;
+    }
+    debut_fichier_alliances(nombre);
+    if (premier())
+        do
+            membre()->parrainage.ecrit_alliances();
+        while (suivant());
+    fin_fichier_alliances(nombre);
+}
+
+void Groupe::meilleur()
+{
+    trie(2);
+    if (Individu* m = dernier())
+        montre_meilleur(m->genome);
+}
+
+void Groupe::bilan()
+{
+    const Parametres& p = parametres();
+    if (nombre == 0 || p.simulation != 1)
+        return;
+    Stockage& s = stockage();
+    s.stocke(score_max);
+    s.stocke(static_cast<int>(sc_moy));
+    if (p.aff_distance)
+        s.stocke(static_cast<int>(distance_moy * 100));
+    trie(2);
+    statistiques(0);
+    Individu* m = dernier();
+    // `score_max` is a ranking score: compare like with like.
+    if (score_de_rang(m) != score_max)
+        erreur("95454980");
+    evalue_courbe(m->genome);
+}
+
+void Groupe::affiche(int niveau)
+{
+    const Parametres& p = parametres();
+    Affichage& a = affichage();
+    if (p.simulation == 1) {
+        a.texte("Score max : ");
+        a.entier(score_max);
+        if (p.aff_distance) {
+            a.texte("Distance moyenne: ");
+            a.entier(static_cast<int>(distance_moy * 100));
+        }
+        a.fin_ligne();
+        if (niveau >= 30)
+            Liste::affiche(niveau);
+        return;
+    }
+    if (niveau < 20)
+        return;
+    a.texte("GR ");
+    a.entier(numero_groupe);
+    a.texte("nb: ");
+    a.entier(nombre);
+    a.texte("NbC: ");
+    a.entier(nb_coalitions);
+    a.texte(nb_coalitions == nombre ? "-" : "*");
+    a.entier(nb_coalitions_efficaces);
+    if (niveau >= 24) {
+        a.texte("NbM: ");
+        a.entier(stat_genes.compte(1, 0));
+        a.texte("+");
+        a.entier(stat_genes.compte(1, 1));
+        a.texte(" / ");
+        a.entier(stat_genes.compte(2, 0));
+        a.texte("+");
+        a.entier(stat_genes.compte(2, 1));
+        a.texte(" / ");
+        a.entier(stat_genes.compte(3, 0));
+    }
+    if (niveau >= 28) {
+        a.texte("sc_moy: ");
+        a.entier(static_cast<int>(sc_moy));
+        a.texte("vit_moy: ");
+        a.entier(static_cast<int>(vit_moy));
+        a.texte("score_mut: ");
+        a.entier(static_cast<int>(score_mut));
+    }
+    if (niveau >= 30)
+        Liste::affiche(niveau);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// A group: the individuals that meet, exchange, are ranked and mate together.
+//
+// Members stand males first (`nb_males` of them), then females; insertions
+// with mode 2 put a member first whatever its sex, and the sort before
+// reproduction restores the order.
+
+#include "genetics/individu.h"
+#include "genetics/stat_genes.h"
+#include "model/liste.h"
+
+class Groupe : public ListeMemo {
+public:
+    // A group of n founders with the next group number; n < 0 makes an empty
+    // temporary group numbered 0.
+    explicit Groupe(int n);
+    // Takes every member off and frees it.
+    ~Groupe() override;
+
+    void affiche(int niveau) override;
+    // The optimiser's curve record of the year (first group only).
+    void bilan() override;
+    int integre() override { return 1; }
+
+    // Mode 2 puts the member first; a male (or mode 2) goes first, a female
+    // after the last male. Returns the member's new rank.
+    int accueille(Individu* i, int mode);
+    // Takes the member under the cursor out.
+    Individu* extrait();
+    // Removes the dead and recomputes the group's figures.
+    void statistiques(short avec_distances);
+    // Strikes member r with the `accident` vitality change; 1 when it died.
+    int accident(int r);
+    // Orders the selected members (0 females, 1 males, 2 everyone) by
+    // ranking score in 129 buckets and renumbers their ranks.
+    void trie(int selection);
+    void naissance(Individu* p1, Individu* p2);
+    // A mate for female q; 1 with the cursor on him.
+    int choisit_conjoint(Individu* q);
+    void reproduction();
+    void vieillissement();
+    void une_annee();
+    // With `entete`: the alliance file of this group; else one picture row
+    // per member.
+    void alliances(short entete);
+    // Shows the best member's genome (the optimiser's best solution).
+    void meilleur();
+
+    // The exchanges of the year under the scenario's rules.
+    void interactions();
+    void echange(int type);
+    int choisit_interlocuteur(int type, Individu* p);
+    void resout(int type, Individu* p, Individu* q, int a);
+    void coalitions();
+    void parrainages();
+
+    // Score used for ranking: with `partage_genetique`, boosted by the mean
+    // genetic distance to the group.
+    int score_de_rang(Individu* i) const;
+    Individu* membre() { return static_cast<Individu*>(courant()); }
+    // The last member (cursor on it); null for an empty group.
+    Individu* dernier();
+
+    int numero_groupe = 0;
+    int nb_males = 0;
+    int nb_coalitions = 0;
+    int nb_coalitions_efficaces = 0;
+    float distance_moy = 0;
+    float sc_moy = 0;
+    float score_mut = 0;
+    float vit_moy = 0;
+    float efficacite_moy = 0;
+    StatGenes stat_genes;
+    int score_max = -10;
+    int gain_emetteur = 0;
+    int gain_recepteur = 0;
+    int nb_echanges = 0;
+};
+
+// The coalitions of a group in scenario 4: one `Coalition` record per
+// coalition identifier, living only during the summary.
+class ListeCoalitions : public Groupe {
+public:
+    ListeCoalitions() : Groupe(-1) {}
+    // The record of an identifier (cursor on it). When absent: a new record,
+    // not yet added, with `cree`; fatal without.
+    Coalition* trouve_coalition(int id, int cree);
+    // Rescales every record's efficacite around the mean; returns how many
+    // coalitions have their best scorer among their most efficient members.
+    int classe_coalitions();
+};

@@ -1,0 +1,292 @@
+#include "model/population.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "output/affichage.h"
+#include "output/sauvegarde.h"
+#include "output/stockage.h"
+#include "run/aleatoire.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+#include "run/trace.h"
+
+const char* const MESSAGE_TAILLE_GROUPE = "taille_max_de_groupe doit etre positive";
+
+namespace {
+const char* const MESSAGE_ACCIDENT_POSITIF =
+    "limite_effectif: accident positif ou nul, personne ne peut mourir pour ramener la population a "
+    "taille_max_population";
+const char* const MESSAGE_TROP_DE_PASSES = "limite_effectif: trop de passes sans ramener la population a "
+                                           "taille_max_population";
+} // namespace
+
+Population::Population(int taille)
+{
+    const Parametres& p = parametres();
+    if (p.taille_max_de_groupe <= 0)
+        erreur(MESSAGE_TAILLE_GROUPE);
+    stat_genes.raz();
+    const int nb_groupes = 2 * taille / p.taille_max_de_groupe + 1;
+    const int fondateurs = taille / nb_groupes + 1;
+    for (int k = 0; k < nb_groupes; ++k) {
+        auto* g = new (std::nothrow) Groupe(fondateurs);
+        if (!g)
+            erreur(" 49864171564");
+        insere(g, 1);
+    }
+    ajoute_mutants(p.nombre_mutants_depart, 1);
+    recense(1);
+}
+
+Population::~Population()
+{
+    bilan();
+    if (premier())
+        do
+            delete static_cast<Groupe*>(retire_courant());
+        while (suivant());
+}
+
+Groupe* Population::premier_groupe() { return premier() ? groupe() : nullptr; }
+
+void Population::ajoute_mutants(int n, int locus)
+{
+    for (int k = 0; k < n; ++k) {
+        auto* i = new (std::nothrow) Individu(0);
+        if (!i)
+            erreur(" 54987511687");
+        i->genome.impose_gene(locus, 0, 100);
+        i->genome.expression();
+        static_cast<Groupe*>(au_hasard(0))->accueille(i, 2);
+    }
+}
+
+int Population::une_annee()
+{
+    if (!integre())
+        erreur("integrite population");
+    affiche(parametres().niveau_affichage);
+    trace_courbes();
+    bilan();
+    if (nombre == 0)
+        return 0;
+    if (premier())
+        do
+            groupe()->une_annee();
+        while (suivant());
+    recense(0);
+    limite_effectif();
+    recense(0);
+    migre();
+    recense(0);
+    scinde();
+    recense(1);
+    return 1;
+}
+
+void Population::recense(short avec_distances)
+{
+    effectif = score_max = gain_emetteur_moyen = gain_recepteur_moyen = 0;
+    stat_genes.raz();
+    int echanges = 0;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            g->statistiques(avec_distances);
+            if (g->nombre == 0) {
+                delete static_cast<Groupe*>(retire_courant());
+                continue;
+            }
+            effectif += g->nombre;
+            stat_genes.fusionne(g->stat_genes);
+            if (g->score_max > score_max)
+                score_max = g->score_max;
+            gain_emetteur_moyen += g->gain_emetteur;
+            gain_recepteur_moyen += g->gain_recepteur;
+            echanges += g->nb_echanges;
+        } while (suivant());
+    stat_genes.finalise(effectif);
+    if (echanges != 0) {
+        gain_emetteur_moyen /= echanges;
+        gain_recepteur_moyen /= echanges;
+    }
+}
+
+Groupe* Population::groupe_de(int& r)
+{
+    premier();
+    while (r >= groupe()->nombre) {
+        r -= groupe()->nombre;
+        if (!suivant())
+            break;
+    }
+    return groupe();
+}
+
+void Population::limite_effectif()
+{
+    const Parametres& p = parametres();
+    if (effectif <= p.taille_max_population)
+        return;
+    // Only deaths bring the count down, and only a negative accident kills
+    // the living (they all passed the death test in the last tally).
+    if (p.accident >= 0)
+        erreur(MESSAGE_ACCIDENT_POSITIF);
+    // Far more passes than a run needs: every individual struck often
+    // enough to take it from full vitality below the minimum, 64 times over.
+    const std::int64_t coups_par_mort =
+        (static_cast<std::int64_t>(p.vitalite_max) - p.vitalite_min) / -static_cast<std::int64_t>(p.accident) + 2;
+    const std::int64_t passes_max = 64 * static_cast<std::int64_t>(effectif) * (coups_par_mort < 1 ? 1 : coups_par_mort);
+    std::int64_t passes = 0;
+    while (effectif > p.taille_max_population) {
+        if (++passes > passes_max)
+            erreur(MESSAGE_TROP_DE_PASSES);
+        int r = tire_dans(effectif);
+        Groupe* g = groupe_de(r);
+        if (g->accident(r))
+            --effectif;
+    }
+}
+
+void Population::migre()
+{
+    const int n = static_cast<int>(static_cast<std::int64_t>(parametres().taux_migration) * effectif / 100);
+    if (nombre < 2 || n <= 0)
+        return;
+    for (int k = 0; k < n; ++k) {
+        int r = tire_dans(effectif);
+        Groupe* g = groupe_de(r);
+        g->nieme(r);
+        Individu* migrant = g->extrait();
+        static_cast<Groupe*>(au_hasard(0))->accueille(migrant, 2);
+    }
+}
+
+void Population::scinde()
+{
+    const int limite = parametres().taille_max_de_groupe;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            if (g->nombre <= limite)
+                continue;
+            auto* nouveau = new (std::nothrow) Groupe(0);
+            if (!nouveau)
+                erreur(" 98617164");
+            const int moitie = g->nombre / 2;
+            for (int k = 0; k < moitie; ++k) {
+                if (!g->au_hasard(0))
+                    erreur("103294438");
+                nouveau->accueille(g->extrait(), 2);
+            }
+            insere(nouveau, 1);
+        } while (suivant());
+}
+
+void Population::prend_photo(int force)
+{
+    Sauvegarde& photo = photographe();
+    if (!photo.a_faire(force))
+        return;
+    recense(0);
+    photo.debut_image(parametres().longueur_genome, effectif);
+    if (Groupe* premier = premier_groupe()) {
+        premier->alliances(1);
+        if (premier_groupe())
+            do
+                groupe()->alliances(0);
+            while (suivant());
+    }
+    photo.fin_image();
+    if (Groupe* premier = premier_groupe())
+        premier->meilleur();
+}
+
+void Population::bilan()
+{
+    const Parametres& p = parametres();
+    prend_photo(0);
+    photographe().avance_compte();
+    // An empty population records nothing for the period, in either mode.
+    if (effectif == 0 || nombre == 0)
+        return;
+    Stockage& s = stockage();
+    if (p.simulation == 1) {
+        premier_groupe()->bilan();
+    } else {
+        for (int k = 0; k < Parametres::NB_LOCI; ++k)
+            if (p.aff_locus[k])
+                s.stocke(static_cast<int>(stat_genes.moyenne(k) * 100));
+        if (p.aff_distance)
+            s.stocke(static_cast<int>(premier_groupe()->distance_moy * 100));
+    }
+    s.fin_annee();
+}
+
+void Population::trace_courbes()
+{
+    const Parametres& p = parametres();
+    Trace& t = trace();
+    Groupe* premier = premier_groupe();
+    if (p.simulation == 1) {
+        if (p.aff_score_max)
+            t.point_courbe(1, score_max);
+        if (premier && p.aff_score_moyen)
+            t.point_courbe(3, static_cast<int>(premier->sc_moy));
+        if (premier && p.aff_distance)
+            t.point_courbe(4, static_cast<int>(premier->distance_moy * 100));
+        return;
+    }
+    int c = 0;
+    if (premier && p.aff_distance)
+        t.point_courbe(c++, static_cast<int>(premier->distance_moy * 100));
+    for (int k = 0; k < Parametres::NB_LOCI; ++k)
+        if (p.aff_locus[k])
+            t.point_courbe(c++, static_cast<int>(stat_genes.moyenne(k) * 100));
+    for (int k = 0; k < Parametres::NB_LOCI; ++k)
+        if (p.aff_ecart[k])
+            t.point_courbe(c++, static_cast<int>(stat_genes.ecart(k) * 100));
+}
+
+void Population::affiche(int niveau)
+{
+    const Parametres& p = parametres();
+    if (niveau < 10)
+        return;
+    Affichage& a = affichage();
+    a.texte("nb grpes: ");
+    a.entier(nombre);
+    if (p.simulation == 2) {
+        auto centieme = [](double v) { return static_cast<int>(v * 100); };
+        auto part = [this](int l, int k) { return effectif == 0 ? 0 : stat_genes.compte(l, k) * 100 / effectif; };
+        a.retient("G1M", centieme(stat_genes.moyenne(1)), false);
+        a.retient("G1E", centieme(stat_genes.ecart(1)), false);
+        a.retient("G2M", centieme(stat_genes.moyenne(2)), false);
+        a.retient("G2E", centieme(stat_genes.ecart(2)), false);
+        a.retient("G1a", part(1, 0), false);
+        a.retient("G1b", part(1, 1), false);
+        a.retient("G2a", part(2, 0), false);
+        a.retient("G2b", part(2, 1), false);
+        a.retient("B_E", gain_emetteur_moyen, false);
+        a.retient("B_R", gain_recepteur_moyen, true);
+    }
+    if (niveau >= 12) {
+        a.texte("taille: ");
+        a.entier(effectif);
+        if (p.simulation == 2) {
+            a.texte("nbmales: ");
+            a.entier(stat_genes.compte(0, 1));
+            a.texte("nbfemelles: ");
+            a.entier(stat_genes.compte(0, 0));
+            a.texte("nbmorts:");
+            a.entier(p.nb_morts);
+        }
+    }
+    if (niveau >= (p.simulation == 2 ? 20 : 12)) {
+        Liste::affiche(niveau);
+        a.texte("____________________________________");
+        a.fin_ligne();
+    }
+}

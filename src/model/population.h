@@ -1,0 +1,52 @@
+#pragma once
+// The whole simulated society: a list of groups, one year at a time.
+//
+// A year shows and records the state reached so far, lets every group live
+// its year, then applies the population's rules in order: removal of the
+// dead, the population cap, migration, and the splitting of large groups.
+
+#include "genetics/stat_genes.h"
+#include "model/groupe.h"
+#include "model/liste.h"
+
+class Population : public ListeMemo {
+public:
+    explicit Population(int taille);
+    // One last end-of-period record, then every group is freed.
+    ~Population() override;
+
+    // 1 when the year was computed; 0 when no group is left.
+    int une_annee();
+    // Genome picture and alliance file, when due or when forced.
+    void prend_photo(int force);
+
+    void affiche(int niveau) override;
+    // The end-of-period record: picture, then one curve data line.
+    void bilan() override;
+    int integre() override { return 1; }
+
+    void recense(short avec_distances);
+    void limite_effectif();
+    void migre();
+    void scinde();
+    void ajoute_mutants(int n, int locus);
+    void trace_courbes();
+
+    Groupe* groupe() { return static_cast<Groupe*>(courant()); }
+    // The first group (cursor on it), or null.
+    Groupe* premier_groupe();
+
+    StatGenes stat_genes;
+    int effectif = 0;
+    int gain_emetteur_moyen = 0;
+    int gain_recepteur_moyen = 0;
+    int score_max = 0;
+
+private:
+    // The group holding individual r of the whole population; r becomes the
+    // index inside that group.
+    Groupe* groupe_de(int& r);
+};
+
+// Message of the fatal error for a group size limit that cannot hold anyone.
+extern const char* const MESSAGE_TAILLE_GROUPE;
