@@ -1,5 +1,6 @@
 #include "output/stockage.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "output/journal.h"
