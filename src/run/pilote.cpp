@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "genetics/table_genes.h"
@@ -19,7 +20,7 @@ namespace {
 // The run's objects. None is destroyed at exit except through `termine`:
 // their destructors write the run's files.
 Parametres* le_parametres = nullptr;
-Trace* la_trace = nullptr;
+std::unique_ptr<Trace> la_trace; // the display link lives until the process ends
 Stockage* le_stockage = nullptr;
 Population* la_population = nullptr;
 Sauvegarde* le_photographe = nullptr;
@@ -64,6 +65,8 @@ std::string nom_de_base(const std::string& argument)
 
 int compteur_convergence() { return convergence_courante; }
 
+Population* population_courante() { return la_population; }
+
 int initialise(const std::string& nom_base)
 {
     le_parametres = new Parametres(nom_base + ".tso");
@@ -74,8 +77,8 @@ int initialise(const std::string& nom_base)
     if (le_parametres->taille_max_de_groupe <= 0)
         erreur(MESSAGE_TAILLE_GROUPE);
 
-    la_trace = new Trace(nom_base, le_parametres->niveau_affichage);
-    installe_trace(la_trace);
+    la_trace = std::make_unique<Trace>(nom_base, le_parametres->niveau_affichage);
+    installe_trace(la_trace.get());
     la_trace->fixe_periode(le_parametres->aff_periode, 1);
 
     le_stockage = new Stockage(nom_base + ".tsd");

@@ -24,4 +24,8 @@ void termine();
 // Number of consecutive years that met the convergence test.
 int compteur_convergence();
 
+class Population;
+// The run's population between `initialise` and `termine`, else null.
+Population* population_courante();
+
 int tessara_main(int argc, char** argv);

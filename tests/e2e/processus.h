@@ -1,0 +1,23 @@
+#pragma once
+// Runs a real program of this project in the current directory and collects
+// its exit status and standard output.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Resultat {
+    int statut = -1;      // exit status; 128 + signal when killed
+    std::string sortie;   // standard output
+};
+
+struct Environnement {
+    std::map<std::string, std::string> fixe;   // variables set
+    std::vector<std::string> retire;           // variables removed
+};
+
+Resultat execute(const std::vector<std::string>& arguments, const Environnement& env = {}, int delai_secondes = 120);
+
+// Copies an example parameter file into the current directory and returns its name.
+std::string copie_exemple(const std::string& nom);
