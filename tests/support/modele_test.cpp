@@ -1,0 +1,153 @@
+#include "support/modele_test.h"
+
+
+#include "genetics/table_genes.h"
+#include "model/groupe.h"
+#include "model/population.h"
+#include "output/journal.h"
+#include "run/parametres.h"
+#include "support/fichiers.h"
+
+void fixe_bits(Individu& i, const std::string& bits, int debut)
+{
+    for (std::size_t k = 0; k < bits.size(); ++k)
+        i.genome.bits[debut + static_cast<int>(k)] = bits[k] == '1' ? 1 : 0;
+    i.genome.expression();
+}
+
+void fixe_gene(Individu& i, int type, int v)
+{
+    const int locus = table_genes.locus_du_gene(type);
+    const int debut = table_genes.debut(locus);
+    const int fin = table_genes.fin(locus);
+    if (parametres().interpgen) {
+        for (int b = debut; b <= fin; ++b)
+            i.genome.bits[b] = b - debut < v ? 1 : 0;
+    } else {
+        for (int b = fin; b >= debut; --b, v >>= 1)
+            i.genome.bits[b] = static_cast<unsigned char>(v & 1);
+    }
+    i.genome.expression();
+}
+
+std::string bits_de(const Individu& i)
+{
+    std::string s;
+    for (int k = 0; k < parametres().longueur_genome; ++k)
+        s += static_cast<char>('0' + i.genome.bits[k]);
+    return s;
+}
+
+Individu* individu(const Profil& p)
+{
+    auto* i = new Individu(0);
+    if (p.male >= 0)
+        fixe_gene(*i, GENE_SEXE, p.male);
+    i->age = p.age;
+    i->age_limite = p.age_limite;
+    i->ajoute_vitalite(p.vitalite, 1);
+    i->score = p.score;
+    i->efficacite = p.efficacite;
+    i->id_coalition = p.id_coalition;
+    i->quota = p.quota;
+    return i;
+}
+
+std::vector<Individu*> membres(Groupe& g)
+{
+    std::vector<Individu*> v;
+    if (g.premier())
+        do
+            v.push_back(g.membre());
+        while (g.suivant());
+    return v;
+}
+
+std::vector<Groupe*> groupes(Population& p)
+{
+    std::vector<Groupe*> v;
+    if (p.premier())
+        do
+            v.push_back(p.groupe());
+        while (p.suivant());
+    return v;
+}
+
+PhotosDeTest::PhotosDeTest(int periode)
+{
+    s_.regle_periode(periode);
+    installe_photographe(&s_);
+}
+
+PhotosDeTest::~PhotosDeTest() { installe_photographe(nullptr); }
+
+CourbesDeTest::CourbesDeTest()
+{
+    Stockage::raz_largeur();
+    oublie_parametres_consignes();
+    s_ = std::make_unique<Stockage>("test.tsd");
+    installe_stockage(s_.get());
+}
+
+CourbesDeTest::~CourbesDeTest()
+{
+    installe_stockage(nullptr);
+    s_.reset();
+    Stockage::raz_largeur();
+}
+
+std::vector<std::vector<int>> CourbesDeTest::lignes()
+{
+    s_->vide();
+    std::vector<std::vector<int>> resultat;
+    for (const std::string& l : ::lignes(lit_fichier("test.tsd"))) {
+        std::vector<int> valeurs;
+        for (const std::string& c : champs(l))
+            valeurs.push_back(std::stoi(c));
+        resultat.push_back(valeurs);
+    }
+    return resultat;
+}
+
+int FenetreEspion::ajoute_point(int courbe, int x, int y)
+{
+    points.emplace_back(courbe, x, y);
+    return 1;
+}
+
+void FenetreEspion::debut_photo(int l, int h)
+{
+    ++photos;
+    largeur = l;
+    hauteur = h;
+    rangees.clear();
+}
+
+void FenetreEspion::ligne_photo(const unsigned char* ligne, int n)
+{
+    if (!ligne) {
+        ++fins;
+        return;
+    }
+    std::string s;
+    for (int k = 0; k < n; ++k)
+        s += static_cast<char>('0' + ligne[k]);
+    rangees.push_back(s);
+}
+
+TraceDeTest::TraceDeTest()
+{
+    t_.attache_fenetre(&fenetre);
+    installe_trace(&t_);
+}
+
+TraceDeTest::~TraceDeTest() { installe_trace(nullptr); }
+
+std::vector<int> TraceDeTest::valeurs(int courbe) const
+{
+    std::vector<int> v;
+    for (const auto& [c, x, y] : fenetre.points)
+        if (c == courbe)
+            v.push_back(y);
+    return v;
+}
