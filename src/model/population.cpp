@@ -240,8 +240,12 @@ void Population::trace_courbes()
         return;
     }
     int c = 0;
-    if (premier && p.aff_distance)
-        t.point_courbe(c++, static_cast<int>(premier->distance_moy * 100));
+    // The distance keeps curve 0 even when no group is left to measure it.
+    if (p.aff_distance) {
+        if (premier)
+            t.point_courbe(c, static_cast<int>(premier->distance_moy * 100));
+        ++c;
+    }
     for (int k = 0; k < Parametres::NB_LOCI; ++k)
         if (p.aff_locus[k])
             t.point_courbe(c++, static_cast<int>(stat_genes.moyenne(k) * 100));

@@ -1,0 +1,328 @@
+#include "model/population.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "genetics/table_genes.h"
+#include "run/aleatoire.h"
+#include "support/dossier_temporaire.h"
+#include "support/fatal.h"
+#include "support/fichiers.h"
+#include "support/genetique_test.h"
+#include "support/modele_test.h"
+
+namespace {
+
+const char* const ACCIDENT_POSITIF = "limite_effectif: accident positif ou nul, personne ne peut mourir pour "
+                                     "ramener la population a taille_max_population";
+
+std::vector<int> tailles(Population& p)
+{
+    std::vector<int> v;
+    for (Groupe* g : groupes(p))
+        v.push_back(g->nombre);
+    return v;
+}
+
+struct Element : Maillon {
+    explicit Element(int i) : indice(i) {}
+    int indice;
+};
+
+} // namespace
+
+// Pictures only when forced. A population records a last period when it is
+// destroyed, so each one lives with a curve file of its own.
+class Population_ : public TestDansDossier {
+protected:
+    PhotosDeTest photos;
+};
+
+TEST_F(Population_, ScaledDrawsAreTakenIn64Bits)
+{
+    // 32767 * 100000 does not fit in 32 bits; the pick must still be
+    // floor(32767 * 100000 / 32768).
+    ListeMemo liste;
+    for (int i = 100000; i-- > 0;)
+        liste.insere(new Element(i), 1);
+    {
+        ScriptTirages s{32767};
+        auto* e = static_cast<Element*>(liste.au_hasard(0));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->indice, 99996);
+    }
+    while (liste.premier())
+        delete liste.retire_courant();
+}
+
+TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
+{
+    {
+        GenesDeTest g({{"taille_max_de_groupe", 20}}); // bit count optimiser
+        CourbesDeTest courbes;
+        Population pop(100);
+        EXPECT_EQ(tailles(pop), std::vector<int>(11, 10));
+        EXPECT_EQ(pop.effectif, 110); // above the cap until the first year
+        // Each group was put first: numbers fall along the list.
+        std::vector<Groupe*> v = groupes(pop);
+        for (std::size_t k = 1; k < v.size(); ++k)
+            EXPECT_EQ(v[k]->numero_groupe, v[k - 1]->numero_groupe - 1);
+    }
+    // Locus 1 is a 30-bit "temoin": founders almost never hold it all ones.
+    for (int mutants : {0, 5}) {
+        GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 30}, {"locus1", 1}, {"locus2", 2},
+                       {"taille_max_de_groupe", 20}, {"nombre_mutants_depart", mutants}});
+        CourbesDeTest courbes;
+        Population pop(100);
+        EXPECT_EQ(pop.effectif, 110 + mutants);
+        const std::string uns(30, '1');
+        int trouves = 0;
+        for (Groupe* gr : groupes(pop)) {
+            bool en_tete = true; // mutants are welcomed first in their group
+            for (Individu* i : membres(*gr)) {
+                const bool mutant = bits_de(*i).substr(1, 30) == uns;
+                EXPECT_FALSE(mutant && !en_tete);
+                en_tete = en_tete && mutant;
+                trouves += mutant;
+            }
+        }
+        EXPECT_EQ(trouves, mutants);
+    }
+}
+
+TEST_F(Population_, GroupSizeLimitMustBePositive)
+{
+    for (int limite : {0, -3}) {
+        GenesDeTest g({{"taille_max_de_groupe", limite}});
+        EXPECT_FATAL({ Population pop(10); }, MESSAGE_TAILLE_GROUPE);
+    }
+}
+
+TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
+{
+    GenesDeTest g({{"aff_score_max", 1}, {"aff_score_moyen", 1}, {"taille_max_population", 30}, {"accident", -1000}});
+    seme(7);
+    TraceDeTest trace;
+    CourbesDeTest courbes;
+    Population pop(20);
+    std::vector<std::vector<int>> lignes;
+    std::vector<int> maxima, moyennes;
+    for (int annee = 0; annee < 3; ++annee) {
+        Groupe* premier = pop.premier_groupe();
+        ASSERT_NE(premier, nullptr);
+        // The first group's figures only, with the maze counts (0 here).
+        lignes.push_back({annee, premier->score_max, static_cast<int>(premier->sc_moy), 0, 0});
+        maxima.push_back(pop.score_max);
+        moyennes.push_back(static_cast<int>(premier->sc_moy));
+        ASSERT_EQ(pop.une_annee(), 1);
+        EXPECT_LE(pop.effectif, 30);
+    }
+    EXPECT_EQ(courbes.lignes(), lignes);
+    EXPECT_EQ(trace.valeurs(1), maxima);
+    EXPECT_EQ(trace.valeurs(3), moyennes);
+}
+
+TEST_F(Population_, ExtinctPopulationRecordsNothing)
+{
+    const Cles optimiseur = {{"age_max", 1}};
+    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1},
+                         {"aff_locus_2", 1}};
+    for (const Cles& cles : {optimiseur, social}) {
+        GenesDeTest g(cles);
+        CourbesDeTest courbes;
+        Population pop(10);
+        // Everyone reaches the age limit during the first year.
+        ASSERT_EQ(pop.une_annee(), 1);
+        EXPECT_EQ(pop.nombre, 0);
+        EXPECT_EQ(pop.effectif, 0);
+        EXPECT_EQ(pop.une_annee(), 0);
+        EXPECT_EQ(courbes.lignes().size(), 1u) << g->simulation;
+        EXPECT_EQ(courbes->compte(), 1); // no end of record for the empty period
+    }
+}
+
+TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
+{
+    // "temoin" 8 bits at locus index 1, a plain 8-bit gene at index 2.
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 4},
+                   {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_2", 1},
+                   {"aff_ecart_3", 1}});
+    CourbesDeTest courbes;
+    TraceDeTest trace;
+    Population pop(1); // one group of two founders
+    std::vector<Individu*> v = membres(*pop.premier_groupe());
+    ASSERT_EQ(v.size(), 2u);
+    fixe_gene(*v[0], GENE_TEMOIN, 127);
+    fixe_gene(*v[1], GENE_TEMOIN, 127);
+    fixe_gene(*v[0], 4, 255);
+    fixe_gene(*v[1], 4, 0);
+    pop.recense(1);
+    pop.une_annee();
+    // 127 / 255 = 0.498: 49, not 50. The record holds the means then the
+    // distance; the curves the distance, the means, then the deviations.
+    EXPECT_EQ(courbes.lignes(), (std::vector<std::vector<int>>{{0, 49, 50, 0}}));
+    std::vector<int> courbes_0_a_4;
+    for (int c = 0; c < 5; ++c) {
+        ASSERT_EQ(trace.valeurs(c).size(), 1u) << c;
+        courbes_0_a_4.push_back(trace.valeurs(c)[0]);
+    }
+    EXPECT_EQ(courbes_0_a_4, (std::vector<int>{0, 49, 50, 0, 50}));
+}
+
+TEST_F(Population_, DistanceJustBelowOneIsRecordedAs99)
+{
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 200}, {"interpgen", 1}, {"locus1", 1},
+                   {"locus2", 2}, {"aff_distance", 1}});
+    CourbesDeTest courbes;
+    TraceDeTest trace;
+    Population pop(1);
+    std::vector<Individu*> v = membres(*pop.premier_groupe());
+    ASSERT_EQ(v.size(), 2u);
+    fixe_bits(*v[0], std::string(200, '0'), 1);
+    fixe_bits(*v[1], std::string(199, '1') + "0", 1);
+    pop.recense(1);
+    pop.une_annee();
+    EXPECT_EQ(courbes.lignes(), (std::vector<std::vector<int>>{{0, 99}}));
+    EXPECT_EQ(trace.valeurs(0), std::vector<int>{99});
+}
+
+TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
+{
+    // Three groups of two founders.
+    {
+        GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 5}, {"accident", -1000}});
+        CourbesDeTest courbes;
+        Population pop(4);
+        ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2, 2}));
+        Groupe* second = groupes(pop)[1];
+        Individu* survivant = membres(*second)[0];
+        ScriptTirages s{tirage_pour(3, 6)}; // individual 3: the second group's second member
+        const long long avant = tirages_effectues();
+        pop.limite_effectif();
+        EXPECT_EQ(tirages_effectues() - avant, 1);
+        EXPECT_EQ(pop.effectif, 5);
+        EXPECT_EQ(membres(*second), std::vector<Individu*>{survivant});
+        EXPECT_EQ(g->nb_morts, 1);
+    }
+    {
+        // Nobody can die of an accident that adds vitality: the cap cannot be
+        // reached, which is fatal instead of an endless loop.
+        GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 5}, {"accident", 0}});
+        CourbesDeTest courbes;
+        Population pop(4);
+        EXPECT_FATAL(pop.limite_effectif(), ACCIDENT_POSITIF);
+    }
+    {
+        GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 6}, {"accident", 10}});
+        CourbesDeTest courbes;
+        Population pop(4);
+        const long long avant = tirages_effectues();
+        pop.limite_effectif();
+        EXPECT_EQ(tirages_effectues(), avant);
+        EXPECT_EQ(pop.effectif, 6);
+    }
+}
+
+TEST_F(Population_, Migration)
+{
+    struct Cas {
+        int taille, taux;
+        std::vector<int> script;
+        std::vector<int> tailles;
+        int tirages;
+        int migrant; // its index among all individuals, -1 for none
+    } cas[] = {
+        {1, 100, {}, {2}, 0, -1},   // a single group: nobody moves
+        {2, 24, {}, {2, 2}, 0, -1}, // 24 % of 4 is below one migrant
+        // Individual 2 (first of the second group) moves to the first group.
+        {2, 25, {tirage_pour(2, 4), tirage_pour(0, 2)}, {3, 1}, 2, 2},
+        // Individual 1 is drawn back into its own group, and put first.
+        {2, 25, {tirage_pour(1, 4), tirage_pour(0, 2)}, {2, 2}, 2, 1},
+    };
+    for (const Cas& c : cas) {
+        GenesDeTest g({{"taille_max_de_groupe", 4}, {"taux_migration", c.taux}});
+        CourbesDeTest courbes;
+        Population pop(c.taille);
+        std::vector<Individu*> avant_migration;
+        for (Groupe* gr : groupes(pop))
+            for (Individu* i : membres(*gr))
+                avant_migration.push_back(i);
+        ScriptTirages s;
+        for (int v : c.script)
+            s.ajoute(v);
+        const long long avant = tirages_effectues();
+        pop.migre();
+        EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.taille << " " << c.taux;
+        EXPECT_EQ(tailles(pop), c.tailles);
+        if (c.migrant >= 0) {
+            EXPECT_EQ(membres(*groupes(pop)[0])[0], avant_migration[c.migrant]);
+        }
+    }
+}
+
+TEST_F(Population_, LargeGroupsGiveHalfToANewGroupPlacedFirst)
+{
+    GenesDeTest g({{"taille_max_de_groupe", 1}});
+    CourbesDeTest courbes;
+    Population pop(1); // three groups of one: exactly the limit
+    ASSERT_EQ(tailles(pop), (std::vector<int>{1, 1, 1}));
+    Groupe* grand = groupes(pop)[0];
+    for (int k = 0; k < 4; ++k)
+        grand->accueille(individu(), 2);
+    std::vector<Individu*> avant = membres(*grand);
+    ScriptTirages s{tirage_pour(4, 5), tirage_pour(0, 4)};
+    pop.scinde();
+    EXPECT_EQ(s.restants(), 0);
+    // Half of 5 is 2; the new group is not examined again in the same pass.
+    EXPECT_EQ(tailles(pop), (std::vector<int>{2, 3, 1, 1}));
+    Groupe* nouveau = groupes(pop)[0];
+    EXPECT_EQ(nouveau->numero_groupe, grand->numero_groupe + 1);
+    EXPECT_EQ(membres(*nouveau), (std::vector<Individu*>{avant[0], avant[4]}));
+    EXPECT_EQ(membres(*grand), (std::vector<Individu*>{avant[1], avant[2], avant[3]}));
+}
+
+TEST_F(Population_, PictureOfTheLivingWhenDueOrForced)
+{
+    GenesDeTest g;
+    TraceDeTest trace;
+    CourbesDeTest courbes;
+    Population pop(10);
+    ASSERT_EQ(tailles(pop), (std::vector<int>{6, 6}));
+    Individu* mort = membres(*groupes(pop)[1])[2];
+    mort->age = mort->age_limite;
+    std::vector<std::string> rangees;
+    for (Groupe* gr : groupes(pop))
+        for (Individu* i : membres(*gr))
+            if (i != mort)
+                rangees.push_back(bits_de(*i));
+
+    pop.prend_photo(0); // period 0: not due
+    EXPECT_EQ(trace.fenetre.photos, 0);
+    EXPECT_EQ(tailles(pop), (std::vector<int>{6, 6})); // no tally either
+
+    pop.prend_photo(1);
+    EXPECT_EQ(trace.fenetre.photos, 1);
+    EXPECT_EQ(trace.fenetre.largeur, 100);
+    EXPECT_EQ(trace.fenetre.hauteur, 11);
+    EXPECT_EQ(trace.fenetre.rangees, rangees);
+    EXPECT_EQ(trace.fenetre.fins, 1);
+    // The alliance file of the first group: nobody numbered in it.
+    EXPECT_EQ(lit_fichier("alliance.gaj"), "0   \n");
+}
+
+TEST_F(Population_, CurveNumbersStayWhenNoGroupIsLeft)
+{
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1},
+                   {"aff_distance", 1}, {"aff_locus_2", 1}});
+    TraceDeTest trace;
+    CourbesDeTest courbes;
+    Population pop(10);
+    ASSERT_EQ(pop.une_annee(), 1); // everyone dies this year
+    ASSERT_EQ(pop.une_annee(), 0);
+    // Without a first group there is no distance point, but the locus mean
+    // keeps its curve.
+    EXPECT_EQ(trace.valeurs(0).size(), 1u);
+    EXPECT_EQ(trace.valeurs(1).size(), 2u);
+}
