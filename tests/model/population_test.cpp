@@ -92,6 +92,30 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
     }
 }
 
+TEST_F(Population_, MutantIsBuiltThenSetThenPlaced)
+{
+    // "sexe" bit 0, "temoin" bits 1-2 (L = 3); two groups of two founders.
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2},
+                   {"taille_max_de_groupe", 4}});
+    CourbesDeTest courbes;
+    Population pop(2);
+    ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2}));
+    // Its own 9 draws (3 bits, efficacite, noise, age, coalition, score,
+    // vitality), the two draws of the uniform value, then its group.
+    ScriptTirages s{16383, 16383, 16383, 0, 0, 0, 0, 0, 0, 0, 0, tirage_pour(1, 2)};
+    pop.ajoute_mutants(1, 1);
+    EXPECT_EQ(s.restants(), 0);
+    EXPECT_EQ(tailles(pop), (std::vector<int>{2, 3}));
+    Individu* mutant = membres(*groupes(pop)[1])[0];
+    EXPECT_EQ(bits_de(*mutant), "011");
+    EXPECT_EQ(valeur_gene(mutant->genome, GENE_TEMOIN), 3); // decoded again
+    const long long avant = tirages_effectues();
+    pop.ajoute_mutants(0, 1);
+    pop.ajoute_mutants(-2, 1);
+    EXPECT_EQ(tirages_effectues(), avant);
+    EXPECT_EQ(tailles(pop), (std::vector<int>{2, 3}));
+}
+
 TEST_F(Population_, GroupSizeLimitMustBePositive)
 {
     for (int limite : {0, -3}) {
