@@ -7,8 +7,13 @@ scripts/setup.sh build
 mkdir -p runs/demo
 cp examples/optimiseur_bits.tso runs/demo/
 cd runs/demo
-touch tessara.mem   # the run log is only written when it exists
+touch tessara.mem   # the run log is written only when it exists
 ../../build/src/tessara optimiseur_bits.tso
 echo
-echo "Results in runs/demo/: optimiseur_bits.tsd (curve data), tessara.mem / tessara.sgn (run log)."
-echo "Re-plot the curves with: build/src/traceur runs/demo/optimiseur_bits.tsd"
+echo "year  best  mean   (first and last lines of runs/demo/optimiseur_bits.tsd)"
+head -n 1 optimiseur_bits.tsd | cut -f1-3
+tail -n 1 optimiseur_bits.tsd | cut -f1-3
+echo
+echo "Files in runs/demo/: optimiseur_bits.tsd (curve data), tessara.mem and tessara.sgn (run log)."
+echo "Re-plot the curves: build/src/traceur runs/demo/optimiseur_bits.tsd"
+echo "Watch it live:      set niveau_affichage to 5 in runs/demo/optimiseur_bits.tso and run again."

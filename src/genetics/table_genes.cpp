@@ -84,12 +84,7 @@ int TableGenes::fin(int locus) const
     return entrees[locus].fin;
 }
 
-int TableGenes::locus_du_gene(int type) const
-{
-    if (type < 0 || type >= NB_TYPES || locus_de[type] < 0)
-        erreur("gene non declare: " + std::to_string(type) + "\n");
-    return locus_de[type];
-}
+void TableGenes::gene_non_declare(int type) { erreur("gene non declare: " + std::to_string(type) + "\n"); }
 
 int TableGenes::valeur_max(int locus) const
 {
@@ -107,8 +102,6 @@ int valeur_locus(const Genome& g, int locus)
         erreur("576224598");
     return g.loci[locus].valeur;
 }
-
-int valeur_gene(const Genome& g, int type) { return valeur_locus(g, table_genes.locus_du_gene(type)); }
 
 int max_gene(const Genome&, int type) { return table_genes.valeur_max(table_genes.locus_du_gene(type)); }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-class Genome;
+#include "genetics/genome.h"
 
 struct EntreeGene {
     std::string nom;
@@ -25,13 +25,21 @@ public:
     int debut(int locus) const;
     int fin(int locus) const;
     // The locus holding gene type `type`; fatal when it is not declared.
-    int locus_du_gene(int type) const;
+    int locus_du_gene(int type) const
+    {
+        if (static_cast<unsigned>(type) < NB_TYPES && locus_de[type] >= 0)
+            return locus_de[type];
+        gene_non_declare(type);
+    }
     // Largest value of a locus: 2^bits - 1, or the bit count minus one when
     // `interpgen` counts ones. Saturates at the largest 32-bit value.
     int valeur_max(int locus) const;
 
     EntreeGene entrees[NB_LOCI];
     int locus_de[NB_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+private:
+    [[noreturn]] static void gene_non_declare(int type);
 };
 
 // The run's one gene table, in its start state until `declare`.
@@ -53,7 +61,7 @@ enum TypeGene {
 
 // Reads by gene type on a genome's decoded loci.
 int valeur_locus(const Genome& g, int locus);
-int valeur_gene(const Genome& g, int type);
+inline int valeur_gene(const Genome& g, int type) { return g.loci[table_genes.locus_du_gene(type)].valeur; }
 int max_gene(const Genome& g, int type);
 bool gene_actif(const Genome& g, int type);
 bool locus_actif(const Genome& g, int locus);

@@ -21,22 +21,6 @@ int Maillon::integre() { return lien != this; }
 
 Liste::Liste() : curseur(&tete) { tete.lien = &queue; }
 
-int Liste::premier()
-{
-    curseur = &tete;
-    return suivant();
-}
-
-int Liste::suivant()
-{
-    Maillon* n = curseur->lien;
-    if (n->lien) {
-        curseur = n;
-        return 1;
-    }
-    return 0;
-}
-
 int Liste::insere(Maillon* e, int en_tete)
 {
     Maillon* avant = en_tete ? &tete : curseur;
@@ -66,10 +50,16 @@ Maillon* Liste::retire_courant()
 Maillon* Liste::nieme(int n)
 {
     premier();
-    for (int i = 0; i < n; ++i)
-        if (!suivant())
+    Maillon* c = curseur;
+    for (int i = 0; i < n; ++i) {
+        if (!c->lien->lien) {
+            curseur = c;
             erreur(" 112244867");
-    return curseur;
+        }
+        c = c->lien;
+    }
+    curseur = c;
+    return c;
 }
 
 Maillon* Liste::au_hasard(int n)

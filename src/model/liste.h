@@ -27,9 +27,21 @@ public:
     Liste& operator=(const Liste&) = delete;
 
     // Cursor on the first member (1), or before it when the list is empty (0).
-    int premier();
+    int premier()
+    {
+        curseur = &tete;
+        return Liste::suivant();
+    }
     // Next member (1); on failure the cursor stays on the last member (0).
-    int suivant() override;
+    // Final: every walk of the model goes through it, without a virtual call.
+    int suivant() final
+    {
+        Maillon* n = curseur->lien;
+        if (!n->lien)
+            return 0;
+        curseur = n;
+        return 1;
+    }
     // The element under the cursor (the head sentinel when none).
     Maillon* courant() { return curseur; }
     // First when `en_tete`, else right after the cursor; the cursor stays.

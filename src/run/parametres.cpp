@@ -13,8 +13,6 @@
 
 namespace {
 
-Parametres* courants = nullptr;
-
 bool blanc(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Reads "[sign]digits" after white space, as a 32-bit value. Anything after
@@ -43,8 +41,9 @@ bool lit_entier(std::string_view t, std::size_t& i, int& valeur)
 
 } // namespace
 
-Parametres& parametres() { return *courants; }
-void installe_parametres(Parametres* p) { courants = p; }
+Parametres* detail::parametres_installes = nullptr;
+
+void installe_parametres(Parametres* p) { detail::parametres_installes = p; }
 
 Parametres::Parametres(const std::string& chemin) { lit(chemin); }
 

@@ -57,6 +57,10 @@ private:
     void lit(const std::string& chemin);
 };
 
-// The run's parameters, installed by the run driver (or a test).
-Parametres& parametres();
+// The run's parameters, installed by the run driver (or a test). Read on
+// every rule of the model, hence inline.
+namespace detail {
+extern Parametres* parametres_installes;
+}
+inline Parametres& parametres() { return *detail::parametres_installes; }
 void installe_parametres(Parametres* p);

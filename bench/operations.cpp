@@ -1,0 +1,94 @@
+// The operations a profile of whole years shows on top: the ranking of a
+// group, a partner pick, crossover and the yearly tally with distances.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "genetics/table_genes.h"
+#include "model/groupe.h"
+#include "run/aleatoire.h"
+#include "run/parametres.h"
+
+namespace {
+
+// Parameters of a scenario 3 run with 40-member groups, in a file of its own.
+struct Contexte {
+    Contexte()
+    {
+        const char* nom = "/tmp/tessara-bench-operations.tso";
+        if (std::FILE* f = std::fopen(nom, "w")) {
+            std::fputs("niveau_affichage 0\nsimulation 2\nscenario 3\nsauve_periode 1\nphoto_periode 0\n"
+                       "nb_periodes_de_vie 10\naff_periode 1\nconvergence 0\ntaille_max_population 1000\n"
+                       "age_max 20\nvitalite_max 100\nvitalite_min 10\ntaille_max_de_groupe 40\n"
+                       "nombre_max_enfant 150\nmale_esp_enfant 150\nage_reproduction 3\ntaux_migration 5\n"
+                       "taux_mutation 5\nsurface_gene 8\nnb_pts_cross 2\ndeperissement -5\ntaux_accident 10\n"
+                       "niveau_bruit 10\naccident -30\nnombre_mutants_depart 0\nevaluation 0\n"
+                       "partage_genetique 0\ninterpgen 0\nnb_interactions 5\nparametre1 20\nparametre2 20\n"
+                       "parametre3 150\nparametre4 20\nparametre10 100\nparametre13 5\nparametre14 50\n"
+                       "locus1 1\nlocus2 12\nlocus3 14\nlocus4 2\naff_distance 1\n",
+                       f);
+            std::fclose(f);
+        }
+        p = std::make_unique<Parametres>(nom);
+        installe_parametres(p.get());
+        table_genes = TableGenes{};
+        table_genes.declare();
+        seme(1);
+    }
+    std::unique_ptr<Parametres> p;
+};
+
+Contexte& contexte()
+{
+    static Contexte c;
+    return c;
+}
+
+void Trie(benchmark::State& etat)
+{
+    contexte();
+    Groupe g(40);
+    for (auto _ : etat)
+        g.trie(2);
+}
+
+void ChoisitInterlocuteur(benchmark::State& etat)
+{
+    contexte();
+    Groupe g(40);
+    g.premier();
+    Individu* p = g.membre();
+    for (auto _ : etat) {
+        g.memorise();
+        benchmark::DoNotOptimize(g.choisit_interlocuteur(3, p));
+        g.restaure();
+    }
+}
+
+void Croisement(benchmark::State& etat)
+{
+    contexte();
+    Genome a, b, enfant;
+    for (auto _ : etat) {
+        enfant.croisement(a, b);
+        benchmark::DoNotOptimize(enfant.bits[0]);
+    }
+}
+
+void StatistiquesAvecDistances(benchmark::State& etat)
+{
+    contexte();
+    Groupe g(40);
+    for (auto _ : etat)
+        g.statistiques(1);
+}
+
+} // namespace
+
+BENCHMARK(Trie);
+BENCHMARK(ChoisitInterlocuteur);
+BENCHMARK(Croisement);
+BENCHMARK(StatistiquesAvecDistances);
