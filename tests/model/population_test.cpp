@@ -131,6 +131,13 @@ TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
     TraceDeTest trace;
     CourbesDeTest courbes;
     Population pop(20);
+    // The first group's best member scores 100 and dies of age this year:
+    // the year's record still shows it, the next one no longer.
+    Individu* meilleur = membres(*pop.premier_groupe())[0];
+    fixe_bits(*meilleur, std::string(100, '1'));
+    meilleur->score = -10;
+    meilleur->age = meilleur->age_limite - 1;
+    pop.recense(1);
     std::vector<std::vector<int>> lignes;
     std::vector<int> maxima, moyennes;
     for (int annee = 0; annee < 3; ++annee) {
@@ -143,6 +150,8 @@ TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
         ASSERT_EQ(pop.une_annee(), 1);
         EXPECT_LE(pop.effectif, 30);
     }
+    EXPECT_EQ(lignes[0][1], 100);
+    EXPECT_LT(lignes[1][1], 100);
     EXPECT_EQ(courbes.lignes(), lignes);
     EXPECT_EQ(trace.valeurs(1), maxima);
     EXPECT_EQ(trace.valeurs(3), moyennes);
