@@ -1,0 +1,58 @@
+#include "display/fenetre_simulateur.h"
+
+#include "display/fenetre.h"
+#include "display/game_board.h"
+#include "display/genomes.h"
+#include "display/lcd_range.h"
+#include "run/erreur.h"
+#include "run/pilote.h"
+
+FenetreSimulateur::FenetreSimulateur(GameBoard& fenetre) : fenetre_(fenetre) {}
+
+int FenetreSimulateur::periode() const { return fenetre_.periode; }
+
+void FenetreSimulateur::fixe_periode(int p)
+{
+    fenetre_.periode = p;
+    fenetre_.reglage->setValue(p);
+}
+
+int FenetreSimulateur::ajoute_point(int courbe, int x, int y) { return fenetre_.ajoute_point(courbe, x, y); }
+
+void FenetreSimulateur::debut_photo(int largeur, int hauteur)
+{
+    if (auto* genomes = qobject_cast<Genomes*>(fenetre_.fenetre_genomes)) {
+        genomes->nouvelle_image(largeur, hauteur, fenetre_.premiere_photo);
+        fenetre_.premiere_photo = 0;
+    }
+}
+
+void FenetreSimulateur::ligne_photo(const unsigned char* ligne, int n)
+{
+    if (auto* genomes = qobject_cast<Genomes*>(fenetre_.fenetre_genomes))
+        genomes->ajoute_ligne(ligne, n);
+}
+
+int FenetreSimulateur::lance_boucle(int mode) { return ::lance_boucle(mode); }
+
+namespace {
+
+FenetreTrace* ouvre_fenetre_simulateur(const std::string& nom_base)
+{
+    // Checked before Qt is started: without a display Qt aborts the process.
+    if (!affichage_disponible())
+        erreur(MESSAGE_SANS_AFFICHAGE);
+    std::string argument = nom_base;
+    char* argv[] = {argument.data(), nullptr};
+    creer_fenetre(1, argv);
+    GameBoard* fenetre = fenetre_principale();
+    fenetre->branche_etape(etape);
+    fenetre->branche_genomes(&Genomes::ouvre);
+    // One window per process, and the link lives as long.
+    static FenetreSimulateur lien(*fenetre);
+    return &lien;
+}
+
+} // namespace
+
+void installe_fenetre_simulateur() { enregistre_ouverture_fenetre(ouvre_fenetre_simulateur); }
