@@ -1,7 +1,9 @@
 #include "model/groupe.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "genetics/optimisation.h"
 #include "genetics/table_genes.h"
@@ -160,27 +162,34 @@ void Groupe::trie(int selection)
     statistiques(0);
     if (score_max <= 0)
         return;
-    auto choisi = [selection](Individu* m) { return selection == 2 || m->est_male() == selection; };
-    auto seau = [this](Individu* m) { return static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max); };
 
-    for (int b = 0; b < NB_SEAUX; ++b)
-        if (premier())
-            do {
-                Individu* m = membre();
-                if (choisi(m) && seau(m) == b)
-                    provisoire.accueille(extrait(), 2);
-            } while (suivant());
-
-    // Whatever is left fell below bucket 0: only negative scores may.
+    // Selected members move to the temporary group bucket by bucket, 0 to
+    // 128 (v * 128 / score_max), each bucket in list order, then whoever fell
+    // below bucket 0. The buckets are computed in one pass and the moves then
+    // follow that order, which is the order of 129 passes over the list.
+    constexpr int SOUS_ZERO = NB_SEAUX;
+    struct Place {
+        int seau;
+        Individu* membre;
+    };
+    static std::vector<Place> places;
+    places.clear();
     if (premier())
         do {
             Individu* m = membre();
-            if (choisi(m)) {
-                if (m->score_courant() >= 0)
-                    erreur("3093IU65");
-                provisoire.accueille(extrait(), 2);
+            if (selection == 2 || m->est_male() == selection) {
+                int seau = static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max);
+                places.push_back({seau < 0 ? SOUS_ZERO : seau, m});
             }
         } while (suivant());
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.seau < b.seau; });
+    for (const Place& p : places) {
+        // Only negative scores may fall below bucket 0.
+        if (p.seau == SOUS_ZERO && p.membre->score_courant() >= 0)
+            erreur("3093IU65");
+        curseur = p.membre;
+        provisoire.accueille(extrait(), 2);
+    }
 
     if (provisoire.premier())
         do

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
@@ -114,16 +115,54 @@ void Population::recense(short avec_distances)
     }
 }
 
-Groupe* Population::groupe_de(int& r)
-{
-    premier();
-    while (r >= groupe()->nombre) {
-        r -= groupe()->nombre;
-        if (!suivant())
-            break;
+namespace {
+
+// The groups in list order with a Fenwick tree of their sizes: finds the
+// group holding individual r of the whole population, as a walk from the
+// first group subtracting group sizes would, in logarithmic time. The cap
+// and migration ask this for every individual they strike or move.
+class RepereGroupes {
+public:
+    explicit RepereGroupes(Population& population)
+    {
+        if (population.premier())
+            do
+                groupes_.push_back(population.groupe());
+            while (population.suivant());
+        arbre_.assign(groupes_.size() + 1, 0);
+        for (std::size_t i = 0; i < groupes_.size(); ++i)
+            ajuste(static_cast<int>(i), groupes_[i]->nombre);
     }
-    return groupe();
-}
+
+    // Index of the group holding individual r; r becomes its rank there.
+    int trouve(int& r) const
+    {
+        std::size_t position = 0;
+        std::size_t pas = 1;
+        while (pas * 2 <= groupes_.size())
+            pas *= 2;
+        for (; pas; pas /= 2)
+            if (position + pas <= groupes_.size() && arbre_[position + pas] <= r) {
+                position += pas;
+                r -= arbre_[position];
+            }
+        return static_cast<int>(position);
+    }
+
+    void ajuste(int indice, int difference)
+    {
+        for (std::size_t i = static_cast<std::size_t>(indice) + 1; i < arbre_.size(); i += i & (~i + 1))
+            arbre_[i] += difference;
+    }
+
+    Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
+
+private:
+    std::vector<Groupe*> groupes_;
+    std::vector<int> arbre_;
+};
+
+} // namespace
 
 void Population::limite_effectif()
 {
@@ -140,13 +179,16 @@ void Population::limite_effectif()
         (static_cast<std::int64_t>(p.vitalite_max) - p.vitalite_min) / -static_cast<std::int64_t>(p.accident) + 2;
     const std::int64_t passes_max = 64 * static_cast<std::int64_t>(effectif) * (coups_par_mort < 1 ? 1 : coups_par_mort);
     std::int64_t passes = 0;
+    RepereGroupes repere(*this);
     while (effectif > p.taille_max_population) {
         if (++passes > passes_max)
             erreur(MESSAGE_TROP_DE_PASSES);
         int r = tire_dans(effectif);
-        Groupe* g = groupe_de(r);
-        if (g->accident(r))
+        int indice = repere.trouve(r);
+        if (repere.groupe(indice)->accident(r)) {
             --effectif;
+            repere.ajuste(indice, -1);
+        }
     }
 }
 
@@ -155,12 +197,18 @@ void Population::migre()
     const int n = static_cast<int>(static_cast<std::int64_t>(parametres().taux_migration) * effectif / 100);
     if (nombre < 2 || n <= 0)
         return;
+    RepereGroupes repere(*this);
     for (int k = 0; k < n; ++k) {
         int r = tire_dans(effectif);
-        Groupe* g = groupe_de(r);
+        int source = repere.trouve(r);
+        Groupe* g = repere.groupe(source);
         g->nieme(r);
         Individu* migrant = g->extrait();
-        static_cast<Groupe*>(au_hasard(0))->accueille(migrant, 2);
+        repere.ajuste(source, -1);
+        // Any group, its own included: one draw over the groups.
+        int destination = tire_dans(nombre);
+        repere.groupe(destination)->accueille(migrant, 2);
+        repere.ajuste(destination, +1);
     }
 }
 

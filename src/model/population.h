@@ -41,11 +41,6 @@ public:
     int gain_emetteur_moyen = 0;
     int gain_recepteur_moyen = 0;
     int score_max = 0;
-
-private:
-    // The group holding individual r of the whole population; r becomes the
-    // index inside that group.
-    Groupe* groupe_de(int& r);
 };
 
 // Message of the fatal error for a group size limit that cannot hold anyone.
