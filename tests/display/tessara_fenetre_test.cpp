@@ -1,0 +1,68 @@
+// A whole windowed run through tessara's own entry point: the window opens
+// paused, C runs the years, Q ends the run, and the files are completed.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include <regex>
+
+#include "display/fenetre.h"
+#include "display/fenetre_simulateur.h"
+#include "display/game_board.h"
+#include "display/outils_fenetre.h"
+#include "genetics/table_genes.h"
+#include "run/pilote.h"
+#include "support/dossier_temporaire.h"
+#include "support/fichiers.h"
+#include "support/parametres_test.h"
+
+using TessaraFenetre = TestDansDossier;
+
+TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
+{
+    ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 30},
+                                                {"taille_max_population", 100}, {"taille_max_de_groupe", 25},
+                                                {"nombre_max_enfant", 600}, {"age_max", 5}, {"accident", -200},
+                                                {"aff_score_max", 1}, {"graine", 2}}));
+    ecrit_fichier("tessara.mem", "");
+    table_genes = TableGenes{};
+    installe_fenetre_simulateur();
+
+    std::vector<int> annees_vues;
+    int mode_au_depart = 0;
+    QTimer::singleShot(0, [&] {
+        GameBoard* fenetre = fenetre_principale();
+        ASSERT_NE(fenetre, nullptr);
+        mode_au_depart = fenetre->mode;
+        ASSERT_TRUE(active(*fenetre));
+        QTest::keyClick(fenetre, Qt::Key_C);
+    });
+    // Quit once the run has reached its year limit (the timer keeps firing
+    // with mode 2 until then).
+    QTimer attente;
+    QObject::connect(&attente, &QTimer::timeout, [&] {
+        GameBoard* fenetre = fenetre_principale();
+        if (fenetre && fenetre->mode == 2 && fenetre->courbes[1]->nombre_points() > 1)
+            QTest::keyClick(fenetre, Qt::Key_Q);
+    });
+    attente.start(50);
+
+    char programme[] = "tessara", argument[] = "run.tso";
+    char* argv[] = {programme, argument, nullptr};
+    EXPECT_EQ(tessara_main(2, argv), 1);
+
+    EXPECT_EQ(mode_au_depart, 2); // paused at start
+    auto courbes = lignes(lit_fichier("run.tsd"));
+    ASSERT_EQ(courbes.size(), 31u);
+    EXPECT_EQ(champs(courbes.back())[0], "30");
+    auto journal = lignes(lit_fichier("tessara.mem"));
+    auto entete = lignes(lit_fichier("tessara.sgn"));
+    ASSERT_EQ(journal.size(), 1u);
+    ASSERT_EQ(entete.size(), 1u);
+    EXPECT_EQ(champs(journal[0]).size(), champs(entete[0]).size());
+    EXPECT_EQ(champs(journal[0])[9], "30");
+    // The best score went to curve 1, one point per year.
+    EXPECT_GE(fenetre_principale()->courbes[1]->nombre_points(), 30);
+}
