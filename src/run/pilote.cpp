@@ -1,6 +1,7 @@
 #include "run/pilote.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -46,6 +47,12 @@ void montre_progression(bool fin)
     if (fin)
         std::fputc('\n', stderr);
 }
+
+// A headless run asked to stop (Ctrl+C, or a batch system's SIGTERM) ends
+// like a completed one, so that no recorded line is lost.
+volatile std::sig_atomic_t signal_recu = 0;
+
+void demande_arret(int signal) { signal_recu = signal; }
 
 } // namespace
 
@@ -157,12 +164,20 @@ int tessara_main(int argc, char** argv)
     }
 
     // Headless: the same yearly step, driven by a plain loop.
+    std::signal(SIGINT, demande_arret);
+    std::signal(SIGTERM, demande_arret);
     int resultat;
     do {
         resultat = etape(1);
         montre_progression(false);
-    } while (resultat != 2 && resultat != -1);
+    } while (resultat != 2 && resultat != -1 && !signal_recu);
     montre_progression(true);
+    const int derniere_annee = parametres().annee;
     termine();
+    if (signal_recu) {
+        std::fprintf(stderr, "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets\n",
+                     static_cast<int>(signal_recu), derniere_annee);
+        return 128 + signal_recu;
+    }
     return 0;
 }

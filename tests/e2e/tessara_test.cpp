@@ -6,6 +6,10 @@
 #include <regex>
 #include <set>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "processus.h"
 #include "run/trace.h"
 #include "support/dossier_temporaire.h"
@@ -251,4 +255,30 @@ TEST_F(Tessara, WindowWithoutADisplayIsAClearErrorBeforeAnyRunFile)
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(lit_fichier("tessara.err"), std::string(MESSAGE_SANS_AFFICHAGE) + "\n\n");
     EXPECT_EQ(lit_fichier("run.tsd"), "earlier run\n");
+}
+
+TEST_F(Tessara, InterruptedHeadlessRunStillCompletesItsFiles)
+{
+    variante("optimiseur_bits.tso", "run", {{"nb_periodes_de_vie", "100000000"}, {"taille_max_population", "2000"}});
+    ecrit_fichier("tessara.mem", "");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(TESSARA_BIN, TESSARA_BIN, "run.tso", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Let it record a few hundred lines, most of them still in memory.
+    for (int i = 0; i < 200 && lit_fichier("run.tsd").size() < 5000; ++i)
+        ::usleep(50000);
+    ::usleep(300000);
+    ::kill(pid, SIGTERM);
+    int statut = 0;
+    ::waitpid(pid, &statut, 0);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 128 + SIGTERM);
+    auto courbes = table("run.tsd");
+    auto journal = table("tessara.mem");
+    ASSERT_EQ(journal.size(), 1u);
+    // Every computed year is in the curve file, the last summary included.
+    EXPECT_EQ(courbes.back()[0], journal[0][9]);
+    EXPECT_EQ(courbes.size(), std::stoul(journal[0][9]) + 1);
 }
