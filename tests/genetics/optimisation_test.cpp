@@ -84,6 +84,18 @@ Genome genome_nul()
     return g;
 }
 
+// A genome whose moves follow a way out from the start cell.
+Genome genome_du_chemin(const std::vector<int>& chemin)
+{
+    Genome g = genome_nul();
+    Case c{lab::DEPART_X, lab::DEPART_Y};
+    for (int m : chemin) {
+        fixe_mouvement(g, c.x, c.y, m);
+        c = {c.x + (m == lab::DROITE) - (m == lab::GAUCHE), c.y + (m == lab::HAUT) - (m == lab::BAS)};
+    }
+    return g;
+}
+
 } // namespace
 
 using Labyrinthe = TestDansDossier;
@@ -110,12 +122,7 @@ TEST_F(Labyrinthe, WalkingTheShortestWayOutScoresItsSteps)
 {
     GenesDeTest p(labyrinthe_cles);
     Parcours r = parcours();
-    Genome g = genome_nul();
-    Case c{lab::DEPART_X, lab::DEPART_Y};
-    for (int m : r.chemin) {
-        fixe_mouvement(g, c.x, c.y, m);
-        c = {c.x + (m == 0) - (m == 2), c.y + (m == 1) - (m == 3)};
-    }
+    Genome g = genome_du_chemin(r.chemin);
     lab::fixe_mouvement_precedent(r.chemin.front());
     lab::raz_passages();
     long long avant = tirages_effectues();
@@ -167,13 +174,7 @@ TEST_F(Labyrinthe, CrowdingCountersAreCappedAndResetEachYear)
     cles.push_back({"parametre1", 2});
     GenesDeTest p(cles);
     remise_annuelle();
-    Parcours r = parcours();
-    Genome g = genome_nul();
-    Case c{lab::DEPART_X, lab::DEPART_Y};
-    for (int mv : r.chemin) {
-        fixe_mouvement(g, c.x, c.y, mv);
-        c = {c.x + (mv == 0) - (mv == 2), c.y + (mv == 1) - (mv == 3)};
-    }
+    Genome g = genome_du_chemin(parcours().chemin);
     lab::Marche premiere = lab::marche(g, false);
     EXPECT_EQ(premiere.encombrement, 0);
     lab::Marche seconde = lab::marche(g, false);
