@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cctype>
 #include <cerrno>
@@ -200,6 +201,12 @@ int lance_boucle(int mode)
     else
         fenetre->stepwise();
     QApplication::exec();
+    // The program now ends its run: no step may come after, not even from
+    // the nested loop of an error box during that end.
+    if (GameBoard* restante = fenetre_principale()) {
+        restante->boucle->stop();
+        restante->en_marche = 0;
+    }
     return 1;
 }
 
@@ -229,5 +236,14 @@ void presente_erreur(const std::string& message, const std::string& detail, void
 {
     if (!fenetre_principale())
         return;
-    QMessageBox::critical(static_cast<QWidget*>(parent), QStringLiteral("Erreur Tessara"), texte_erreur(message, detail));
+    // What QMessageBox::critical does, with a loop of our own: once the
+    // application's loop has ended (an error while the run's files are
+    // completed), Qt refuses to start any nested loop and the box would
+    // vanish unseen.
+    QMessageBox boite(QMessageBox::Critical, QStringLiteral("Erreur Tessara"), texte_erreur(message, detail),
+                      QMessageBox::Ok, static_cast<QWidget*>(parent));
+    boite.setWindowModality(Qt::ApplicationModal);
+    boite.show();
+    while (boite.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

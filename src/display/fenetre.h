@@ -17,7 +17,7 @@ class GameBoard;
 int creer_fenetre(int argc, char** argv);
 
 // Starts continuous when `mode` is 1, paused otherwise, then runs the event
-// loop until the user quits. Always 1.
+// loop until the user quits; the timer is stopped when it returns. Always 1.
 int lance_boucle(int mode);
 
 // The main window; null until creer_fenetre.

@@ -1,5 +1,7 @@
 #include "display/fenetre_simulateur.h"
 
+#include <memory>
+
 #include "display/fenetre.h"
 #include "display/game_board.h"
 #include "display/genomes.h"
@@ -48,9 +50,11 @@ FenetreTrace* ouvre_fenetre_simulateur(const std::string& nom_base)
     GameBoard* fenetre = fenetre_principale();
     fenetre->branche_etape(etape);
     fenetre->branche_genomes(&Genomes::ouvre);
-    // One window per process, and the link lives as long.
-    static FenetreSimulateur lien(*fenetre);
-    return &lien;
+    // The link lives as long as the process; a new window (tests open
+    // several) gets a new one.
+    static std::unique_ptr<FenetreSimulateur> lien;
+    lien = std::make_unique<FenetreSimulateur>(*fenetre);
+    return lien.get();
 }
 
 } // namespace

@@ -97,6 +97,9 @@ using OuvertureFenetre = TestDansDossier;
 TEST_F(OuvertureFenetre, WithoutAnyDisplayTheRunStopsWithAFatalErrorInsteadOfAborting)
 {
     auto sans_affichage = [] {
+        // As in tessara: nothing of the window exists yet.
+        installe_fenetre_principale(nullptr);
+        enregistre_presentateur(nullptr);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("DISPLAY");
         unsetenv("XDG_SESSION_TYPE");
@@ -108,6 +111,7 @@ TEST_F(OuvertureFenetre, WithoutAnyDisplayTheRunStopsWithAFatalErrorInsteadOfAbo
 
 TEST_F(OuvertureFenetre, AWindowedRunGetsTheMainWindowWithTheSimulatorsGenomeWindow)
 {
+    GameBoard* principale = fenetre_principale();
     installe_fenetre_simulateur();
     {
         Trace trace("essai", 5);
@@ -124,6 +128,6 @@ TEST_F(OuvertureFenetre, AWindowedRunGetsTheMainWindowWithTheSimulatorsGenomeWin
         EXPECT_NE(qobject_cast<Genomes*>(fenetre->fenetre_genomes), nullptr);
         delete fenetre;
     }
-    installe_fenetre_principale(nullptr);
+    installe_fenetre_principale(principale);
     enregistre_ouverture_fenetre(nullptr);
 }

@@ -141,15 +141,21 @@ TEST(TexteErreur, ShowsTheCodePage850AGraveAndKeepsUtf8Names)
 
 TEST(PresenteErreur, ShowsTheBoxOnlyOnceTheMainWindowExists)
 {
+    GameBoard* principale = fenetre_principale();
+    installe_fenetre_principale(nullptr);
     FermeBoites boites;
     presente_erreur("erreur ouverture", "x.tso", nullptr);
     laisse_tourner();
     EXPECT_EQ(boites.vues, 0);
 
+    // Also once the application's loop has ended, as when the run's files
+    // are completed.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QApplication::exec();
     GameBoard fenetre;
     installe_fenetre_principale(&fenetre);
     presente_erreur("Erreur initialisation; Fichier introuvable", "absent.tsd", static_cast<QWidget*>(&fenetre));
-    installe_fenetre_principale(nullptr);
+    installe_fenetre_principale(principale);
     EXPECT_EQ(boites.vues, 1);
     EXPECT_EQ(boites.titre, "Erreur Tessara");
     EXPECT_EQ(boites.texte, "Erreur initialisation; Fichier introuvable\nabsent.tsd");
@@ -161,6 +167,7 @@ using CreerFenetre = TestDansDossier;
 
 TEST_F(CreerFenetre, ShowsTheMainWindowAndMakesFatalErrorsShowTheirBox)
 {
+    GameBoard* principale = fenetre_principale();
     char nom[] = "essai";
     char* argv[] = {nom, nullptr};
     EXPECT_EQ(creer_fenetre(1, argv), 1);
@@ -186,5 +193,5 @@ TEST_F(CreerFenetre, ShowsTheMainWindowAndMakesFatalErrorsShowTheirBox)
     EXPECT_EQ(lit_fichier("boite"), "Erreur Tessara|fichier 'tessara.mem'\nimpossible \xc3\xa0 ouvrir");
 
     delete fenetre;
-    installe_fenetre_principale(nullptr);
+    installe_fenetre_principale(principale);
 }

@@ -167,6 +167,7 @@ TEST_F(Fenetre, IsBuiltWithItsButtonsFrameControlAndTimer)
 
 TEST_F(Fenetre, LanceBoucleStartsPausedOrContinuousAndReturnsWhenTheLoopEnds)
 {
+    GameBoard* principale = fenetre_principale();
     installe_fenetre_principale(&fenetre);
     int mode_vu = 0, periode_vue = 0;
     QTimer::singleShot(0, [&] {
@@ -188,8 +189,13 @@ TEST_F(Fenetre, LanceBoucleStartsPausedOrContinuousAndReturnsWhenTheLoopEnds)
     EXPECT_EQ(lance_boucle(1), 1);
     EXPECT_TRUE(tous(0, 1));
     EXPECT_GE(etape.modes.size(), 3u);
-    EXPECT_EQ(fenetre.en_marche, 1);
-    installe_fenetre_principale(nullptr);
+    EXPECT_EQ(fenetre.mode, 1);
+    // The run's end comes next: no step after the loop.
+    EXPECT_FALSE(fenetre.boucle->isActive());
+    const std::size_t fin = etape.modes.size();
+    laisse_tourner();
+    EXPECT_EQ(etape.modes.size(), fin);
+    installe_fenetre_principale(principale);
 }
 
 TEST_F(Fenetre, WhilePausedEachStepCommandRunsExactlyOneStep)
