@@ -1,0 +1,3 @@
+#include "viewer/traceur.h"
+
+int main(int argc, char** argv) { return traceur_main(argc, argv); }

@@ -1,0 +1,32 @@
+#pragma once
+// traceur: plots a curve data file in the main window, one line per timer
+// tick, starting continuous. Each line holds the x value then the y values of
+// curves 0 to 6, separated by one character (a tab in tessara's files).
+
+#include <string>
+
+class QWidget;
+
+// Fatal error of a file that cannot be read (detail: its path).
+extern const char* const MESSAGE_FICHIER_INTROUVABLE;
+// Fatal error when no display can be opened.
+extern const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE;
+
+// Opens the curve data file for reading; 1. A file that cannot be opened (or
+// a directory, or an empty name) ends the program through the fatal error
+// routine, with the main window as the parent of its box.
+int ouvre_fichier(const char* chemin);
+void ferme_fichier();
+
+// The viewer's step function: reads one line and adds its points to the main
+// window's curves. Returns -1 once the file is finished, else `mode`. A token
+// that is not a number ends the plot there as the end of the file would, with
+// one warning naming its line.
+int lit_ligne(int mode);
+
+// The file dialog; the chosen file's name, empty when the user cancels.
+std::string demande_fichier(QWidget* parent);
+
+// The program: no argument, the dialog asks for the file; one argument, the
+// file; more, nothing at all (0). Otherwise 1 once the user quits.
+int traceur_main(int argc, char** argv);
