@@ -18,10 +18,12 @@ void StatGenes::raz()
 void StatGenes::ajoute(const Genome& g, short poids)
 {
     for (int l = 0; l < NB_LOCI; ++l) {
-        for (int k = 0; k < 2; ++k)
-            if (g.loci[l].dans_etat(k))
-                comptes[l][k] += poids;
-        double x = g.loci[l].valeur;
+        // An expressed locus is in state 1 (actif) or 0 (middle), never both.
+        const ValeurLocus& v = g.loci[l];
+        int etat = v.etat(0);
+        if (v.exprime && (etat == 0 || etat == 1))
+            comptes[l][etat] += poids;
+        double x = v.valeur;
         sommes[l][0] += x;
         sommes[l][1] += x * x;
     }

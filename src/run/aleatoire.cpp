@@ -3,35 +3,10 @@
 #include <chrono>
 #include <unistd.h>
 
-void Pcg32::seme(std::uint64_t graine, std::uint64_t flux)
-{
-    etat_ = 0;
-    increment_ = (flux << 1u) | 1u;
-    suivant();
-    etat_ += graine;
-    suivant();
-}
-
-std::uint32_t Pcg32::suivant()
-{
-    std::uint64_t ancien = etat_;
-    etat_ = ancien * 6364136223846793005ULL + increment_;
-    auto melange = static_cast<std::uint32_t>(((ancien >> 18u) ^ ancien) >> 27u);
-    auto rotation = static_cast<std::uint32_t>(ancien >> 59u);
-    return (melange >> rotation) | (melange << ((32u - rotation) & 31u));
-}
-
 namespace {
 
-Pcg32& generateur()
-{
-    static Pcg32 g = [] {
-        Pcg32 p;
-        p.seme(1);
-        return p;
-    }();
-    return g;
-}
+// In its seed-1 state from the start, before any code runs.
+constinit Pcg32 generateur{1};
 
 std::deque<int> script;
 int scripts_actifs = 0;
@@ -47,12 +22,12 @@ int tire()
         script.pop_front();
         return v;
     }
-    return static_cast<int>(generateur().suivant() >> 17);
+    return static_cast<int>(generateur.suivant() >> 17);
 }
 
 int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
 
-void seme(std::uint32_t graine) { generateur().seme(graine); }
+void seme(std::uint32_t graine) { generateur.seme(graine); }
 
 std::uint32_t graine_horloge()
 {

@@ -16,8 +16,24 @@ constexpr int ALEA_MAX = 32767;
 class Pcg32 {
 public:
     static constexpr std::uint64_t FLUX_DEFAUT = 721347520444481703ULL;
-    void seme(std::uint64_t graine, std::uint64_t flux = FLUX_DEFAUT);
-    std::uint32_t suivant();
+    constexpr Pcg32() = default;
+    constexpr explicit Pcg32(std::uint64_t graine, std::uint64_t flux = FLUX_DEFAUT) { seme(graine, flux); }
+    constexpr void seme(std::uint64_t graine, std::uint64_t flux = FLUX_DEFAUT)
+    {
+        etat_ = 0;
+        increment_ = (flux << 1u) | 1u;
+        suivant();
+        etat_ += graine;
+        suivant();
+    }
+    constexpr std::uint32_t suivant()
+    {
+        std::uint64_t ancien = etat_;
+        etat_ = ancien * 6364136223846793005ULL + increment_;
+        auto melange = static_cast<std::uint32_t>(((ancien >> 18u) ^ ancien) >> 27u);
+        auto rotation = static_cast<std::uint32_t>(ancien >> 59u);
+        return (melange >> rotation) | (melange << ((32u - rotation) & 31u));
+    }
 
 private:
     std::uint64_t etat_ = 0;
