@@ -24,14 +24,6 @@ Cles social(int scenario = 2, const Cles& autres = {})
     return c;
 }
 
-// Puts the members in the group in this order (each goes first, so in reverse).
-std::vector<Individu*> remplit(Groupe& g, std::vector<Individu*> v)
-{
-    for (auto k = v.size(); k-- > 0;)
-        g.accueille(v[k], 2);
-    return v;
-}
-
 std::vector<int> rangs(const std::vector<Individu*>& v)
 {
     std::vector<int> r;

@@ -22,13 +22,6 @@ Cles social(int scenario, const Cles& autres = {})
     return c;
 }
 
-std::vector<Individu*> remplit(Groupe& g, std::vector<Individu*> v)
-{
-    for (auto k = v.size(); k-- > 0;)
-        g.accueille(v[k], 2);
-    return v;
-}
-
 void ajoute(ScriptTirages& s, const std::vector<int>& v)
 {
     for (int x : v)

@@ -151,3 +151,10 @@ std::vector<int> TraceDeTest::valeurs(int courbe) const
             v.push_back(y);
     return v;
 }
+
+std::vector<Individu*> remplit(Groupe& g, std::vector<Individu*> v)
+{
+    for (auto k = v.size(); k-- > 0;)
+        g.accueille(v[k], 2);
+    return v;
+}

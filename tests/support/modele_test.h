@@ -37,6 +37,9 @@ struct Profil {
 Individu* individu(const Profil& p = {});
 
 std::vector<Individu*> membres(Groupe& g);
+// Puts the members in the group in this order (each goes first, so in
+// reverse); returns them.
+std::vector<Individu*> remplit(Groupe& g, std::vector<Individu*> v);
 std::vector<Groupe*> groupes(Population& p);
 
 // The genome picture writer for the scope, with the given period (0: only
