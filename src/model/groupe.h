@@ -20,7 +20,6 @@ public:
     void affiche(int niveau) override;
     // The optimiser's curve record of the year (first group only).
     void bilan() override;
-    int integre() override { return 1; }
 
     // Mode 2 puts the member first; a male (or mode 2) goes first, a female
     // after the last male. Returns the member's new rank.

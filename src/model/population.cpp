@@ -242,10 +242,9 @@ void Population::prend_photo(int force)
     photo.debut_image(parametres().longueur_genome, effectif);
     if (Groupe* premier = premier_groupe()) {
         premier->alliances(1);
-        if (premier_groupe())
-            do
-                groupe()->alliances(0);
-            while (suivant());
+        do
+            groupe()->alliances(0);
+        while (suivant());
     }
     photo.fin_image();
     if (Groupe* premier = premier_groupe())

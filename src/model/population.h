@@ -23,7 +23,6 @@ public:
     void affiche(int niveau) override;
     // The end-of-period record: picture, then one curve data line.
     void bilan() override;
-    int integre() override { return 1; }
 
     void recense(short avec_distances);
     void limite_effectif();
