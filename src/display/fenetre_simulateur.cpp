@@ -7,6 +7,7 @@
 #include "display/genomes.h"
 #include "display/lcd_range.h"
 #include "run/erreur.h"
+#include "run/parametres.h"
 #include "run/pilote.h"
 
 FenetreSimulateur::FenetreSimulateur(GameBoard& fenetre) : fenetre_(fenetre) {}
@@ -49,6 +50,7 @@ FenetreTrace* ouvre_fenetre_simulateur(const std::string& nom_base)
     creer_fenetre(1, argv);
     GameBoard* fenetre = fenetre_principale();
     fenetre->branche_etape(etape);
+    fenetre->branche_fin([] { return parametres().fin_atteinte(); });
     fenetre->branche_genomes(&Genomes::ouvre);
     // The link lives as long as the process; a new window (tests open
     // several) gets a new one.

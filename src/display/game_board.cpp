@@ -109,6 +109,8 @@ void GameBoard::branche_etape(FonctionEtape etape) { etape_ = std::move(etape); 
 
 void GameBoard::branche_genomes(FabriqueGenomes fabrique) { fabrique_genomes_ = std::move(fabrique); }
 
+void GameBoard::branche_fin(FonctionFin fin) { fin_ = std::move(fin); }
+
 int GameBoard::ajoute_point(int c, int x, int y)
 {
     if (c < 0 || c > 7)
@@ -185,6 +187,12 @@ void GameBoard::calcule()
         stepwise();
     else if (r == 1)
         continuous();
+    else if (r == 2 && en_marche && fin_ && fin_()) {
+        // The year limit is reached: every later tick would return 2 at once.
+        // The mode stays 2, so the keys and buttons act as before.
+        boucle->stop();
+        en_marche = 0;
+    }
 }
 
 void GameBoard::redraw()

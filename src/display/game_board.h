@@ -7,6 +7,8 @@
 // traceur's line reader. It is called once per timer tick with `mode`, and its
 // result becomes the next `mode`: 0 or -1 lead to stepwise() (paused, or
 // finished), 1 to continuous(), anything else changes nothing more.
+// A result of 2 once the run is over (see `branche_fin`) also stops the
+// timer: a finished run waits for the user without spinning.
 
 #include <QWidget>
 
@@ -21,6 +23,9 @@ class LCDRange;
 class QTimer;
 
 using FonctionEtape = std::function<int(int)>;
+// Whether the run has reached its end: a step result of 2 then means there is
+// nothing left to compute, not a convergence on the way.
+using FonctionFin = std::function<bool()>;
 // Creates the genome window that the Genome command opens (tessara's, or
 // traceur's reduced one), with the main window as its controller.
 using FabriqueGenomes = std::function<QWidget*(class GameBoard*)>;
@@ -34,6 +39,7 @@ public:
 
     void branche_etape(FonctionEtape etape);
     void branche_genomes(FabriqueGenomes fabrique);
+    void branche_fin(FonctionFin fin);
 
     // Adds (x, y) to curve c and draws its new segment; 0 and nothing done
     // when c is outside 0 to 7.
@@ -66,5 +72,6 @@ private:
     void demarre(bool repete);
 
     FonctionEtape etape_;
+    FonctionFin fin_;
     FabriqueGenomes fabrique_genomes_;
 };

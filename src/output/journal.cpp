@@ -1,5 +1,6 @@
 #include "output/journal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -27,9 +28,17 @@ void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
 
 } // namespace
 
-void consigne_parametres(const Parametres& p)
+bool consigne_parametres(const Parametres& p)
 {
     std::FILE* mem = std::fopen("tessara.mem", "r+");
+    // The log is kept only where the user created it: a run without it has
+    // still done all its work, so it is no failure.
+    if (!mem && errno == ENOENT) {
+        std::fputs("tessara: journal non ecrit: 'tessara.mem' n'existe pas "
+                   "(pour garder un journal des executions: touch tessara.mem)\n",
+                   stderr);
+        return false;
+    }
     if (!mem)
         erreur("\nfichier 'tessara.mem' impossible \x85 ouvrir");
     std::fclose(mem);
@@ -75,6 +84,7 @@ void consigne_parametres(const Parametres& p)
     for (int i = 1; i <= Parametres::NB_PARAMETRES_LIBRES; ++i)
         colonne(partie, "p" + std::to_string(i), p.parametre_stocke(i), '\t');
     en_attente = std::move(partie);
+    return true;
 }
 
 void consigne_moyennes(const std::vector<int>& moyennes)

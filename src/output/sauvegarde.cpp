@@ -113,6 +113,7 @@ void Sauvegarde::debut_image(int largeur, int hauteur)
     }
     cree(periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp");
     ecrit_entete_bmp(*this, largeur, hauteur);
+    ++images_ecrites_;
 }
 
 void Sauvegarde::ligne_image(const unsigned char* ligne, int n)

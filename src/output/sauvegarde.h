@@ -50,6 +50,8 @@ public:
     void fin_image();
 
     int compte() const { return compte_; }
+    // Genome pictures written to BMP files so far.
+    int images_ecrites() const { return images_ecrites_; }
     int periode() const { return periode_; }
     int ouvert() const { return ouvert_; }
     int force() const { return force_; }
@@ -62,6 +64,7 @@ protected:
     std::FILE* fichier_ = nullptr;
     int force_ = 0;
     int compte_ = 0;
+    int images_ecrites_ = 0;
 };
 
 // The run's genome picture writer. A default one (period 1, count 0) serves

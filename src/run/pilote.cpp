@@ -134,19 +134,22 @@ int etape(int mode)
     return mode;
 }
 
-void termine()
+Bilan termine()
 {
     delete la_population;
     la_population = nullptr;
-    consigne_parametres(*le_parametres);
+    Bilan bilan;
+    bilan.journal_ecrit = consigne_parametres(*le_parametres);
     delete le_parametres;
     le_parametres = nullptr;
     delete le_stockage;
     installe_stockage(nullptr);
     le_stockage = nullptr;
+    bilan.images = le_photographe->images_ecrites();
     delete le_photographe;
     installe_photographe(nullptr);
     le_photographe = nullptr;
+    return bilan;
 }
 
 int tessara_main(int argc, char** argv)
@@ -173,7 +176,15 @@ int tessara_main(int argc, char** argv)
     } while (resultat != 2 && resultat != -1 && !signal_recu);
     montre_progression(true);
     const int derniere_annee = parametres().annee;
-    termine();
+    const char* raison = signal_recu                     ? "arret demande"
+                         : resultat == -1                ? "population eteinte"
+                         : parametres().fin_atteinte()   ? "limite des annees"
+                                                         : "convergence";
+    const Bilan bilan = termine();
+    std::printf("tessara: %d annees, fin: %s; ecrit: %s.tsd, %s, %d image%s\n", derniere_annee, raison,
+                base.c_str(), bilan.journal_ecrit ? "journal tessara.mem" : "pas de journal", bilan.images,
+                bilan.images > 1 ? "s" : "");
+    std::fflush(stdout);
     if (signal_recu) {
         std::fprintf(stderr, "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets\n",
                      static_cast<int>(signal_recu), derniere_annee);

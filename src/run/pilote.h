@@ -19,7 +19,13 @@ int initialise(const std::string& nom_base);
 // 0 one year, no year limit; 1 and 2 year limit then one year; 3 a forced
 // genome picture only. Returns 2 at the end, -1 when the run stopped for good.
 int etape(int mode);
-void termine();
+
+// What the end of a run wrote, besides the curve file.
+struct Bilan {
+    bool journal_ecrit = false; // a line in "tessara.mem"
+    int images = 0;             // genome pictures written as BMP files
+};
+Bilan termine();
 
 // Number of consecutive years that met the convergence test.
 int compteur_convergence();

@@ -357,6 +357,42 @@ TEST_F(Fenetre, AnAnswerOfTwoKeepsARunningTimerFiring)
     EXPECT_FALSE(fenetre.boucle->isActive());
 }
 
+TEST_F(Fenetre, AtTheYearLimitTheTimerStopsAndTheKeysActAsBefore)
+{
+    // 2 on the way (convergence) keeps running; 2 at the year limit stops the
+    // timer so that a finished run costs nothing while it waits.
+    int restants = 4;
+    etape.reponse = [&](int mode) {
+        if (mode == 3)
+            return 0;
+        if (restants > 0)
+            --restants;
+        return mode == 0 ? 0 : 2;
+    };
+    fenetre.branche_fin([&] { return restants == 0; });
+    en_pause();
+    QTest::keyClick(&fenetre, Qt::Key_C);
+    laisse_tourner(50);
+    EXPECT_EQ(etape.modes, (std::vector<int>{1, 2, 2, 2}));
+    EXPECT_EQ(fenetre.mode, 2);
+    EXPECT_EQ(fenetre.en_marche, 0);
+    EXPECT_FALSE(fenetre.boucle->isActive());
+
+    // C asks once, hears 2 at the limit, and stops again.
+    QTest::keyClick(&fenetre, Qt::Key_C);
+    laisse_tourner(50);
+    EXPECT_EQ(depuis(4), (std::vector<int>{1}));
+    EXPECT_FALSE(fenetre.boucle->isActive());
+
+    // Space still steps once, and Photo still orders a photograph.
+    QTest::keyClick(&fenetre, Qt::Key_Space);
+    laisse_tourner();
+    bouton("photo")->click();
+    laisse_tourner();
+    EXPECT_EQ(depuis(5), (std::vector<int>{0, 3}));
+    EXPECT_FALSE(fenetre.boucle->isActive());
+}
+
 TEST_F(Fenetre, QuitCommandsAndClosingTheWindowEndTheEventLoop)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> commandes = {

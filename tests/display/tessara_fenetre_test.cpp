@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <regex>
 
 #include "display/fenetre.h"
@@ -31,6 +32,7 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
     installe_fenetre_simulateur();
 
     std::vector<int> annees_vues;
+    std::clock_t temps_idle = -1;
     int mode_au_depart = 0;
     QTimer::singleShot(0, [&] {
         GameBoard* fenetre = fenetre_principale();
@@ -39,13 +41,30 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
         ASSERT_TRUE(active(*fenetre));
         QTest::keyClick(fenetre, Qt::Key_C);
     });
-    // Quit once the run has reached its year limit (the timer keeps firing
-    // with mode 2 until then).
+    // Quit once the run has reached its year limit, where the timer stops
+    // and the process stops using the processor.
     QTimer attente;
+    bool arret_vu = false;
+    int tours_actifs = 0;
+    std::clock_t temps_a_l_arret = 0;
     QObject::connect(&attente, &QTimer::timeout, [&] {
         GameBoard* fenetre = fenetre_principale();
-        if (fenetre && fenetre->mode == 2 && fenetre->courbes[1]->nombre_points() > 1)
-            QTest::keyClick(fenetre, Qt::Key_Q);
+        if (!fenetre || fenetre->mode != 2 || fenetre->courbes[1]->nombre_points() <= 1)
+            return;
+        if (fenetre->boucle->isActive()) {
+            // Still spinning two seconds after the end: give up (the test fails).
+            if (++tours_actifs > 40)
+                QTest::keyClick(fenetre, Qt::Key_Q);
+            return;
+        }
+        if (!arret_vu) {
+            arret_vu = true;
+            temps_a_l_arret = std::clock();
+            return;
+        }
+        // One tick of this 50 ms watch later: idle.
+        temps_idle = std::clock() - temps_a_l_arret;
+        QTest::keyClick(fenetre, Qt::Key_Q);
     });
     attente.start(50);
 
@@ -54,6 +73,9 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
     EXPECT_EQ(tessara_main(2, argv), 1);
 
     EXPECT_EQ(mode_au_depart, 2); // paused at start
+    ASSERT_TRUE(arret_vu);
+    // 50 ms of waiting cost far less than 50 ms of processor time.
+    EXPECT_LT(temps_idle, CLOCKS_PER_SEC / 40);
     auto courbes = lignes(lit_fichier("run.tsd"));
     ASSERT_EQ(courbes.size(), 31u);
     EXPECT_EQ(champs(courbes.back())[0], "30");

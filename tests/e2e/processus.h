@@ -10,6 +10,7 @@
 struct Resultat {
     int statut = -1;      // exit status; 128 + signal when killed
     std::string sortie;   // standard output
+    std::string erreurs;  // standard error
 };
 
 struct Environnement {

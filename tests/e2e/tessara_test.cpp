@@ -73,7 +73,8 @@ TEST_F(Tessara, EveryExampleRunsHeadlessToItsEnd)
         ecrit_fichier("tessara.mem", "");
         Resultat r = tessara({nom});
         EXPECT_EQ(r.statut, 0);
-        EXPECT_TRUE(std::regex_match(r.sortie, std::regex("graine [0-9]+\n"))) << r.sortie;
+        EXPECT_TRUE(std::regex_match(r.sortie, std::regex("graine [0-9]+\ntessara: [0-9]+ annees, fin: [^\n]+\n")))
+            << r.sortie;
         EXPECT_FALSE(existe("tessara.err")) << lit_fichier("tessara.err");
         std::string base = nom.substr(0, nom.find('.'));
         auto courbes = table(base + ".tsd");
@@ -135,14 +136,55 @@ TEST_F(Tessara, RunLogGainsOneWholeLinePerRunUnderOneHeader)
     }
 }
 
-TEST_F(Tessara, MissingRunLogIsFatalButTheCurveLinesAreKept)
+TEST_F(Tessara, WithoutTessaraMemTheRunSucceedsWithANoticeAndNoLog)
 {
+    // A directory nobody prepared: the run completes and says the log was skipped.
     variante("optimiseur_bits.tso", "run", {{"nb_periodes_de_vie", "30"}});
     Resultat r = tessara({"run.tso"});
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_NE(r.erreurs.find("journal non ecrit"), std::string::npos) << r.erreurs;
+    EXPECT_NE(r.erreurs.find("touch tessara.mem"), std::string::npos) << r.erreurs;
+    EXPECT_EQ(lignes(lit_fichier("run.tsd")).size(), 31u);
+    EXPECT_NE(r.sortie.find("pas de journal"), std::string::npos) << r.sortie;
+    for (const char* absent : {"tessara.mem", "tessara.sgn", "tessara.err"})
+        EXPECT_FALSE(existe(absent)) << absent;
+
+    // A run log that exists but cannot be opened is still a failure.
+    fs::create_directory("tessara.mem");
+    r = tessara({"run.tso"});
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(lit_fichier("tessara.err"), std::string("\nfichier 'tessara.mem' impossible \x85 ouvrir\n\n"));
     EXPECT_EQ(lignes(lit_fichier("run.tsd")).size(), 31u);
-    EXPECT_FALSE(existe("tessara.mem"));
+}
+
+TEST_F(Tessara, AHeadlessRunEndsWithOneSummaryLine)
+{
+    struct Cas {
+        std::map<std::string, std::string> cles;
+        bool journal;
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {{{"nb_periodes_de_vie", "12"}, {"photo_periode", "-5"}},
+         true,
+         "tessara: 12 annees, fin: limite des annees; ecrit: run.tsd, journal tessara.mem, 3 images\n"},
+        {{{"nb_periodes_de_vie", "12"}, {"photo_periode", "0"}},
+         false,
+         "tessara: 12 annees, fin: limite des annees; ecrit: run.tsd, pas de journal, 0 image\n"},
+        // Everyone dies of age in the first year, nobody old enough to breed.
+        {{{"nb_periodes_de_vie", "12"}, {"photo_periode", "0"}, {"age_max", "1"}, {"age_reproduction", "5"}},
+         false,
+         "tessara: 2 annees, fin: population eteinte; ecrit: run.tsd, pas de journal, 0 image\n"},
+    };
+    for (const Cas& c : cas) {
+        fs::remove("tessara.mem");
+        if (c.journal)
+            ecrit_fichier("tessara.mem", "");
+        variante("optimiseur_bits.tso", "run", c.cles);
+        Resultat r = tessara({"run"});
+        ASSERT_EQ(r.statut, 0);
+        EXPECT_EQ(r.sortie.substr(r.sortie.find('\n') + 1), c.attendu);
+    }
 }
 
 TEST_F(Tessara, NumberedGenomePicturesWithANegativePeriod)

@@ -153,13 +153,36 @@ TEST_F(Journal, WithoutAParameterPartNothingIsLogged)
     EXPECT_EQ(lit_fichier("run.tsd"), "0\t4\n");
 }
 
+TEST_F(Journal, WithoutTessaraMemTheLogIsSkippedWithANoticeAndNoFileTouched)
+{
+    ParametresDeTest p;
+    ecrit_fichier("tessara.sgn", "old header\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(consigne_parametres(*p));
+    const std::string notice = testing::internal::GetCapturedStderr();
+    EXPECT_NE(notice.find("'tessara.mem'"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("touch tessara.mem"), std::string::npos) << notice;
+    {
+        Stockage s("run.tsd");
+        s.stocke(4);
+        s.fin_annee();
+    }
+    EXPECT_FALSE(existe("tessara.mem"));
+    EXPECT_EQ(lit_fichier("tessara.sgn"), "old header\n");
+    EXPECT_EQ(lit_fichier("run.tsd"), "0\t4\n");
+
+    ecrit_fichier("tessara.mem", "");
+    EXPECT_TRUE(consigne_parametres(*p));
+}
+
 TEST_F(Journal, LogFilesThatCannotBeOpenedAreFatalAndLeaveBothFilesAsTheyWere)
 {
     ParametresDeTest p;
     ecrit_fichier("tessara.sgn", "old header\n");
-    // The run log must exist.
+    // A run log that exists but cannot be opened.
+    std::filesystem::create_directory("tessara.mem");
     EXPECT_FATAL(consigne_parametres(*p), "\nfichier 'tessara.mem' impossible \x85 ouvrir");
-    EXPECT_FALSE(existe("tessara.mem"));
+    std::filesystem::remove("tessara.mem");
 
     ecrit_fichier("tessara.mem", "earlier run\n");
     std::filesystem::remove("tessara.sgn");
