@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from conftest import TESSARA, TOOL, need, sweep, tables, write_experiment
+from conftest import EXAMPLES, TESSARA, TOOL, need, sweep, tables, write_experiment
 
 
 def read_csv(path):
@@ -132,3 +132,22 @@ def test_a_killed_run_is_reported_and_redone_alone(parallel_sweep, tmp_path):
     # After the resume the tables are those of the run that was never stopped.
     sweep("collect", exp)
     assert tables(exp) == tables(exp_parallel)
+
+
+def test_a_failed_run_shows_its_error_and_its_exit_status(tmp_path):
+    need("parallel")
+    # The gene table refuses 16 crossover points: that run stops with a fatal error.
+    write_experiment(str(tmp_path), "base %s\nset nb_periodes_de_vie 3\nvary nb_pts_cross 2 16\nreplicates 1\n"
+                     "seed 5\n" % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
+    exp = str(tmp_path / "exp")
+    sweep("prepare", tmp_path / "echange.exp", exp)
+    assert sweep("run", exp, "--tessara", TESSARA, check=False).returncode == 1
+    status = sweep("status", exp, check=False).stdout
+    with open(os.path.join(exp, "runs", "0002", "tessara.err")) as f:
+        message = f.read().split("\n")[0]
+    assert "run 2 (runs/0002, combination 2, replicate 1): failed: exit 1: %s" % message in status
+    sweep("collect", exp)
+    runs = read_csv(os.path.join(exp, "results", "runs.csv"))
+    assert [(r["status"], r["exit_status"], r["annee"]) for r in runs] == [("done", "0", "3"), ("failed", "1", "")]
+    assert list(read_csv(os.path.join(exp, "results", "curves.csv"))[0])[3:] == [
+        "year", "score_max", "score_moyen", "bosses", "demi_tours"]

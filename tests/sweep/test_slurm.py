@@ -38,6 +38,13 @@ def test_dry_run_writes_the_array_script_only(tmp_path):
     assert "slurm" in text and "run-one" in text
     assert "not started 12" in sweep("status", exp, check=False).stdout
 
+    # More runs than one array may hold go as several arrays.
+    sweep("slurm", exp, "--dry-run", "--array-limit", 5, "--tessara", TESSARA)
+    scripts = sorted(n for n in os.listdir(os.path.join(exp, "slurm")) if n.endswith(".dry.sbatch"))
+    arrays = [line for n in scripts for line in open(os.path.join(exp, "slurm", n)) if "--array" in line]
+    assert arrays == ["#SBATCH --array=1-5\n", "#SBATCH --array=1-5\n", "#SBATCH --array=1-2\n"]
+    assert open(os.path.join(exp, "slurm", "submit-003.runs.dry")).read() == "11\n12\n"
+
 
 def test_job_array_gives_the_tables_of_gnu_parallel(cluster, parallel_sweep, tmp_path):
     exp = str(tmp_path / "exp")

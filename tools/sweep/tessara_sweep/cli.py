@@ -57,6 +57,8 @@ def _parser():
     s.add_argument("--account")
     s.add_argument("--job-name", default="tessara-sweep")
     s.add_argument("--sbatch-arg", action="append", help="one more #SBATCH line, e.g. --sbatch-arg=--qos=short")
+    s.add_argument("--array-limit", type=int, default=1000,
+                   help="most tasks in one array (the cluster's MaxArraySize - 1); more runs go as several arrays")
     s.add_argument("--dry-run", action="store_true", help="write the script only")
     s.add_argument("--tessara", help="the tessara program, as the compute nodes see it")
 

@@ -112,23 +112,31 @@ def submit(manifest, tool, tessara, options):
         raise SystemExit("tessara-sweep: sbatch is not installed (Debian package 'slurm-client'); "
                          "--dry-run only writes the script")
     os.makedirs(folder, exist_ok=True)
-    number = max([n for n, _, _ in earlier], default=0) + 1
+    number = max([n for n, _, _ in earlier], default=0)
+    # Slurm refuses array indices from MaxArraySize on (1001 by default):
+    # more runs than that go as several arrays.
+    limit = options.array_limit
+    for first in range(0, len(pending), limit):
+        number += 1
+        _submit_one(manifest, folder, number, pending[first:first + limit], tool, tessara, options)
+    return 0
+
+
+def _submit_one(manifest, folder, number, runs, tool, tessara, options):
     runs_file = os.path.join(folder, "submit-%03d.runs" % number)
     script_file = os.path.join(folder, "submit-%03d.sbatch" % number)
-    with open(runs_file, "w") as f:
-        f.writelines("%d\n" % i for i in pending)
-    with open(script_file, "w") as f:
-        f.write(script(manifest, runs_file, len(pending), tool, tessara, options))
-    os.chmod(script_file, 0o755)
     if options.dry_run:
         # A dry run leaves its script for reading, not as a submission.
-        os.rename(runs_file, runs_file + ".dry")
-        dry_script = script_file.replace(".sbatch", ".dry.sbatch")
-        with open(dry_script, "w") as f:
-            f.write(script(manifest, runs_file + ".dry", len(pending), tool, tessara, options))
-        os.remove(script_file)
-        print("wrote %s for %d runs (not submitted)" % (dry_script, len(pending)))
-        return 0
+        runs_file += ".dry"
+        script_file = script_file.replace(".sbatch", ".dry.sbatch")
+    with open(runs_file, "w") as f:
+        f.writelines("%d\n" % i for i in runs)
+    with open(script_file, "w") as f:
+        f.write(script(manifest, runs_file, len(runs), tool, tessara, options))
+    os.chmod(script_file, 0o755)
+    if options.dry_run:
+        print("wrote %s for %d runs (not submitted)" % (script_file, len(runs)))
+        return
     out = subprocess.run(["sbatch", "--parsable", script_file], capture_output=True, text=True)
     if out.returncode != 0:
         os.remove(runs_file)
@@ -137,5 +145,4 @@ def submit(manifest, tool, tessara, options):
     job = out.stdout.strip().split(";")[0]
     with open(os.path.join(folder, "submit-%03d.job" % number), "w") as f:
         f.write(job + "\n")
-    print("submitted job array %s: %d runs (%s)" % (job, len(pending), script_file))
-    return 0
+    print("submitted job array %s: %d runs (%s)" % (job, len(runs), script_file))
