@@ -74,11 +74,13 @@ def _parser():
     s.add_argument("-o", "--output", help="PNG or SVG file (default: results/COLUMN.png)")
     s.add_argument("--title")
 
-    s = sub.add_parser("run-one", help=argparse.SUPPRESS)
+    s = sub.add_parser("run-one")
     s.add_argument("--engine", required=True)
     s.add_argument("--tessara", required=True)
     s.add_argument("directory")
     s.add_argument("run_id", type=int)
+    # The engines' entry point stays out of the help.
+    sub._choices_actions = [a for a in sub._choices_actions if a.dest != "run-one"]
     return p
 
 
