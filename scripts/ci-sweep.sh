@@ -5,19 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-paquets=(parallel slurm-wlm munge python3 python3-pytest python3-matplotlib)
-manquants=()
-for p in "${paquets[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
-done
-if ((${#manquants[@]})); then
-  echo "tessara-sweep: installing ${manquants[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  # The packages' own services stay off: the Slurm test starts its own cluster.
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}"
-fi
+# The Slurm test starts a cluster of its own (own key, socket and ports),
+# whatever services the packages may have started.
+source scripts/paquets.sh
+installe_manquants parallel slurm-wlm munge python3 python3-pytest python3-matplotlib
 
 scripts/setup.sh build
 cd build
