@@ -9,6 +9,7 @@ import pytest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 TOOL = os.path.join(ROOT, "tools", "sweep", "tessara-sweep")
+sys.path.insert(0, os.path.dirname(TOOL))  # the tool's package, for tests that read as it reads
 EXAMPLES = os.path.join(ROOT, "examples")
 TESSARA = os.environ.get("TESSARA_BIN", os.path.join(ROOT, "build", "src", "tessara"))
 # Set by scripts/ci-sweep.sh: a missing engine fails the tests instead of skipping them.

@@ -7,6 +7,7 @@ import os
 import pytest
 
 from conftest import EXAMPLES, sweep
+from tessara_sweep import parameters
 
 BASE = os.path.join(EXAMPLES, "scenario3_echange.tso")
 
@@ -70,9 +71,6 @@ def test_grid_and_combinations_expand_to_runs_with_distinct_seeds(tmp_path):
     assert len({r["seed"] for r in rows}) == len(rows)
 
     # Each run's file is a complete parameter file that tessara reads as meant.
-    import sys
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(__file__))), "tools", "sweep"))
-    from tessara_sweep import parameters
     for r in rows:
         text = (tmp_path / "exp" / r["directory"] / "run.tso").read_bytes()
         values = parameters.read_values(text)

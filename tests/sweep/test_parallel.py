@@ -10,7 +10,9 @@ import subprocess
 import sys
 import time
 
-from conftest import EXAMPLES, TESSARA, TOOL, need, sweep, tables, write_experiment
+import pytest
+
+from conftest import EXAMPLES, REQUIRE_ENGINES, TESSARA, TOOL, need, sweep, tables, write_experiment
 
 
 def read_csv(path):
@@ -63,10 +65,8 @@ def test_a_run_replays_alone_with_plain_tessara(parallel_sweep, tmp_path):
 
 def test_plot_draws_the_mean_curves(parallel_sweep, tmp_path):
     exp, _ = parallel_sweep
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
-        need("a python3 with matplotlib")
+    if not REQUIRE_ENGINES:
+        pytest.importorskip("matplotlib")
     for name in ("locus2.png", "locus2.svg"):
         sweep("plot", exp, "locus2", "-o", tmp_path / name)
     assert (tmp_path / "locus2.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"

@@ -21,7 +21,7 @@ import os
 import sys
 from fractions import Fraction
 
-from . import experiment, layout, parameters, status
+from . import layout, parameters, status
 
 # The run log's end time differs between two executions of the same run.
 LOG_TIME_FIELD = "time"

@@ -8,10 +8,10 @@ signal that killed it), the wall time, the peak memory and where it ran.
 import json
 import os
 import resource
+import shutil
 import signal
 import socket
 import subprocess
-import sys
 import time
 
 from . import layout, status
@@ -33,7 +33,6 @@ def clean(directory):
         if name != layout.RUN_TSO:
             path = os.path.join(directory, name)
             if os.path.isdir(path) and not os.path.islink(path):
-                import shutil
                 shutil.rmtree(path)
             else:
                 os.remove(path)
@@ -41,9 +40,13 @@ def clean(directory):
 
 def run_one(manifest, run, tessara, engine):
     directory = manifest.run_path(run)
-    if status.state_of(manifest, run).name == status.DONE:
+    before = status.state_of(manifest, run)
+    if before.name == status.DONE:
         print("run %d is done already" % run.run_id)
         return 0
+    if before.name == status.RUNNING:
+        print("run %d is left to the process running it %s" % (run.run_id, before.detail))
+        return 1
     clean(directory)
     host = socket.gethostname()
     _write_json(os.path.join(directory, layout.STARTED),
