@@ -133,12 +133,17 @@ def test_a_killed_run_is_reported_and_redone_alone(parallel_sweep, tmp_path):
     sweep("collect", exp)
     assert tables(exp) == tables(exp_parallel)
 
+    # A run lost after parallel's log recorded it as succeeded is redone too.
+    os.remove(os.path.join(exp, "runs", "0005", "run.tsd"))
+    assert "1 runs to do, 11 done" in sweep("run", exp, "--jobs", 2, "--tessara", TESSARA).stdout
+    assert "done 12" in sweep("status", exp).stdout
+
 
 def test_a_failed_run_shows_its_error_and_its_exit_status(tmp_path):
     need("parallel")
     # The gene table refuses 16 crossover points: that run stops with a fatal error.
     write_experiment(str(tmp_path), "base %s\nset nb_periodes_de_vie 3\nvary nb_pts_cross 2 16\nreplicates 1\n"
-                     "seed 5\n" % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
+                     "seed 5\ncurves bosses score_max\n" % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
     exp = str(tmp_path / "exp")
     sweep("prepare", tmp_path / "echange.exp", exp)
     assert sweep("run", exp, "--tessara", TESSARA, check=False).returncode == 1
@@ -149,5 +154,6 @@ def test_a_failed_run_shows_its_error_and_its_exit_status(tmp_path):
     sweep("collect", exp)
     runs = read_csv(os.path.join(exp, "results", "runs.csv"))
     assert [(r["status"], r["exit_status"], r["annee"]) for r in runs] == [("done", "0", "3"), ("failed", "1", "")]
-    assert list(read_csv(os.path.join(exp, "results", "curves.csv"))[0])[3:] == [
-        "year", "score_max", "score_moyen", "bosses", "demi_tours"]
+    # Only the curve columns asked for, in the order tessara records them.
+    assert list(read_csv(os.path.join(exp, "results", "curves.csv"))[0])[3:] == ["year", "score_max", "bosses"]
+    assert {s["column"] for s in read_csv(os.path.join(exp, "results", "summary.csv"))} == {"score_max", "bosses"}

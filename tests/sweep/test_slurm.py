@@ -4,6 +4,7 @@ submission sends only the runs that are not done."""
 
 import os
 import shutil
+import subprocess
 
 import pytest
 
@@ -49,8 +50,14 @@ def test_dry_run_writes_the_array_script_only(tmp_path):
 def test_job_array_gives_the_tables_of_gnu_parallel(cluster, parallel_sweep, tmp_path):
     exp = str(tmp_path / "exp")
     sweep("prepare", write_experiment(str(tmp_path)), exp)
-    out = sweep("slurm", exp, "--max-running", 2, "--time", "00:10:00", "--tessara", TESSARA, env=cluster.env).stdout
+    # Held in the queue first: submitting again must not send the same runs twice.
+    out = sweep("slurm", exp, "--max-running", 2, "--time", "00:10:00", "--sbatch-arg=--hold", "--tessara", TESSARA,
+                env=cluster.env).stdout
     assert "submitted job array" in out and "12 runs" in out
+    again = sweep("slurm", exp, "--tessara", TESSARA, env=cluster.env).stdout
+    assert "12 runs are still in the queue" in again and "nothing to submit" in again
+    with open(os.path.join(exp, "slurm", "submit-001.job")) as f:
+        subprocess.run(["scontrol", "release", f.read().strip()], env=cluster.env, check=True)
     cluster.wait_idle()
     assert "done 12" in sweep("status", exp).stdout, cluster.logs()
 
