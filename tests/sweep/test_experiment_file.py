@@ -103,3 +103,12 @@ def test_preparing_again_keeps_the_runs_or_refuses_a_changed_file(tmp_path):
 
     sweep("prepare", "exp.txt", "--start-over", cwd=tmp_path)
     assert not marker.exists() and len(read_manifest(tmp_path / "exp")) == 6
+
+
+def test_seeds_that_clash_are_drawn_again(monkeypatch):
+    from tessara_sweep import experiment, prepare
+    exp = experiment.Experiment()
+    exp.grid, exp.varied, exp.replicates, exp.seed = [("age_max", [10, 20])], ["age_max"], 3, 1
+    # Every first draw gives the same seed: only the salt tells runs apart.
+    monkeypatch.setattr(prepare, "seed_of", lambda master, combo, replicate, salt=0: 1000 + salt)
+    assert [r.seed for r in prepare.expand(exp)] == [1000, 1001, 1002, 1003, 1004, 1005]

@@ -37,6 +37,8 @@ def _queued(submissions):
     jobs = {job: runs for _, job, runs in submissions if job}
     if not jobs:
         return set()
+    if shutil.which("squeue") is None:
+        raise SystemExit("tessara-sweep: squeue is not installed: cannot tell which runs are still queued")
     out = subprocess.run(["squeue", "--noheader", "--array", "--jobs", ",".join(jobs), "--format", "%F %K"],
                          capture_output=True, text=True)
     if out.returncode != 0:
