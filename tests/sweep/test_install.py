@@ -1,5 +1,6 @@
 """Installed, tessara-sweep stands beside tessara and finds it there."""
 
+import json
 import os
 import subprocess
 
@@ -25,3 +26,6 @@ def test_installed_tool_runs_the_installed_tessara(tmp_path):
     r = subprocess.run([tool, "run", "exp", "--jobs", "1"], cwd=tmp_path, env=env, capture_output=True, text=True)
     assert r.returncode == 0, r.stdout + r.stderr
     assert str(prefix / "bin" / "tessara") in (tmp_path / "exp" / "runs" / "0001" / "sweep-result.json").read_text()
+    subprocess.run([tool, "collect", "exp"], cwd=tmp_path, check=True, env=env, capture_output=True)
+    side = json.loads((tmp_path / "exp" / "results" / "collect.json").read_text())
+    assert side["tessara_version"] and side["tessara_version"][0].isdigit()

@@ -52,6 +52,7 @@ def test_every_run_is_done_and_collected(parallel_sweep):
     with open(os.path.join(exp, "results", "collect.json")) as f:
         side = json.load(f)
     assert side["engines"] == ["parallel"] and len(side["experiment_sha256"]) == 64
+    assert side["tessara_version"] and side["tessara"][0]["sha256"] != "missing"
 
 
 def test_a_run_replays_alone_with_plain_tessara(parallel_sweep, tmp_path):

@@ -4,7 +4,7 @@
     results/curves.csv    one row per run and recorded year (done runs)
     results/summary.csv   per combination, curve column and year: n, mean, sd
     results/timings.csv   where, how long and how much memory each run took
-    results/collect.json  tessara binary, experiment file hash, date, engines
+    results/collect.json  tessara version and binary, experiment file hash, date, engines
 
 The first three depend only on what the runs computed, so the same
 experiment gives the same bytes after any engine or any resume; what differs
@@ -21,7 +21,7 @@ import os
 import sys
 from fractions import Fraction
 
-from . import layout, parameters, status
+from . import layout, parameters, status, version
 
 # The run log's end time differs between two executions of the same run.
 LOG_TIME_FIELD = "time"
@@ -181,6 +181,7 @@ def collect(manifest, out=sys.stdout):
         "collected": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "experiment_sha256": exp_hash,
         "engines": sorted(engines),
+        "tessara_version": version.tessara_version(),
         "tessara": [{"path": p, "sha256": h} for p, h in sorted(binaries.items())],
         "runs": len(manifest.runs), "done": len(done), "failed": len(kept) - len(done),
         "not_collected": len(manifest.runs) - len(kept),
