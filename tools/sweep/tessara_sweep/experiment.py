@@ -37,6 +37,7 @@ class Experiment:
         self.replicates = None
         self.seed = None
         self.curves = None        # curve columns kept, or None for all
+        self.curves_line = None
 
     def combinations(self):
         """Every combination as a dict key -> value: the grid, then the explicit ones."""
@@ -82,6 +83,100 @@ def _check_value(where, key, value):
                               % (where, value, parameters.HEADLESS_MAX))
 
 
+def _base(exp, where, args, _number):
+    if len(args) != 1:
+        raise ExperimentError("%s: base takes one file name" % where)
+    base = os.path.join(os.path.dirname(exp.path), args[0])
+    if not os.path.isfile(base):
+        raise ExperimentError("%s: base file '%s' not found" % (where, args[0]))
+    exp.base = os.path.abspath(base)
+    with open(base, "rb") as f:
+        exp.base_text = f.read().decode("latin-1")
+    level = parameters.read_values(exp.base_text).get("niveau_affichage")
+    if level is not None:
+        _check_value("%s: in %s" % (where, args[0]), "niveau_affichage", level)
+
+
+def _replicates(exp, where, args, _number):
+    if len(args) != 1:
+        raise ExperimentError("%s: replicates takes one integer" % where)
+    exp.replicates = _integer(where, args[0], "replicates")
+    if exp.replicates < 1:
+        raise ExperimentError("%s: replicates must be 1 or more" % where)
+
+
+def _seed(exp, where, args, _number):
+    if len(args) != 1:
+        raise ExperimentError("%s: seed takes one integer" % where)
+    exp.seed = _integer(where, args[0], "seed")
+    if exp.seed < 0:
+        raise ExperimentError("%s: seed must be 0 or more" % where)
+
+
+def _set(exp, where, args, _number):
+    if len(args) != 2:
+        raise ExperimentError("%s: set takes a key and one integer" % where)
+    key = _key(where, args[0])
+    if key in exp.fixed or key in exp.varied:
+        raise ExperimentError("%s: %s is already given" % (where, key))
+    exp.fixed[key] = _integer(where, args[1], key)
+    _check_value(where, key, exp.fixed[key])
+
+
+def _vary(exp, where, args, _number):
+    if not args:
+        raise ExperimentError("%s: vary needs a key and its values" % where)
+    key = _key(where, args[0])
+    if key in exp.fixed or key in [k for k, _ in exp.grid]:
+        raise ExperimentError("%s: %s is already given" % (where, key))
+    if len(args) == 1:
+        raise ExperimentError("%s: empty list of values for %s" % (where, key))
+    values = [_integer(where, w, key) for w in args[1:]]
+    for v in values:
+        _check_value(where, key, v)
+    if len(set(values)) != len(values):
+        raise ExperimentError("%s: a value of %s is repeated" % (where, key))
+    exp.grid.append((key, values))
+    if key not in exp.varied:
+        exp.varied.append(key)
+
+
+def _combination(exp, where, args, number):
+    if not args or len(args) % 2:
+        raise ExperimentError("%s: combination takes pairs of a key and an integer" % where)
+    values = {}
+    for k, v in zip(args[0::2], args[1::2]):
+        key = _key(where, k)
+        if key in values:
+            raise ExperimentError("%s: %s is given twice" % (where, key))
+        if key in exp.fixed:
+            raise ExperimentError("%s: %s is already given by 'set'" % (where, key))
+        values[key] = _integer(where, v, key)
+        _check_value(where, key, values[key])
+    exp.explicit.append((number, values))
+    for key in values:
+        if key not in exp.varied:
+            exp.varied.append(key)
+
+
+def _curves(exp, where, args, number):
+    if not args:
+        raise ExperimentError("%s: curves needs at least one column name" % where)
+    for c in args:
+        if c not in parameters.ALL_CURVE_COLUMNS:
+            raise ExperimentError("%s: unknown curve column '%s' (known: %s)"
+                                  % (where, c, " ".join(parameters.ALL_CURVE_COLUMNS)))
+    exp.curves = list(dict.fromkeys(["year"] + args))
+    exp.curves_line = number
+
+
+# Each takes the experiment so far, "file:line", the line's words after the
+# directive, and the line number.
+DIRECTIVES = {"base": _base, "replicates": _replicates, "seed": _seed, "set": _set, "vary": _vary,
+              "combination": _combination, "curves": _curves}
+ONCE = ("base", "replicates", "seed", "curves")
+
+
 def read(path):
     """Reads and checks an experiment file; raises ExperimentError on the first mistake."""
     exp = Experiment()
@@ -91,100 +186,30 @@ def read(path):
             exp.text = f.read()
     except OSError as e:
         raise ExperimentError("%s: cannot read the experiment file: %s" % (path, e.strerror))
-    name = path
-    lines = exp.text.decode("latin-1").split("\n")
     given = {}  # directive -> line number, for those allowed once
-    for number, raw in enumerate(lines, 1):
-        where = "%s:%d" % (name, number)
+    for number, raw in enumerate(exp.text.decode("latin-1").split("\n"), 1):
+        where = "%s:%d" % (path, number)
         words = raw.split("#", 1)[0].split()
         if not words:
             continue
         directive, args = words[0], words[1:]
-        if directive in ("base", "replicates", "seed", "curves"):
+        if directive not in DIRECTIVES:
+            raise ExperimentError("%s: unknown line '%s' (expected base, set, vary, combination, "
+                                  "replicates, seed or curves)" % (where, directive))
+        if directive in ONCE:
             if directive in given:
                 raise ExperimentError("%s: '%s' already given on line %d" % (where, directive, given[directive]))
             given[directive] = number
-        if directive == "base":
-            if len(args) != 1:
-                raise ExperimentError("%s: base takes one file name" % where)
-            base = os.path.join(os.path.dirname(exp.path), args[0])
-            if not os.path.isfile(base):
-                raise ExperimentError("%s: base file '%s' not found" % (where, args[0]))
-            exp.base = os.path.abspath(base)
-            with open(base, "rb") as f:
-                exp.base_text = f.read().decode("latin-1")
-            level = parameters.read_values(exp.base_text).get("niveau_affichage")
-            if level is not None:
-                _check_value("%s: in %s" % (where, args[0]), "niveau_affichage", level)
-        elif directive in ("replicates", "seed"):
-            if len(args) != 1:
-                raise ExperimentError("%s: %s takes one integer" % (where, directive))
-            value = _integer(where, args[0], directive)
-            if directive == "replicates":
-                if value < 1:
-                    raise ExperimentError("%s: replicates must be 1 or more" % where)
-                exp.replicates = value
-            else:
-                if value < 0:
-                    raise ExperimentError("%s: seed must be 0 or more" % where)
-                exp.seed = value
-        elif directive == "set":
-            if len(args) != 2:
-                raise ExperimentError("%s: set takes a key and one integer" % where)
-            key = _key(where, args[0])
-            if key in exp.fixed or key in exp.varied:
-                raise ExperimentError("%s: %s is already given" % (where, key))
-            exp.fixed[key] = _integer(where, args[1], key)
-            _check_value(where, key, exp.fixed[key])
-        elif directive == "vary":
-            if not args:
-                raise ExperimentError("%s: vary needs a key and its values" % where)
-            key = _key(where, args[0])
-            if key in exp.fixed or key in [k for k, _ in exp.grid]:
-                raise ExperimentError("%s: %s is already given" % (where, key))
-            if len(args) == 1:
-                raise ExperimentError("%s: empty list of values for %s" % (where, key))
-            values = [_integer(where, w, key) for w in args[1:]]
-            for v in values:
-                _check_value(where, key, v)
-            if len(set(values)) != len(values):
-                raise ExperimentError("%s: a value of %s is repeated" % (where, key))
-            exp.grid.append((key, values))
-            if key not in exp.varied:
-                exp.varied.append(key)
-        elif directive == "combination":
-            if not args or len(args) % 2:
-                raise ExperimentError("%s: combination takes pairs of a key and an integer" % where)
-            values = {}
-            for k, v in zip(args[0::2], args[1::2]):
-                key = _key(where, k)
-                if key in values:
-                    raise ExperimentError("%s: %s is given twice" % (where, key))
-                if key in exp.fixed:
-                    raise ExperimentError("%s: %s is already given by 'set'" % (where, key))
-                values[key] = _integer(where, v, key)
-                _check_value(where, key, values[key])
-            exp.explicit.append((number, values))
-            for key in values:
-                if key not in exp.varied:
-                    exp.varied.append(key)
-        elif directive == "curves":
-            if not args:
-                raise ExperimentError("%s: curves needs at least one column name" % where)
-            for c in args:
-                if c not in parameters.ALL_CURVE_COLUMNS:
-                    raise ExperimentError("%s: unknown curve column '%s' (known: %s)"
-                                          % (where, c, " ".join(parameters.ALL_CURVE_COLUMNS)))
-            exp.curves = list(dict.fromkeys(["year"] + args))
-            exp.curves_line = number
-        else:
-            raise ExperimentError("%s: unknown line '%s' (expected base, set, vary, combination, "
-                                  "replicates, seed or curves)" % (where, directive))
-
+        DIRECTIVES[directive](exp, where, args, number)
     for directive in ("base", "replicates", "seed"):
         if directive not in given:
-            raise ExperimentError("%s: no '%s' line" % (name, directive))
-    # Every combination gives every varied key; the grid's keys come first.
+            raise ExperimentError("%s: no '%s' line" % (path, directive))
+    _check_whole(exp, path)
+    return exp
+
+
+def _check_whole(exp, name):
+    """What no single line shows: every combination complete and distinct."""
     for number, values in exp.explicit:
         missing = [k for k in exp.varied if k not in values]
         if missing:
@@ -193,15 +218,16 @@ def read(path):
         raise ExperimentError("%s: nothing varies (no 'vary' or 'combination' line)" % name)
     seen = {}
     combos = exp.combinations()
+    grid_size = len(combos) - len(exp.explicit)
     for index, combo in enumerate(combos):
         signature = tuple(sorted(combo.items()))
         if signature in seen:
-            line = exp.explicit[index - (len(combos) - len(exp.explicit))][0]
+            # Grid points are distinct: a repeat is always an explicit line.
+            line = exp.explicit[index - grid_size][0]
             raise ExperimentError("%s:%d: combination repeats combination %d" % (name, line, seen[signature] + 1))
         seen[signature] = index
     if exp.curves is not None:
         _check_curves(exp, name)
-    return exp
 
 
 def run_values(exp, combo):
