@@ -97,33 +97,26 @@ def _write(path, header, rows):
     os.replace(part, path)
 
 
-def collect(manifest, out=sys.stdout):
-    states = status.states(manifest)
-    kept = [r for r in manifest.runs if states[r.run_id].name in (status.DONE, status.FAILED)]
-    done = [r for r in kept if states[r.run_id].name == status.DONE]
-    curves_wanted = None
-    curves_file = manifest.path("curves")
-    if os.path.isfile(curves_file):
-        with open(curves_file) as f:
-            curves_wanted = f.read().split() or None
-
+def _runs_table(manifest, kept, states, logs):
+    """runs.csv: the run log's fields under their own names, in the order of
+    the first header; a varied key that the log also holds is not repeated."""
     varied = manifest.varied
-    # runs.csv: the run log's fields under their own names, in the order of the
-    # first run's header; a varied key that the log also holds is not repeated.
-    logs = {r.run_id: run_log(manifest.run_path(r)) for r in done}
-    log_fields = []
-    for r in done:
-        for name in logs[r.run_id]:
-            if name not in log_fields and name != LOG_TIME_FIELD and name not in varied:
-                log_fields.append(name)
-    run_rows = []
+    fields = []
+    for log in logs.values():
+        for name in log:
+            if name not in fields and name != LOG_TIME_FIELD and name not in varied:
+                fields.append(name)
+    rows = []
     for r in kept:
         s = states[r.run_id]
         log = logs.get(r.run_id, {})
-        run_rows.append([r.run_id, r.combination, r.replicate, r.seed] + [r.values[k] for k in varied]
-                        + [s.name, s.result.get("exit_status", "")] + [log.get(f, "") for f in log_fields])
+        rows.append([r.run_id, r.combination, r.replicate, r.seed] + [r.values[k] for k in varied]
+                    + [s.name, s.result.get("exit_status", "")] + [log.get(f, "") for f in fields])
+    return ["run_id", "combination", "replicate", "seed"] + varied + ["status", "exit_status"] + fields, rows
 
-    # curves.csv: columns of every run, in the order tessara records them.
+
+def _curves_table(manifest, done, wanted):
+    """curves.csv, and the values of every (combination, column, year) over replicates."""
     per_run = {r.run_id: read_curves(manifest.run_path(r)) for r in done}
     columns = []
     for names, _ in per_run.values():
@@ -132,49 +125,44 @@ def collect(manifest, out=sys.stdout):
                 columns.append(c)
     order = {c: i for i, c in enumerate(parameters.ALL_CURVE_COLUMNS)}
     columns.sort(key=lambda c: (order.get(c, len(order)), c))
-    if curves_wanted:
-        columns = [c for c in columns if c in curves_wanted]
-    curve_rows = []
-    series = {}  # (combination, column, year) -> values over replicates
+    if wanted:
+        columns = [c for c in columns if c in wanted]
+    rows = []
+    series = {}
     for r in done:
-        names, rows = per_run[r.run_id]
-        for row in rows:
-            cells = dict(zip(names, row))
+        names, lines = per_run[r.run_id]
+        for line in lines:
+            cells = dict(zip(names, line))
             year = int(cells["year"])
-            curve_rows.append([r.run_id, r.combination, r.replicate, year] + [cells.get(c, "") for c in columns])
+            rows.append([r.run_id, r.combination, r.replicate, year] + [cells.get(c, "") for c in columns])
             for c in columns:
                 if c in cells:
                     series.setdefault((r.combination, c, year), []).append(int(cells[c]))
+    return ["run_id", "combination", "replicate", "year"] + columns, rows, columns, series
 
+
+def _summary_table(manifest, columns, series):
     combos = manifest.combinations()
-    summary_rows = []
+    rows = []
     for (c, column, year) in sorted(series, key=lambda k: (k[0], columns.index(k[1]), k[2])):
         n, mean, sd = _mean_sd(series[(c, column, year)])
-        summary_rows.append([c] + [combos[c][k] for k in varied]
-                            + [column, year, n, _number(mean), "" if sd is None else _number(sd)])
+        rows.append([c] + [combos[c][k] for k in manifest.varied]
+                    + [column, year, n, _number(mean), "" if sd is None else _number(sd)])
+    return ["combination"] + manifest.varied + ["column", "year", "n", "mean", "sd"], rows
 
-    results = manifest.path("results")
-    os.makedirs(results, exist_ok=True)
-    _write(os.path.join(results, "runs.csv"),
-           ["run_id", "combination", "replicate", "seed"] + varied + ["status", "exit_status"] + log_fields, run_rows)
-    _write(os.path.join(results, "curves.csv"), ["run_id", "combination", "replicate", "year"] + columns, curve_rows)
-    _write(os.path.join(results, "summary.csv"),
-           ["combination"] + varied + ["column", "year", "n", "mean", "sd"], summary_rows)
 
-    timing_rows = []
+def _timings_and_sidecar(manifest, kept, done, states, logs):
+    rows = []
     binaries = {}
     engines = set()
     for r in kept:
         res = states[r.run_id].result
-        log = logs.get(r.run_id, {})
-        timing_rows.append([r.run_id, res.get("engine", ""), res.get("host", ""), res.get("wall_seconds", ""),
-                            res.get("max_rss_kb", ""), log.get(LOG_TIME_FIELD, "")])
+        rows.append([r.run_id, res.get("engine", ""), res.get("host", ""), res.get("wall_seconds", ""),
+                     res.get("max_rss_kb", ""), logs.get(r.run_id, {}).get(LOG_TIME_FIELD, "")])
         engines.add(res.get("engine", "?"))
         binary = res.get("tessara")
         if binary and binary not in binaries:
             binaries[binary] = _sha256(binary) if os.path.isfile(binary) else "missing"
-    _write(os.path.join(results, "timings.csv"),
-           ["run_id", "engine", "host", "wall_seconds", "max_rss_kb", "end_time"], timing_rows)
     with open(manifest.path("experiment.txt"), "rb") as f:
         exp_hash = hashlib.sha256(f.read()).hexdigest()
     side = {
@@ -186,9 +174,31 @@ def collect(manifest, out=sys.stdout):
         "runs": len(manifest.runs), "done": len(done), "failed": len(kept) - len(done),
         "not_collected": len(manifest.runs) - len(kept),
     }
+    return ["run_id", "engine", "host", "wall_seconds", "max_rss_kb", "end_time"], rows, side
+
+
+def collect(manifest, out=sys.stdout):
+    states = status.states(manifest)
+    kept = [r for r in manifest.runs if states[r.run_id].name in (status.DONE, status.FAILED)]
+    done = [r for r in kept if states[r.run_id].name == status.DONE]
+    wanted = None
+    if os.path.isfile(manifest.path("curves")):
+        with open(manifest.path("curves")) as f:
+            wanted = f.read().split() or None
+    logs = {r.run_id: run_log(manifest.run_path(r)) for r in done}
+
+    results = manifest.path("results")
+    os.makedirs(results, exist_ok=True)
+    _write(os.path.join(results, "runs.csv"), *_runs_table(manifest, kept, states, logs))
+    header, rows, columns, series = _curves_table(manifest, done, wanted)
+    _write(os.path.join(results, "curves.csv"), header, rows)
+    _write(os.path.join(results, "summary.csv"), *_summary_table(manifest, columns, series))
+    header, rows, side = _timings_and_sidecar(manifest, kept, done, states, logs)
+    _write(os.path.join(results, "timings.csv"), header, rows)
     with open(os.path.join(results, "collect.json"), "w") as f:
         json.dump(side, f, indent=1, sort_keys=True)
         f.write("\n")
+
     missing = len(manifest.runs) - len(kept)
     print("collected %d done and %d failed runs into %s%s" % (len(done), len(kept) - len(done), results,
           "; %d runs not ended yet are left out" % missing if missing else ""), file=out)
