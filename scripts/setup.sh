@@ -6,17 +6,8 @@ cd "$(dirname "$0")/.."
 
 paquets=(g++ cmake make pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
          xvfb xauth fonts-liberation fontconfig)
-manquants=()
-for p in "${paquets[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
-done
-if ((${#manquants[@]})); then
-  echo "tessara: installing ${manquants[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}"
-fi
+source scripts/paquets.sh
+installe_manquants "${paquets[@]}"
 
 build="${1:-build}"
 shift || true

@@ -1,0 +1,77 @@
+"""Shared pieces of the sweep tests: the tool, the real tessara, one experiment."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TOOL = os.path.join(ROOT, "tools", "sweep", "tessara-sweep")
+sys.path.insert(0, os.path.dirname(TOOL))  # the tool's package, for tests that read as it reads
+EXAMPLES = os.path.join(ROOT, "examples")
+TESSARA = os.environ.get("TESSARA_BIN", os.path.join(ROOT, "build", "src", "tessara"))
+# Set by scripts/ci-sweep.sh: a missing engine fails the tests instead of skipping them.
+REQUIRE_ENGINES = os.environ.get("TESSARA_SWEEP_REQUIRE_ENGINES") == "1"
+
+# 2 x 2 x 3 runs of the exchange scenario, small and long enough (about a
+# second each) that a run can be killed while it computes.
+EXPERIMENT = """\
+# exchange with return: mutation rate x largest offer
+base        {base}
+set         taille_max_population 100
+set         nb_periodes_de_vie 1500
+set         sauve_periode 10       # one curve line every 10 years
+set         photo_periode 0
+vary        taux_mutation 5 20
+vary        parametre1 10 40       # largest offer
+replicates  3
+seed        2024
+"""
+
+TABLES = ("runs.csv", "curves.csv", "summary.csv")
+
+
+def sweep(*args, check=True, **kwargs):
+    """Runs tessara-sweep; returns the completed process (text output)."""
+    r = subprocess.run([sys.executable, TOOL] + [str(a) for a in args], capture_output=True, text=True, **kwargs)
+    if check and r.returncode != 0:
+        raise AssertionError("tessara-sweep %s: exit %d\n%s%s" % (" ".join(map(str, args)), r.returncode,
+                                                                  r.stdout, r.stderr))
+    return r
+
+
+def write_experiment(folder, text=None):
+    path = os.path.join(folder, "echange.exp")
+    with open(path, "w") as f:
+        f.write(text if text is not None else EXPERIMENT.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
+    return path
+
+
+def need(program):
+    from shutil import which
+    if which(program) is None:
+        if REQUIRE_ENGINES:
+            pytest.fail("%s is not installed" % program)
+        pytest.skip("%s is not installed (scripts/ci-sweep.sh installs it)" % program)
+
+
+def tables(experiment_dir):
+    result = {}
+    for name in TABLES:
+        with open(os.path.join(experiment_dir, "results", name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+@pytest.fixture(scope="session")
+def parallel_sweep(tmp_path_factory):
+    """The experiment prepared, run through GNU parallel and collected."""
+    need("parallel")
+    folder = str(tmp_path_factory.mktemp("parallel"))
+    exp = os.path.join(folder, "exp")
+    sweep("prepare", write_experiment(folder), exp)
+    run = sweep("run", exp, "--jobs", 2, "--tessara", TESSARA)
+    sweep("collect", exp)
+    return exp, run

@@ -1,0 +1,114 @@
+"""Experiment files: mistakes are refused with their line and create nothing;
+a good one gives one complete parameter file per run with its own seed."""
+
+import csv
+import os
+
+import pytest
+
+from conftest import EXAMPLES, sweep
+from tessara_sweep import parameters
+
+BASE = os.path.join(EXAMPLES, "scenario3_echange.tso")
+
+GOOD = ["base %s" % BASE, "vary taux_mutation 5 20", "replicates 2", "seed 7"]
+
+# (lines of the file, message expected on stderr)
+BAD = [
+    (["base %s" % BASE, "vary taux_mutaion 5 20", "replicates 2", "seed 7"],
+     "exp.txt:2: unknown key 'taux_mutaion' (not a tessara parameter)"),
+    (["base %s" % BASE, "set age_max 40", "vary taux_mutation 5 2O", "replicates 2", "seed 7"],
+     "exp.txt:3: taux_mutation: '2O' is not an integer"),
+    (["base %s" % BASE, "vary taux_mutation", "replicates 2", "seed 7"],
+     "exp.txt:2: empty list of values for taux_mutation"),
+    (["# no such base", "base nowhere.tso", "vary taux_mutation 5", "replicates 2", "seed 7"],
+     "exp.txt:2: base file 'nowhere.tso' not found"),
+    (GOOD[:3] + ["seed 7.5"], "exp.txt:4: seed: '7.5' is not an integer"),
+    (GOOD[:2] + ["replicates 0", "seed 7"], "exp.txt:3: replicates must be 1 or more"),
+    (GOOD + ["replicates 3"], "exp.txt:5: 'replicates' already given on line 3"),
+    (GOOD + ["vary taux_mutation 1 2"], "exp.txt:5: taux_mutation is already given"),
+    (GOOD + ["set graine 4"], "exp.txt:5: graine is given to each run from the master seed (use 'seed')"),
+    (GOOD + ["set niveau_affichage 5"],
+     "exp.txt:5: niveau_affichage 5 opens the window; runs of a sweep are headless (4 or below)"),
+    (GOOD + ["vary age_max 10 10"], "exp.txt:5: a value of age_max is repeated"),
+    (GOOD + ["vary age_max 99999999999"], "exp.txt:5: age_max: 99999999999 does not fit in 32 bits"),
+    (GOOD + ["combination taux_mutation 50 age_max"], "exp.txt:5: combination takes pairs of a key and an integer"),
+    (GOOD + ["combination age_max 50"], "exp.txt:5: combination gives no value for taux_mutation"),
+    (GOOD + ["combination taux_mutation 20"], "exp.txt:5: combination repeats combination 2"),
+    (GOOD + ["curves locus9"], "exp.txt:5: unknown curve column 'locus9'"),
+    (GOOD + ["curves score_max"], "exp.txt:5: curve column 'score_max' is not recorded by the runs of taux_mutation=5"),
+    (GOOD + ["replicate 3"], "exp.txt:5: unknown line 'replicate'"),
+    (GOOD[1:], "exp.txt: no 'base' line"),
+    (GOOD[:3], "exp.txt: no 'seed' line"),
+    (["base %s" % BASE, "replicates 2", "seed 7"], "exp.txt: nothing varies"),
+]
+
+
+@pytest.mark.parametrize("lines,message", BAD, ids=[m.split(": ", 1)[1][:40] for _, m in BAD])
+def test_mistakes_name_their_line_and_create_nothing(tmp_path, lines, message):
+    (tmp_path / "exp.txt").write_text("\n".join(lines) + "\n")
+    r = sweep("prepare", "exp.txt", "out", check=False, cwd=tmp_path)
+    assert r.returncode == 2
+    assert message in r.stderr
+    assert sorted(os.listdir(tmp_path)) == ["exp.txt"]
+
+
+def read_manifest(folder):
+    with open(os.path.join(folder, "manifest.csv"), newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def test_grid_and_combinations_expand_to_runs_with_distinct_seeds(tmp_path):
+    (tmp_path / "exp.txt").write_text(
+        "base %s\nset nb_periodes_de_vie 5\nvary taux_mutation 5 20  # comment\nvary parametre1 10 40\n"
+        "combination parametre1 0 taux_mutation 50\nreplicates 3\nseed 7\n" % BASE)
+    sweep("prepare", "exp.txt", cwd=tmp_path)
+    rows = read_manifest(tmp_path / "exp")
+    assert len(rows) == (2 * 2 + 1) * 3
+    assert [(r["combination"], r["replicate"], r["taux_mutation"], r["parametre1"]) for r in rows[::3]] == [
+        ("1", "1", "5", "10"), ("2", "1", "5", "40"), ("3", "1", "20", "10"), ("4", "1", "20", "40"),
+        ("5", "1", "50", "0")]
+    assert len({r["seed"] for r in rows}) == len(rows)
+
+    # Each run's file is a complete parameter file that tessara reads as meant.
+    for r in rows:
+        text = (tmp_path / "exp" / r["directory"] / "run.tso").read_bytes()
+        values = parameters.read_values(text)
+        assert values["graine"] == int(r["seed"])
+        assert values["taux_mutation"] == int(r["taux_mutation"])
+        assert values["parametre1"] == int(r["parametre1"])
+        assert values["nb_periodes_de_vie"] == 5
+        assert values["parametre2"] == 20  # the base's own value
+
+    # Same file and master seed, same seeds; another master seed, others.
+    sweep("prepare", "exp.txt", "again", cwd=tmp_path)
+    assert [r["seed"] for r in read_manifest(tmp_path / "again")] == [r["seed"] for r in rows]
+    (tmp_path / "exp2.txt").write_text((tmp_path / "exp.txt").read_text().replace("seed 7", "seed 8"))
+    sweep("prepare", "exp2.txt", cwd=tmp_path)
+    assert not {r["seed"] for r in read_manifest(tmp_path / "exp2")} & {r["seed"] for r in rows}
+
+
+def test_preparing_again_keeps_the_runs_or_refuses_a_changed_file(tmp_path):
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD) + "\n")
+    sweep("prepare", "exp.txt", cwd=tmp_path)
+    marker = tmp_path / "exp" / "runs" / "0001" / "tessara.mem"
+    marker.write_text("")
+    assert "nothing to do" in sweep("prepare", "exp.txt", cwd=tmp_path).stdout
+    assert marker.exists()
+
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD).replace("replicates 2", "replicates 3") + "\n")
+    r = sweep("prepare", "exp.txt", check=False, cwd=tmp_path)
+    assert r.returncode != 0 and "--start-over" in r.stderr
+    assert marker.exists() and len(read_manifest(tmp_path / "exp")) == 4
+
+    sweep("prepare", "exp.txt", "--start-over", cwd=tmp_path)
+    assert not marker.exists() and len(read_manifest(tmp_path / "exp")) == 6
+
+
+def test_seeds_that_clash_are_drawn_again(monkeypatch):
+    from tessara_sweep import experiment, prepare
+    exp = experiment.Experiment()
+    exp.grid, exp.varied, exp.replicates, exp.seed = [("age_max", [10, 20])], ["age_max"], 3, 1
+    # Every first draw gives the same seed: only the salt tells runs apart.
+    monkeypatch.setattr(prepare, "seed_of", lambda master, combo, replicate, salt=0: 1000 + salt)
+    assert [r.seed for r in prepare.expand(exp)] == [1000, 1001, 1002, 1003, 1004, 1005]

@@ -1,0 +1,1 @@
+"""tessara-sweep: parameter sweeps of tessara runs on GNU parallel or Slurm."""

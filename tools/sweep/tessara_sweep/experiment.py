@@ -1,0 +1,249 @@
+"""The experiment file: which base parameter file, what to vary, how many replicates.
+
+    # comments start with '#', anywhere on a line
+    base        scenario3.tso       path, relative to this file
+    set         nb_periodes_de_vie 30          same value in every run
+    vary        taux_mutation 5 20             values crossed as a full grid
+    vary        parametre1 10 40
+    combination taux_mutation 50 parametre1 0  one more point, not crossed
+    replicates  3
+    seed        2024                master seed, every run's seed derives from it
+    curves      locus2 distance     curve columns kept in curves.csv (default: all)
+
+Every mistake is an ExperimentError naming the file and line.
+"""
+
+import hashlib
+import itertools
+import os
+
+from . import parameters
+
+
+class ExperimentError(Exception):
+    pass
+
+
+class Experiment:
+    def __init__(self):
+        self.path = None          # the experiment file
+        self.text = b""           # its bytes
+        self.base = None          # path of the base parameter file
+        self.base_text = ""
+        self.fixed = {}           # key -> value, in every run
+        self.varied = []          # varied keys, in order of first mention
+        self.grid = []            # (key, [values]) of the vary lines
+        self.explicit = []        # (line, {key: value}) of the combination lines
+        self.replicates = None
+        self.seed = None
+        self.curves = None        # curve columns kept, or None for all
+        self.curves_line = None
+
+    def combinations(self):
+        """Every combination as a dict key -> value: the grid, then the explicit ones."""
+        result = []
+        if self.grid:
+            keys = [k for k, _ in self.grid]
+            for values in itertools.product(*[v for _, v in self.grid]):
+                result.append(dict(zip(keys, values)))
+        for _, values in self.explicit:
+            result.append({k: values[k] for k in self.varied})
+        return result
+
+    def digest(self):
+        """Identity of what a preparation depends on: the experiment file and the base file."""
+        h = hashlib.sha256()
+        h.update(self.text)
+        h.update(b"\0")
+        h.update(self.base_text.encode("latin-1"))
+        return h.hexdigest()
+
+
+def _integer(where, word, what):
+    try:
+        value = int(word, 10)
+    except ValueError:
+        raise ExperimentError("%s: %s: '%s' is not an integer" % (where, what, word))
+    if not parameters.INT_MIN <= value <= parameters.INT_MAX:
+        raise ExperimentError("%s: %s: %s does not fit in 32 bits" % (where, what, word))
+    return value
+
+
+def _key(where, word):
+    if word not in parameters.KEYS:
+        raise ExperimentError("%s: unknown key '%s' (not a tessara parameter)" % (where, word))
+    if word == "graine":
+        raise ExperimentError("%s: graine is given to each run from the master seed (use 'seed')" % where)
+    return word
+
+
+def _check_value(where, key, value):
+    if key == "niveau_affichage" and value > parameters.HEADLESS_MAX:
+        raise ExperimentError("%s: niveau_affichage %d opens the window; runs of a sweep are headless (%d or below)"
+                              % (where, value, parameters.HEADLESS_MAX))
+
+
+def _base(exp, where, args, _number):
+    if len(args) != 1:
+        raise ExperimentError("%s: base takes one file name" % where)
+    base = os.path.join(os.path.dirname(exp.path), args[0])
+    if not os.path.isfile(base):
+        raise ExperimentError("%s: base file '%s' not found" % (where, args[0]))
+    exp.base = os.path.abspath(base)
+    with open(base, "rb") as f:
+        exp.base_text = f.read().decode("latin-1")
+    level = parameters.read_values(exp.base_text).get("niveau_affichage")
+    if level is not None:
+        _check_value("%s: in %s" % (where, args[0]), "niveau_affichage", level)
+
+
+def _replicates(exp, where, args, _number):
+    if len(args) != 1:
+        raise ExperimentError("%s: replicates takes one integer" % where)
+    exp.replicates = _integer(where, args[0], "replicates")
+    if exp.replicates < 1:
+        raise ExperimentError("%s: replicates must be 1 or more" % where)
+
+
+def _seed(exp, where, args, _number):
+    if len(args) != 1:
+        raise ExperimentError("%s: seed takes one integer" % where)
+    exp.seed = _integer(where, args[0], "seed")
+    if exp.seed < 0:
+        raise ExperimentError("%s: seed must be 0 or more" % where)
+
+
+def _set(exp, where, args, _number):
+    if len(args) != 2:
+        raise ExperimentError("%s: set takes a key and one integer" % where)
+    key = _key(where, args[0])
+    if key in exp.fixed or key in exp.varied:
+        raise ExperimentError("%s: %s is already given" % (where, key))
+    exp.fixed[key] = _integer(where, args[1], key)
+    _check_value(where, key, exp.fixed[key])
+
+
+def _vary(exp, where, args, _number):
+    if not args:
+        raise ExperimentError("%s: vary needs a key and its values" % where)
+    key = _key(where, args[0])
+    if key in exp.fixed or key in [k for k, _ in exp.grid]:
+        raise ExperimentError("%s: %s is already given" % (where, key))
+    if len(args) == 1:
+        raise ExperimentError("%s: empty list of values for %s" % (where, key))
+    values = [_integer(where, w, key) for w in args[1:]]
+    for v in values:
+        _check_value(where, key, v)
+    if len(set(values)) != len(values):
+        raise ExperimentError("%s: a value of %s is repeated" % (where, key))
+    exp.grid.append((key, values))
+    if key not in exp.varied:
+        exp.varied.append(key)
+
+
+def _combination(exp, where, args, number):
+    if not args or len(args) % 2:
+        raise ExperimentError("%s: combination takes pairs of a key and an integer" % where)
+    values = {}
+    for k, v in zip(args[0::2], args[1::2]):
+        key = _key(where, k)
+        if key in values:
+            raise ExperimentError("%s: %s is given twice" % (where, key))
+        if key in exp.fixed:
+            raise ExperimentError("%s: %s is already given by 'set'" % (where, key))
+        values[key] = _integer(where, v, key)
+        _check_value(where, key, values[key])
+    exp.explicit.append((number, values))
+    for key in values:
+        if key not in exp.varied:
+            exp.varied.append(key)
+
+
+def _curves(exp, where, args, number):
+    if not args:
+        raise ExperimentError("%s: curves needs at least one column name" % where)
+    for c in args:
+        if c not in parameters.ALL_CURVE_COLUMNS:
+            raise ExperimentError("%s: unknown curve column '%s' (known: %s)"
+                                  % (where, c, " ".join(parameters.ALL_CURVE_COLUMNS)))
+    exp.curves = list(dict.fromkeys(["year"] + args))
+    exp.curves_line = number
+
+
+# Each takes the experiment so far, "file:line", the line's words after the
+# directive, and the line number.
+DIRECTIVES = {"base": _base, "replicates": _replicates, "seed": _seed, "set": _set, "vary": _vary,
+              "combination": _combination, "curves": _curves}
+ONCE = ("base", "replicates", "seed", "curves")
+
+
+def read(path):
+    """Reads and checks an experiment file; raises ExperimentError on the first mistake."""
+    exp = Experiment()
+    exp.path = os.path.abspath(path)
+    try:
+        with open(path, "rb") as f:
+            exp.text = f.read()
+    except OSError as e:
+        raise ExperimentError("%s: cannot read the experiment file: %s" % (path, e.strerror))
+    given = {}  # directive -> line number, for those allowed once
+    for number, raw in enumerate(exp.text.decode("latin-1").split("\n"), 1):
+        where = "%s:%d" % (path, number)
+        words = raw.split("#", 1)[0].split()
+        if not words:
+            continue
+        directive, args = words[0], words[1:]
+        if directive not in DIRECTIVES:
+            raise ExperimentError("%s: unknown line '%s' (expected base, set, vary, combination, "
+                                  "replicates, seed or curves)" % (where, directive))
+        if directive in ONCE:
+            if directive in given:
+                raise ExperimentError("%s: '%s' already given on line %d" % (where, directive, given[directive]))
+            given[directive] = number
+        DIRECTIVES[directive](exp, where, args, number)
+    for directive in ("base", "replicates", "seed"):
+        if directive not in given:
+            raise ExperimentError("%s: no '%s' line" % (path, directive))
+    _check_whole(exp, path)
+    return exp
+
+
+def _check_whole(exp, name):
+    """What no single line shows: every combination complete and distinct."""
+    for number, values in exp.explicit:
+        missing = [k for k in exp.varied if k not in values]
+        if missing:
+            raise ExperimentError("%s:%d: combination gives no value for %s" % (name, number, ", ".join(missing)))
+    if not exp.varied:
+        raise ExperimentError("%s: nothing varies (no 'vary' or 'combination' line)" % name)
+    seen = {}
+    combos = exp.combinations()
+    grid_size = len(combos) - len(exp.explicit)
+    for index, combo in enumerate(combos):
+        signature = tuple(sorted(combo.items()))
+        if signature in seen:
+            # Grid points are distinct: a repeat is always an explicit line.
+            line = exp.explicit[index - grid_size][0]
+            raise ExperimentError("%s:%d: combination repeats combination %d" % (name, line, seen[signature] + 1))
+        seen[signature] = index
+    if exp.curves is not None:
+        _check_curves(exp, name)
+
+
+def run_values(exp, combo):
+    """The values tessara will read in a run of this combination."""
+    overrides = dict(exp.fixed)
+    overrides.update(combo)
+    values = parameters.read_values(exp.base_text)
+    values.update(overrides)
+    return values
+
+
+def _check_curves(exp, name):
+    for combo in exp.combinations():
+        columns = parameters.curve_columns(run_values(exp, combo))
+        for c in exp.curves:
+            if c not in columns:
+                raise ExperimentError("%s:%d: curve column '%s' is not recorded by the runs of %s (they record: %s)"
+                                      % (name, exp.curves_line, c,
+                                         ", ".join("%s=%d" % kv for kv in combo.items()), " ".join(columns)))
