@@ -31,7 +31,7 @@ for periode in 5 1; do
   : > sans.txt; : > fenetre.txt; : > repos.txt
   for _ in $(seq "$n"); do
     secondes "$tessara" sans.tso >> sans.txt
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$fenetre" fenetre.tso | tail -1 > mesure.txt
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$fenetre" fenetre.tso 2>/dev/null | tail -1 > mesure.txt
     cut -d' ' -f1 mesure.txt >> fenetre.txt
     cut -d' ' -f2 mesure.txt >> repos.txt
   done
