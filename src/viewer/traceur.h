@@ -16,6 +16,8 @@ extern const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE;
 // a directory, or an empty name) ends the program through the fatal error
 // routine, with the main window as the parent of its box.
 int ouvre_fichier(const char* chemin);
+// Whether `ouvre_fichier` would open it.
+bool fichier_lisible(const std::string& chemin);
 void ferme_fichier();
 
 // The viewer's step function: reads one line and adds its points to the main
@@ -27,6 +29,8 @@ int lit_ligne(int mode);
 // The file dialog; the chosen file's name, empty when the user cancels.
 std::string demande_fichier(QWidget* parent);
 
-// The program: no argument, the dialog asks for the file; one argument, the
-// file; more, nothing at all (0). Otherwise 1 once the user quits.
+// The program: options first (-h/--help, --version, --noms, --export,
+// --size), then no argument (the dialog asks for the file) or one, the file.
+// Exit status 0 once the user quits or the export is written, 1 on a fatal
+// error, 2 for a wrong command line (nothing created).
 int traceur_main(int argc, char** argv);

@@ -13,14 +13,20 @@ extern char** environ;
 
 Resultat execute(const std::vector<std::string>& arguments, const Environnement& env, int delai_secondes)
 {
-    int tube[2];
-    if (::pipe(tube) != 0)
+    int sortie[2], erreurs[2];
+    if (::pipe(sortie) != 0)
         return {};
+    if (::pipe(erreurs) != 0) {
+        ::close(sortie[0]);
+        ::close(sortie[1]);
+        return {};
+    }
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(tube[1], 1);
-        ::close(tube[0]);
-        ::close(tube[1]);
+        ::dup2(sortie[1], 1);
+        ::dup2(erreurs[1], 2);
+        for (int fd : {sortie[0], sortie[1], erreurs[0], erreurs[1]})
+            ::close(fd);
         for (const auto& nom : env.retire)
             ::unsetenv(nom.c_str());
         for (const auto& [nom, valeur] : env.fixe)
@@ -32,25 +38,37 @@ Resultat execute(const std::vector<std::string>& arguments, const Environnement&
         ::execve(argv[0], argv.data(), environ);
         ::_exit(127);
     }
-    ::close(tube[1]);
+    ::close(sortie[1]);
+    ::close(erreurs[1]);
     Resultat r;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(delai_secondes);
     char tampon[4096];
-    while (true) {
-        pollfd p{tube[0], POLLIN, 0};
-        int n = ::poll(&p, 1, 100);
-        if (n > 0) {
-            ssize_t lus = ::read(tube[0], tampon, sizeof tampon);
-            if (lus <= 0)
-                break;
-            r.sortie.append(tampon, static_cast<std::size_t>(lus));
+    pollfd p[2] = {{sortie[0], POLLIN, 0}, {erreurs[0], POLLIN, 0}};
+    std::string* textes[2] = {&r.sortie, &r.erreurs};
+    int ouverts = 2;
+    while (ouverts > 0) {
+        if (::poll(p, 2, 100) > 0) {
+            for (int k = 0; k < 2; ++k) {
+                if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                ssize_t lus = ::read(p[k].fd, tampon, sizeof tampon);
+                if (lus > 0) {
+                    textes[k]->append(tampon, static_cast<std::size_t>(lus));
+                } else {
+                    ::close(p[k].fd);
+                    p[k].fd = -1;
+                    --ouverts;
+                }
+            }
         }
         if (std::chrono::steady_clock::now() > limite) {
             ::kill(pid, SIGKILL);
             break;
         }
     }
-    ::close(tube[0]);
+    for (const pollfd& q : p)
+        if (q.fd >= 0)
+            ::close(q.fd);
     int statut = 0;
     ::waitpid(pid, &statut, 0);
     r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
