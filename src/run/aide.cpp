@@ -24,8 +24,7 @@ l'image (PNG), Q, Echap ou Ctrl+Q la ferme.
 Fichiers ecrits:
   BASE.tsd       courbes: une ligne par annee enregistree, separee par des
                  tabulations (a cote du fichier de parametres)
-  tessara.mem    journal: une ligne par execution terminee, ecrit seulement
-                 s'il existe (touch tessara.mem)
+  tessara.mem    journal: une ligne par execution terminee
   tessara.sgn    noms des colonnes du journal
   tessara.err    erreurs fatales, ajoutees a la fin
   genome.bmp, genome_N.bmp, alliance.gaj, best.sol, bestsol.sol
