@@ -108,5 +108,8 @@ TEST_F(TessaraFenetre, EveryWayToQuitEndsTheRunWithSuccessAndCompleteFiles)
         EXPECT_TRUE(quitte);
         EXPECT_EQ(lignes(lit_fichier("tessara.mem")).size(), 1u);
         EXPECT_FALSE(lit_fichier("run.tsd").empty());
+        // The program never frees its window; the next run makes its own.
+        delete fenetre_principale();
+        installe_fenetre_principale(nullptr);
     }
 }
