@@ -55,6 +55,8 @@ bool enregistre_courbes(CannonField& panneau, QSize taille, const QString& chemi
     if (ecrit && format == "svg") {
         QSvgGenerator svg;
         svg.setOutputDevice(&fichier);
+        // At 96 dots per inch a viewer's pixel (CSS px) is one panel pixel.
+        svg.setResolution(96);
         svg.setSize(taille);
         svg.setViewBox(QRect(QPoint(0, 0), taille));
         svg.setTitle(QStringLiteral("Tessara"));
