@@ -49,8 +49,7 @@ int exporte(const std::string& courbes, const std::string& image, int largeur, i
     GameBoard fenetre;
     GameBoard* avant = fenetre_principale();
     installe_fenetre_principale(&fenetre);
-    for (std::size_t i = 0; i < noms.size() && i < 8; ++i)
-        fenetre.panneau->nomme(static_cast<int>(i), QString::fromLocal8Bit(noms[i].c_str()));
+    nomme_courbes(fenetre, noms);
 
     if (!fichier_lisible(courbes))
         echec(MESSAGE_FICHIER_INTROUVABLE, courbes);

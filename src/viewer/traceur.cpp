@@ -85,10 +85,6 @@ Lecture lit_entier(int& valeur)
     return Lecture::nombre;
 }
 
-} // namespace
-
-namespace {
-
 // A directory opens but cannot be read.
 std::FILE* ouvre_lecture(const std::string& nom)
 {
@@ -184,6 +180,12 @@ std::string demande_fichier(QWidget* parent)
     return QFile::encodeName(choisis.first()).toStdString();
 }
 
+void nomme_courbes(GameBoard& fenetre, const std::vector<std::string>& noms)
+{
+    for (std::size_t i = 0; i < noms.size() && i < 8; ++i)
+        fenetre.panneau->nomme(static_cast<int>(i), QString::fromLocal8Bit(noms[i].c_str()));
+}
+
 namespace {
 
 std::vector<std::string> noms_des_courbes(const std::string& liste)
@@ -241,8 +243,7 @@ int traceur_main(int argc, char** argv)
     GameBoard* fenetre = fenetre_principale();
     fenetre->branche_etape(lit_ligne);
     fenetre->branche_genomes(&Genomes::ouvre);
-    for (std::size_t i = 0; i < noms.size() && i < 8; ++i)
-        fenetre->panneau->nomme(static_cast<int>(i), QString::fromLocal8Bit(noms[i].c_str()));
+    nomme_courbes(*fenetre, noms);
 
     const std::string nom = ligne.arguments.empty() ? demande_fichier(fenetre) : ligne.arguments[0];
     ouvre_fichier(nom.c_str());

@@ -4,7 +4,9 @@
 // curves 0 to 6, separated by one character (a tab in tessara's files).
 
 #include <string>
+#include <vector>
 
+class GameBoard;
 class QWidget;
 
 // Fatal error of a file that cannot be read (detail: its path).
@@ -25,6 +27,9 @@ void ferme_fichier();
 // that is not a number ends the plot there as the end of the file would, with
 // one warning naming its line.
 int lit_ligne(int mode);
+
+// Names curves 0, 1, ... of the window (`--noms`); an empty name is none.
+void nomme_courbes(GameBoard& fenetre, const std::vector<std::string>& noms);
 
 // The file dialog; the chosen file's name, empty when the user cancels.
 std::string demande_fichier(QWidget* parent);
