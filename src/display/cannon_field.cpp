@@ -1,6 +1,7 @@
 #include "display/cannon_field.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +18,10 @@ namespace {
 
 const QColor FOND(240, 181, 84);
 const QColor GRILLE(166, 73, 16);
+// The curve names: dark text on the ground colour, nearly opaque, so that a
+// name stays legible over the curves it covers.
+const QColor TEXTE_NOM(40, 20, 0);
+const QColor FOND_NOM(240, 181, 84, 225);
 
 // Points further than this from the panel are clipped before drawing, so that
 // extreme values (negative ones are never bounded by an axis) reach the
@@ -95,9 +100,23 @@ void CannonField::prepare_tampon()
     tampon_.setDevicePixelRatio(rapport);
 }
 
+QSize CannonField::taille() const { return peintre_rendu_ ? taille_rendu_ : size(); }
+
+template <class Dessin> void CannonField::peint(Dessin dessin)
+{
+    if (peintre_rendu_) {
+        dessin(*peintre_rendu_);
+        return;
+    }
+    QPainter p(&tampon_);
+    dessin(p);
+}
+
 void CannonField::montre(const QRegion& zone)
 {
-    if (en_peinture_)
+    // During `rend` the target is not the screen's pixmap, or it is being
+    // painted right now.
+    if (peintre_rendu_)
         return;
     zone_fraiche_ += zone;
     update(zone);
@@ -105,12 +124,12 @@ void CannonField::montre(const QRegion& zone)
 
 void CannonField::trace_fond()
 {
-    prepare_tampon();
-    const int W = width();
-    const int H = height();
-    {
-        QPainter p(&tampon_);
-        p.fillRect(rect(), palette().color(QPalette::Window));
+    if (!peintre_rendu_)
+        prepare_tampon();
+    const int W = taille().width();
+    const int H = taille().height();
+    peint([&](QPainter& p) {
+        p.fillRect(QRect(QPoint(0, 0), taille()), palette().color(QPalette::Window));
 
         const int dx = static_cast<int>((W - 55) / 5 + 0.5);
         const int dy = static_cast<int>((H - 50) / 5 + 0.5);
@@ -138,16 +157,62 @@ void CannonField::trace_fond()
             p.setBrush(couleurs[i]);
             p.drawEllipse(W - 10, H - (H - 80) * i / 7 - 50, 5, 5);
         }
-    }
+    });
     montre(rect());
+}
+
+void CannonField::trace_noms(QPainter& p, QSize t) const
+{
+    const int W = t.width();
+    const int H = t.height();
+    QFont police("Arial", 8, QFont::Bold);
+    p.setFont(police);
+    const QFontMetrics mesure(police);
+    for (int i = 0; i <= 7; ++i) {
+        if (noms[i].isEmpty())
+            continue;
+        // Right-aligned, just inside the frame, centred on the marker.
+        const QString texte = mesure.elidedText(noms[i], Qt::ElideRight, std::max(20, (W - 55) / 2));
+        const int centre = H - (H - 80) * i / 7 - 50 + 2;
+        const int largeur = mesure.horizontalAdvance(texte);
+        const QRect cadre(W - 19 - largeur - 4, centre - mesure.height() / 2, largeur + 4, mesure.height());
+        p.fillRect(cadre, FOND_NOM);
+        p.setPen(TEXTE_NOM);
+        p.drawText(cadre, Qt::AlignCenter, texte);
+    }
+}
+
+void CannonField::nomme(int i, const QString& nom)
+{
+    if (i < 0 || i > 7)
+        return;
+    noms[i] = nom;
+    update();
+}
+
+void CannonField::rend_courbes(QPainter& p, QSize t)
+{
+    peintre_rendu_ = &p;
+    taille_rendu_ = t;
+    trace_fond();
+    emit reDrawing();
+    peintre_rendu_ = nullptr;
+}
+
+void CannonField::rend(QPaintDevice& cible, QSize t)
+{
+    // One painter for the whole picture: an SVG file is one document.
+    QPainter p(&cible);
+    rend_courbes(p, t);
+    trace_noms(p, t);
 }
 
 CannonField::Point64 CannonField::place64(int x, int y) const
 {
     // 64 bits: a value near the largest int times the panel's size does not
     // fit in 32.
-    const std::int64_t W = width();
-    const std::int64_t H = height();
+    const std::int64_t W = taille().width();
+    const std::int64_t H = taille().height();
     return {static_cast<std::int64_t>(x) * (W - 55) / x_max + 40, H - static_cast<std::int64_t>(y) * (H - 50) / y_max - 35};
 }
 
@@ -182,7 +247,7 @@ int CannonField::trace_segment(int i, int x0, int y0, int x1, int y1)
     agrandit(x_max, x1);
     agrandit(y_max, y1);
 
-    if (tampon_.deviceIndependentSize() != QSizeF(size())) {
+    if (!peintre_rendu_ && tampon_.deviceIndependentSize() != QSizeF(size())) {
         // Resized since the last paint: the next paint replays every curve.
         update();
         return 1;
@@ -194,14 +259,13 @@ int CannonField::trace_segment(int i, int x0, int y0, int x1, int y1)
     const bool directe = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) <= LIMITE_DIRECTE;
     if (directe)
         ligne = QLine(static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y));
-    else if (!coupe(a.x, a.y, b.x, b.y, -10, -10, width() + 10, height() + 10, ligne))
+    else if (!coupe(a.x, a.y, b.x, b.y, -10, -10, taille().width() + 10, taille().height() + 10, ligne))
         return 1;
 
-    {
-        QPainter p(&tampon_);
+    peint([&](QPainter& p) {
         p.setPen(QPen(couleurs[i], 3));
         p.drawLine(ligne);
-    }
+    });
     montre(QRect(ligne.p1(), ligne.p2()).normalized().adjusted(-3, -3, 3, 3) & rect());
     return 1;
 }
@@ -210,12 +274,12 @@ void CannonField::paintEvent(QPaintEvent* evenement)
 {
     const bool a_jour = tampon_.deviceIndependentSize() == QSizeF(size()) && (evenement->region() - zone_fraiche_).isEmpty();
     if (!a_jour) {
-        en_peinture_ = true;
-        trace_fond();
-        emit reDrawing();
-        en_peinture_ = false;
+        prepare_tampon();
+        QPainter p(&tampon_);
+        rend_courbes(p, size());
     }
     zone_fraiche_ = QRegion();
     QPainter p(this);
     p.drawPixmap(0, 0, tampon_);
+    trace_noms(p, size());
 }

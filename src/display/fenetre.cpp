@@ -172,18 +172,23 @@ QString texte_de(const std::string& octets)
 
 } // namespace
 
+void cree_application(int argc, char** argv)
+{
+    if (QCoreApplication::instance())
+        return;
+    arguments = new Arguments;
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        arguments->textes.emplace_back(argv[i]);
+    for (std::string& t : arguments->textes)
+        arguments->pointeurs.push_back(t.data());
+    arguments->pointeurs.push_back(nullptr);
+    arguments->argc = static_cast<int>(arguments->textes.size());
+    application = new QApplication(arguments->argc, arguments->pointeurs.data());
+}
+
 int creer_fenetre(int argc, char** argv)
 {
-    if (!QCoreApplication::instance()) {
-        arguments = new Arguments;
-        for (int i = 0; i < argc && argv && argv[i]; ++i)
-            arguments->textes.emplace_back(argv[i]);
-        for (std::string& t : arguments->textes)
-            arguments->pointeurs.push_back(t.data());
-        arguments->pointeurs.push_back(nullptr);
-        arguments->argc = static_cast<int>(arguments->textes.size());
-        application = new QApplication(arguments->argc, arguments->pointeurs.data());
-    }
+    cree_application(argc, argv);
     auto* fenetre = new GameBoard;
     installe_fenetre_principale(fenetre);
     enregistre_presentateur(presente_erreur);

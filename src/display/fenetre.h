@@ -10,6 +10,10 @@
 
 class GameBoard;
 
+// Creates the Qt application from (argc, argv) unless the process already
+// has one; it is never destroyed.
+void cree_application(int argc, char** argv);
+
 // Creates the Qt application from (argc, argv) (unless the process already
 // has one), then the main window, makes it the main window and shows it, and
 // registers the error box with the fatal error routine. Always 1. Neither

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "display/cannon_field.h"
 #include "display/fenetre.h"
 #include "display/game_board.h"
 #include "display/genomes.h"
@@ -34,6 +35,11 @@ void FenetreSimulateur::ligne_photo(const unsigned char* ligne, int n)
 {
     if (auto* genomes = qobject_cast<Genomes*>(fenetre_.fenetre_genomes))
         genomes->ajoute_ligne(ligne, n);
+}
+
+void FenetreSimulateur::nomme_courbe(int courbe, const std::string& nom)
+{
+    fenetre_.panneau->nomme(courbe, QString::fromStdString(nom));
 }
 
 int FenetreSimulateur::lance_boucle(int mode) { return ::lance_boucle(mode); }

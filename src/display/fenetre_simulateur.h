@@ -19,6 +19,7 @@ public:
     // Both do nothing while no genome window is open.
     void debut_photo(int largeur, int hauteur) override;
     void ligne_photo(const unsigned char* ligne, int n) override;
+    void nomme_courbe(int courbe, const std::string& nom) override;
     int lance_boucle(int mode) override;
 
 private:

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "display/cannon_field.h"
+#include "display/enregistrement.h"
 #include "display/lcd_range.h"
 
 GameBoard::GameBoard(QWidget* parent) : QWidget(parent)
@@ -68,6 +69,9 @@ GameBoard::GameBoard(QWidget* parent) : QWidget(parent)
         connect(new QShortcut(t.touche, this), &QShortcut::activated, this, t.action);
     for (QKeySequence touche : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_Q)})
         connect(new QShortcut(touche, this), &QShortcut::activated, qApp, &QCoreApplication::quit);
+    // The plot as a picture; a continuous run goes on meanwhile.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+            [this] { enregistre_courbes_dialogue(this, *panneau); });
 
     connect(panneau, &CannonField::reDrawing, this, &GameBoard::redraw);
 

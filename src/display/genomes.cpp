@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QTransform>
 
+#include "display/enregistrement.h"
 #include "display/game_board.h"
 
 namespace {
@@ -49,6 +50,9 @@ Genomes::Genomes(GameBoard* controleur, const char* nom, QPoint position, Qt::Wi
     };
     for (const auto& t : touches)
         connect(new QShortcut(t.touche, this), &QShortcut::activated, this, t.action);
+    // The picture at its own size, one pixel per bit.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+            [this] { enregistre_png_dialogue(this, image); });
 }
 
 Genomes::~Genomes() { emit mourant(); }

@@ -2,6 +2,7 @@
 
 #include <QLCDNumber>
 #include <QLabel>
+#include <QPalette>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -10,6 +11,9 @@
 #include <cmath>
 
 namespace {
+
+const QColor CHIFFRES(20, 20, 20);
+const QColor FOND_LCD(250, 250, 242);
 
 // Slider position of a value: 10 log10(x). Zero and negative values have no
 // logarithm; they take the lowest position.
@@ -29,7 +33,15 @@ LCDRange::LCDRange(const char* legende, QWidget* parent, const char* nom) : QWid
 
     lcd = new QLCDNumber(5, this);
     lcd->setObjectName("lcd");
-    lcd->setSegmentStyle(QLCDNumber::Filled);
+    // Flat dark segments on a light ground read at a glance; the styles'
+    // outlined segments in the window's own colours do not.
+    lcd->setSegmentStyle(QLCDNumber::Flat);
+    QPalette couleurs = lcd->palette();
+    couleurs.setColor(QPalette::WindowText, CHIFFRES);
+    couleurs.setColor(QPalette::Window, FOND_LCD);
+    lcd->setPalette(couleurs);
+    lcd->setAutoFillBackground(true);
+    lcd->setMinimumHeight(34);
 
     slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName("slider");

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "genetics/table_genes.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
 #include "output/stockage.h"
@@ -299,6 +300,41 @@ void Population::trace_courbes()
     for (int k = 0; k < Parametres::NB_LOCI; ++k)
         if (p.aff_ecart[k])
             t.point_courbe(c++, static_cast<int>(stat_genes.ecart(k) * 100));
+}
+
+std::vector<std::string> Population::noms_courbes()
+{
+    // Curve for curve, the choices of trace_courbes.
+    const Parametres& p = parametres();
+    std::vector<std::string> noms;
+    auto nomme = [&noms](std::size_t c, const std::string& nom) {
+        if (noms.size() <= c)
+            noms.resize(c + 1);
+        noms[c] = nom;
+    };
+    if (p.simulation == 1) {
+        if (p.aff_score_max)
+            nomme(1, "score max");
+        if (p.aff_score_moyen)
+            nomme(3, "score moyen");
+        if (p.aff_distance)
+            nomme(4, "distance");
+        return noms;
+    }
+    auto gene = [](int k) {
+        const std::string& nom = table_genes.nom(k);
+        return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
+    };
+    std::size_t c = 0;
+    if (p.aff_distance)
+        nomme(c++, "distance");
+    for (int k = 0; k < Parametres::NB_LOCI; ++k)
+        if (p.aff_locus[k])
+            nomme(c++, gene(k));
+    for (int k = 0; k < Parametres::NB_LOCI; ++k)
+        if (p.aff_ecart[k])
+            nomme(c++, "ecart " + gene(k));
+    return noms;
 }
 
 void Population::affiche(int niveau)

@@ -5,6 +5,9 @@
 // its year, then applies the population's rules in order: removal of the
 // dead, the population cap, migration, and the splitting of large groups.
 
+#include <string>
+#include <vector>
+
 #include "genetics/stat_genes.h"
 #include "model/groupe.h"
 #include "model/liste.h"
@@ -29,7 +32,12 @@ public:
     void migre();
     void scinde();
     void ajoute_mutants(int n, int locus);
+    // The year's curve points for the window, by curve number.
     void trace_courbes();
+    // The name of each curve `trace_courbes` fills, by curve number (empty
+    // for the unused ones): "distance", the locus's gene name, "ecart "
+    // and the gene name, the optimiser's "score max" and "score moyen".
+    static std::vector<std::string> noms_courbes();
 
     Groupe* groupe() { return static_cast<Groupe*>(courant()); }
     // The first group (cursor on it), or null.

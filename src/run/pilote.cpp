@@ -12,7 +12,9 @@
 #include "output/sauvegarde.h"
 #include "output/stockage.h"
 #include "run/aleatoire.h"
+#include "run/aide.h"
 #include "run/erreur.h"
+#include "run/ligne_commande.h"
 #include "run/parametres.h"
 #include "run/trace.h"
 
@@ -103,6 +105,7 @@ int initialise(const std::string& nom_base)
     table_genes.declare();
     le_parametres->annee_suivante();
     la_population = new Population(le_parametres->taille_max_population);
+    la_trace->nomme_courbes(Population::noms_courbes());
 
     le_photographe = new Sauvegarde();
     le_photographe->regle_periode(le_parametres->photo_periode);
@@ -154,16 +157,24 @@ Bilan termine()
 
 int tessara_main(int argc, char** argv)
 {
-    if (argc > 2)
-        return 0;
-    const std::string base = argc == 2 ? nom_de_base(argv[1]) : "tessara";
+    // Answered before anything is created.
+    const LigneCommande ligne = analyse_ligne(argc, argv, {});
+    if (!ligne.erreur.empty())
+        return erreur_usage(stderr, "tessara", ligne.erreur, USAGE_TESSARA);
+    if (ligne.aide || ligne.version) {
+        std::fputs(ligne.aide ? AIDE_TESSARA : texte_version("tessara").c_str(), stdout);
+        return SORTIE_SUCCES;
+    }
+
+    const std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
     if (!initialise(base))
-        return 0;
+        return SORTIE_ERREUR;
 
     if (trace().fenetre_active()) {
+        // The user ended the run (Quit): a success, like a headless run's end.
         trace().lance(0);
         termine();
-        return 1;
+        return SORTIE_SUCCES;
     }
 
     // Headless: the same yearly step, driven by a plain loop.

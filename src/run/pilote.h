@@ -34,4 +34,8 @@ class Population;
 // The run's population between `initialise` and `termine`, else null.
 Population* population_courante();
 
+// The program: options (-h/--help, --version), then at most one argument.
+// Exit status 0 once a run ended (its year limit, or the user's Quit), 1 on a
+// fatal error, 2 for a wrong command line (nothing created), 128 + the
+// signal for a headless run stopped by SIGINT or SIGTERM.
 int tessara_main(int argc, char** argv);

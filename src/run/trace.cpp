@@ -87,3 +87,12 @@ void Trace::ligne_photo(const unsigned char* ligne, int n)
     if (fenetre_)
         fenetre_->ligne_photo(ligne, n);
 }
+
+void Trace::nomme_courbes(const std::vector<std::string>& noms)
+{
+    if (!fenetre_)
+        return;
+    for (std::size_t c = 0; c < noms.size(); ++c)
+        if (!noms[c].empty())
+            fenetre_->nomme_courbe(static_cast<int>(c), noms[c]);
+}

@@ -8,6 +8,7 @@
 // without Qt) the run is headless: points are dropped, pictures go to files.
 
 #include <string>
+#include <vector>
 
 // What the display link needs of the main window.
 class FenetreTrace {
@@ -18,6 +19,8 @@ public:
     virtual int ajoute_point(int courbe, int x, int y) = 0;
     virtual void debut_photo(int largeur, int hauteur) = 0;
     virtual void ligne_photo(const unsigned char* ligne, int n) = 0;
+    // The name shown beside the colour marker of a curve.
+    virtual void nomme_courbe(int /*courbe*/, const std::string& /*nom*/) {}
     // Runs the event loop (continuous when `mode` is 1, else paused) until the
     // user quits.
     virtual int lance_boucle(int mode) = 0;
@@ -44,6 +47,8 @@ public:
     void point_a(int courbe, int x, int y);
     void debut_photo(int largeur, int hauteur);
     void ligne_photo(const unsigned char* ligne, int n);
+    // Names the window's curves, by curve number; an empty name is none.
+    void nomme_courbes(const std::vector<std::string>& noms);
 
     int periode() const { return periode_; }
     int compteur() const { return compteur_; }

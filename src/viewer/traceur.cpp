@@ -10,12 +10,17 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "display/cannon_field.h"
 #include "display/fenetre.h"
 #include "display/game_board.h"
 #include "run/erreur.h"
+#include "run/ligne_commande.h"
+#include "viewer/aide_traceur.h"
+#include "viewer/export.h"
 #include "viewer/genomes_traceur.h"
 
 const char* const MESSAGE_FICHIER_INTROUVABLE = "Erreur initialisation; Fichier introuvable";
@@ -80,16 +85,30 @@ Lecture lit_entier(int& valeur)
     return Lecture::nombre;
 }
 
+// A directory opens but cannot be read.
+std::FILE* ouvre_lecture(const std::string& nom)
+{
+    struct stat etat {};
+    if (::stat(nom.c_str(), &etat) != 0 || S_ISDIR(etat.st_mode))
+        return nullptr;
+    return std::fopen(nom.c_str(), "r");
+}
+
 } // namespace
+
+bool fichier_lisible(const std::string& chemin)
+{
+    std::FILE* f = ouvre_lecture(chemin);
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
 
 int ouvre_fichier(const char* chemin)
 {
     ferme_fichier();
     const std::string nom = chemin ? chemin : "";
-    struct stat etat {};
-    // A directory opens but cannot be read.
-    if (::stat(nom.c_str(), &etat) == 0 && !S_ISDIR(etat.st_mode))
-        fichier = std::fopen(nom.c_str(), "r");
+    fichier = ouvre_lecture(nom);
     if (!fichier)
         erreur(MESSAGE_FICHIER_INTROUVABLE, nom, static_cast<QWidget*>(fenetre_principale()));
     ligne_courante = 1;
@@ -161,10 +180,61 @@ std::string demande_fichier(QWidget* parent)
     return QFile::encodeName(choisis.first()).toStdString();
 }
 
+void nomme_courbes(GameBoard& fenetre, const std::vector<std::string>& noms)
+{
+    for (std::size_t i = 0; i < noms.size() && i < 8; ++i)
+        fenetre.panneau->nomme(static_cast<int>(i), QString::fromLocal8Bit(noms[i].c_str()));
+}
+
+namespace {
+
+std::vector<std::string> noms_des_courbes(const std::string& liste)
+{
+    std::vector<std::string> noms;
+    if (liste.empty())
+        return noms;
+    std::string::size_type debut = 0;
+    for (;;) {
+        const std::string::size_type virgule = liste.find(',', debut);
+        noms.push_back(liste.substr(debut, virgule == std::string::npos ? std::string::npos : virgule - debut));
+        if (virgule == std::string::npos)
+            return noms;
+        debut = virgule + 1;
+    }
+}
+
+} // namespace
+
 int traceur_main(int argc, char** argv)
 {
-    if (argc > 2)
-        return 0;
+    // Answered before anything is created.
+    LigneCommande ligne = analyse_ligne(argc, argv, {{"--export"}, {"--size"}, {"--noms"}});
+    const bool exporte_image = ligne.options.count("--export") != 0;
+    int largeur = LARGEUR_EXPORT, hauteur = HAUTEUR_EXPORT;
+    if (ligne.erreur.empty() && exporte_image && ligne.arguments.empty() && !ligne.aide && !ligne.version)
+        ligne.erreur = "--export demande un fichier de courbes";
+    if (ligne.erreur.empty() && ligne.options.count("--size")) {
+        if (!exporte_image)
+            ligne.erreur = "--size ne sert qu'avec --export";
+        else if (!lit_taille(ligne.options["--size"], largeur, hauteur))
+            ligne.erreur = "taille incorrecte (LxH, de 60x40 a 10000x10000): " + ligne.options["--size"];
+    }
+    if (!ligne.erreur.empty())
+        return erreur_usage(stderr, "traceur", ligne.erreur, USAGE_TRACEUR);
+    if (ligne.aide || ligne.version) {
+        std::fputs(ligne.aide ? AIDE_TRACEUR : texte_version("traceur").c_str(), stdout);
+        return SORTIE_SUCCES;
+    }
+    const std::vector<std::string> noms = noms_des_courbes(ligne.options["--noms"]);
+
+    if (exporte_image) {
+        // No screen needed: Qt draws offscreen.
+        if (!QCoreApplication::instance())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        cree_application(argc, argv);
+        return exporte(ligne.arguments[0], ligne.options["--export"], largeur, hauteur, noms);
+    }
+
     // Qt aborts the process when it finds no display: say so in the log first.
     if (!QCoreApplication::instance() && !affichage_disponible())
         erreur(MESSAGE_TRACEUR_SANS_AFFICHAGE);
@@ -173,10 +243,12 @@ int traceur_main(int argc, char** argv)
     GameBoard* fenetre = fenetre_principale();
     fenetre->branche_etape(lit_ligne);
     fenetre->branche_genomes(&Genomes::ouvre);
+    nomme_courbes(*fenetre, noms);
 
-    const std::string nom = argc == 2 ? std::string(argv[1]) : demande_fichier(fenetre);
+    const std::string nom = ligne.arguments.empty() ? demande_fichier(fenetre) : ligne.arguments[0];
     ouvre_fichier(nom.c_str());
     lance_boucle(1);
     ferme_fichier();
-    return 1;
+    // The user ended the plot (Quit): a success.
+    return SORTIE_SUCCES;
 }

@@ -4,7 +4,9 @@
 // curves 0 to 6, separated by one character (a tab in tessara's files).
 
 #include <string>
+#include <vector>
 
+class GameBoard;
 class QWidget;
 
 // Fatal error of a file that cannot be read (detail: its path).
@@ -16,6 +18,8 @@ extern const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE;
 // a directory, or an empty name) ends the program through the fatal error
 // routine, with the main window as the parent of its box.
 int ouvre_fichier(const char* chemin);
+// Whether `ouvre_fichier` would open it.
+bool fichier_lisible(const std::string& chemin);
 void ferme_fichier();
 
 // The viewer's step function: reads one line and adds its points to the main
@@ -24,9 +28,14 @@ void ferme_fichier();
 // one warning naming its line.
 int lit_ligne(int mode);
 
+// Names curves 0, 1, ... of the window (`--noms`); an empty name is none.
+void nomme_courbes(GameBoard& fenetre, const std::vector<std::string>& noms);
+
 // The file dialog; the chosen file's name, empty when the user cancels.
 std::string demande_fichier(QWidget* parent);
 
-// The program: no argument, the dialog asks for the file; one argument, the
-// file; more, nothing at all (0). Otherwise 1 once the user quits.
+// The program: options first (-h/--help, --version, --noms, --export,
+// --size), then no argument (the dialog asks for the file) or one, the file.
+// Exit status 0 once the user quits or the export is written, 1 on a fatal
+// error, 2 for a wrong command line (nothing created).
 int traceur_main(int argc, char** argv);

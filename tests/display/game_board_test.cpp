@@ -147,7 +147,7 @@ TEST_F(Fenetre, IsBuiltWithItsButtonsFrameControlAndTimer)
     for (QShortcut* s : fenetre.findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
         touches.push_back(s->key());
     EXPECT_EQ(touches, (QList<QKeySequence>{Qt::Key_G, Qt::Key_P, Qt::Key_C, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Q,
-                                            QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+                                            QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_S)}));
 
     // The control shows 25 but announced the value of its position, 20.
     EXPECT_EQ(fenetre.reglage->valeur_affichee(), 25);

@@ -129,7 +129,7 @@ TEST(LCDRange, IsBuiltAsAnLcdOverASliderOverItsCaption)
     EXPECT_EQ(r.objectName(), "periode");
     EXPECT_EQ(r.lcd->objectName(), "lcd");
     EXPECT_EQ(r.lcd->digitCount(), 5);
-    EXPECT_EQ(r.lcd->segmentStyle(), QLCDNumber::Filled);
+    EXPECT_EQ(r.lcd->segmentStyle(), QLCDNumber::Flat);
     EXPECT_EQ(r.slider->objectName(), "slider");
     EXPECT_EQ(r.slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(r.slider->maximum(), 50);
@@ -139,4 +139,23 @@ TEST(LCDRange, IsBuiltAsAnLcdOverASliderOverItsCaption)
     EXPECT_EQ(r.label->alignment(), Qt::AlignCenter);
     r.setText("d\xe9lai"); // Latin-1
     EXPECT_EQ(r.label->text(), QString::fromUtf8("délai"));
+}
+
+TEST(LCDRange, ItsDigitsAreDarkOnALightGround)
+{
+    LCDRange r("Periode affichage", nullptr, "periode");
+    r.resize(120, 80);
+    r.setValue(888);
+    const QImage image = image_de(*r.lcd);
+    int clairs = 0, sombres = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = pixel(image, x, y).lightness();
+            clairs += l > 220;
+            sombres += l < 60;
+        }
+    const int total = image.width() * image.height();
+    // Mostly light ground, and three full 8s in solid dark segments.
+    EXPECT_GT(clairs, total / 2);
+    EXPECT_GT(sombres, total / 20);
 }

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <ctime>
+#include <functional>
 #include <regex>
 
+#include "display/cannon_field.h"
 #include "display/fenetre.h"
 #include "display/fenetre_simulateur.h"
 #include "display/game_board.h"
@@ -70,7 +73,7 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
 
     char programme[] = "tessara", argument[] = "run.tso";
     char* argv[] = {programme, argument, nullptr};
-    EXPECT_EQ(tessara_main(2, argv), 1);
+    EXPECT_EQ(tessara_main(2, argv), 0); // ended by the user: a success
 
     EXPECT_EQ(mode_au_depart, 2); // paused at start
     ASSERT_TRUE(arret_vu);
@@ -85,6 +88,50 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
     ASSERT_EQ(entete.size(), 1u);
     EXPECT_EQ(champs(journal[0]).size(), champs(entete[0]).size());
     EXPECT_EQ(champs(journal[0])[9], "30");
-    // The best score went to curve 1, one point per year.
+    // The best score went to curve 1, one point per year, under its name.
     EXPECT_GE(fenetre_principale()->courbes[1]->nombre_points(), 30);
+    EXPECT_EQ(fenetre_principale()->panneau->noms[1], "score max");
+    EXPECT_EQ(fenetre_principale()->panneau->noms[0], "");
+}
+
+TEST_F(TessaraFenetre, EveryWayToQuitEndsTheRunWithSuccessAndCompleteFiles)
+{
+    const struct {
+        const char* nom;
+        std::function<void(GameBoard&)> quitte;
+    } cas[] = {
+        {"Quit button", [](GameBoard& f) { f.findChild<QPushButton*>("quit")->click(); }},
+        {"Q", [](GameBoard& f) { QTest::keyClick(&f, Qt::Key_Q); }},
+        {"Escape", [](GameBoard& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"Ctrl+Q", [](GameBoard& f) { QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier); }},
+        {"closing the main window", [](GameBoard& f) { f.close(); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 3},
+                                                    {"taille_max_population", 50}, {"graine", 2}}));
+        ecrit_fichier("tessara.mem", "");
+        table_genes = TableGenes{};
+        installe_fenetre_simulateur();
+        // Windows of earlier runs would keep the application alive when the
+        // main window closes; a real run has no other.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        bool quitte = false;
+        QTimer::singleShot(0, [&] {
+            GameBoard* fenetre = fenetre_principale();
+            ASSERT_TRUE(fenetre && active(*fenetre));
+            c.quitte(*fenetre);
+            quitte = true;
+        });
+        char programme[] = "tessara", argument[] = "run.tso";
+        char* argv[] = {programme, argument, nullptr};
+        EXPECT_EQ(tessara_main(2, argv), 0);
+        EXPECT_TRUE(quitte);
+        EXPECT_EQ(lignes(lit_fichier("tessara.mem")).size(), 1u);
+        EXPECT_FALSE(lit_fichier("run.tsd").empty());
+        // The program never frees its window; the next run makes its own.
+        delete fenetre_principale();
+        installe_fenetre_principale(nullptr);
+    }
 }

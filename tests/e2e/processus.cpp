@@ -42,23 +42,23 @@ Resultat execute(const std::vector<std::string>& arguments, const Environnement&
     ::close(erreurs[1]);
     Resultat r;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(delai_secondes);
-    pollfd tubes[2] = {{sortie[0], POLLIN, 0}, {erreurs[0], POLLIN, 0}};
-    std::string* destinations[2] = {&r.sortie, &r.erreurs};
     char tampon[4096];
+    pollfd p[2] = {{sortie[0], POLLIN, 0}, {erreurs[0], POLLIN, 0}};
+    std::string* textes[2] = {&r.sortie, &r.erreurs};
     int ouverts = 2;
     while (ouverts > 0) {
-        if (::poll(tubes, 2, 100) > 0) {
-            for (int i = 0; i < 2; ++i) {
-                if (tubes[i].fd < 0 || tubes[i].revents == 0)
+        if (::poll(p, 2, 100) > 0) {
+            for (int k = 0; k < 2; ++k) {
+                if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
-                ssize_t lus = ::read(tubes[i].fd, tampon, sizeof tampon);
-                if (lus <= 0) {
-                    ::close(tubes[i].fd);
-                    tubes[i].fd = -1; // poll skips it from now on
+                ssize_t lus = ::read(p[k].fd, tampon, sizeof tampon);
+                if (lus > 0) {
+                    textes[k]->append(tampon, static_cast<std::size_t>(lus));
+                } else {
+                    ::close(p[k].fd);
+                    p[k].fd = -1;
                     --ouverts;
-                    continue;
                 }
-                destinations[i]->append(tampon, static_cast<std::size_t>(lus));
             }
         }
         if (std::chrono::steady_clock::now() > limite) {
@@ -66,9 +66,9 @@ Resultat execute(const std::vector<std::string>& arguments, const Environnement&
             break;
         }
     }
-    for (const pollfd& t : tubes)
-        if (t.fd >= 0)
-            ::close(t.fd);
+    for (const pollfd& q : p)
+        if (q.fd >= 0)
+            ::close(q.fd);
     int statut = 0;
     ::waitpid(pid, &statut, 0);
     r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);

@@ -1,6 +1,6 @@
 #pragma once
 // Runs a real program of this project in the current directory and collects
-// its exit status and standard output.
+// its exit status, standard output and standard error.
 
 #include <map>
 #include <optional>

@@ -266,16 +266,8 @@ TEST_F(Tessara, SameSeedSameRunAndUnseededRunsDiffer)
 
 TEST_F(Tessara, CommandLine)
 {
-    // Two or more arguments: nothing at all.
-    copie_exemple("optimiseur_bits.tso");
-    Resultat r = tessara({"optimiseur_bits.tso", "x"});
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, "");
-    EXPECT_FALSE(existe("optimiseur_bits.tsd"));
-    EXPECT_FALSE(existe("tessara.err"));
-
     // No argument: tessara.tso.
-    r = tessara({});
+    Resultat r = tessara({});
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(lit_fichier("tessara.err"), "erreur ouverture\ntessara.tso\n");
 

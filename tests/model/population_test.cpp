@@ -359,3 +359,32 @@ TEST_F(Population_, CurveNumbersStayWhenNoGroupIsLeft)
     EXPECT_EQ(trace.valeurs(0).size(), 1u);
     EXPECT_EQ(trace.valeurs(1).size(), 2u);
 }
+
+TEST_F(Population_, EveryCurveThatGetsPointsIsNamedAfterWhatItShows)
+{
+    struct Cas {
+        Cles cles;
+        std::vector<std::string> noms; // by curve number
+    } cas[] = {
+        {{{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"aff_distance", 1},
+          {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_3", 1}},
+         {"distance", "temoin", "emetteur1", "ecart emetteur1"}},
+        {{{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"aff_locus_1", 1}},
+         {"sexe"}},
+        {{{"simulation", 1}, {"evaluation", 2}, {"aff_score_max", 1}, {"aff_score_moyen", 1}},
+         {"", "score max", "", "score moyen"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.noms.back());
+        GenesDeTest g(c.cles);
+        TraceDeTest trace;
+        CourbesDeTest courbes;
+        Population pop(10);
+        ASSERT_EQ(pop.une_annee(), 1);
+        EXPECT_EQ(Population::noms_courbes(), c.noms);
+        for (int courbe = 0; courbe < 8; ++courbe) {
+            const bool nommee = courbe < static_cast<int>(c.noms.size()) && !c.noms[courbe].empty();
+            EXPECT_EQ(trace.valeurs(courbe).size(), nommee ? 1u : 0u) << courbe;
+        }
+    }
+}

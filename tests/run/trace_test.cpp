@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/dossier_temporaire.h"
@@ -21,8 +23,20 @@ struct FausseFenetre : FenetreTrace {
     void debut_photo(int, int) override {}
     void ligne_photo(const unsigned char*, int) override {}
     int lance_boucle(int) override { return 1; }
+    std::vector<std::pair<int, std::string>> noms;
+    void nomme_courbe(int c, const std::string& nom) override { noms.emplace_back(c, nom); }
 };
 } // namespace
+
+TEST(Trace, CurveNamesReachTheWindowByCurveNumberEmptyOnesSkipped)
+{
+    FausseFenetre f;
+    Trace t;
+    t.nomme_courbes({"a", "b"}); // no window yet: nothing to name
+    t.attache_fenetre(&f);
+    t.nomme_courbes({"", "score max", "", "score moyen"});
+    EXPECT_EQ(f.noms, (std::vector<std::pair<int, std::string>>{{1, "score max"}, {3, "score moyen"}}));
+}
 
 TEST(Trace, OnlyTicksThatAreMultiplesOfThePeriodArePlottedAtTheTickNumber)
 {

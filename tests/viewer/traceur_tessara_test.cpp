@@ -38,7 +38,7 @@ TEST_F(TraceurTessara, ReplotsEveryLineOfARecordedRun)
     attente.start(20);
     char programme[] = "traceur", fichier[] = "run.tsd";
     char* argv[] = {programme, fichier, nullptr};
-    EXPECT_EQ(traceur_main(2, argv), 1);
+    EXPECT_EQ(traceur_main(2, argv), 0);
 
     GameBoard* fenetre = fenetre_principale();
     ASSERT_NE(fenetre, nullptr);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/cannon_field.h"
 #include "display/fenetre.h"
 #include "display/game_board.h"
 #include "display/outils_fenetre.h"
@@ -215,22 +216,22 @@ TEST_F(Traceur, TheDialogAsksForACurveFileOfAnyNameLength)
 
 using TraceurMain = TestDansDossier;
 
-TEST_F(TraceurMain, TwoOrMoreArgumentsEndAtOnceWithoutAWindow)
+TEST_F(TraceurMain, TwoOrMoreArgumentsAreAUsageErrorWithoutAWindow)
 {
     char a[] = "traceur", b[] = "c.tsd", c[] = "d.tsd";
     char* argv[] = {a, b, c, nullptr};
     const auto fenetres = QApplication::topLevelWidgets().size();
-    EXPECT_EQ(traceur_main(3, argv), 0);
-    EXPECT_EQ(traceur_main(4, argv), 0);
+    EXPECT_EQ(traceur_main(3, argv), 2);
+    EXPECT_EQ(traceur_main(4, argv), 2);
     EXPECT_EQ(fenetre_principale(), nullptr);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), fenetres);
 }
 
-TEST_F(TraceurMain, PlotsTheFileContinuouslyUntilTheUserQuits)
+TEST_F(TraceurMain, PlotsTheFileContinuouslyUntilTheUserQuitsWithSuccess)
 {
     ecrit_fichier("c.tsd", "1\t10\t5\n2\t20\t6\n");
-    char a[] = "traceur", b[] = "c.tsd";
-    char* argv[] = {a, b, nullptr};
+    char a[] = "traceur", o[] = "--noms", n[] = "meilleur,,moyen", b[] = "c.tsd";
+    char* argv[] = {a, o, n, b, nullptr};
     // The user quits once the file is finished.
     QTimer guetteur;
     QObject::connect(&guetteur, &QTimer::timeout, [] {
@@ -238,9 +239,12 @@ TEST_F(TraceurMain, PlotsTheFileContinuouslyUntilTheUserQuits)
             QCoreApplication::quit();
     });
     guetteur.start(0);
-    EXPECT_EQ(traceur_main(2, argv), 1);
+    EXPECT_EQ(traceur_main(4, argv), 0);
     GameBoard* fenetre = fenetre_principale();
     ASSERT_NE(fenetre, nullptr);
+    EXPECT_EQ(fenetre->panneau->noms[0], "meilleur");
+    EXPECT_EQ(fenetre->panneau->noms[1], "");
+    EXPECT_EQ(fenetre->panneau->noms[2], "moyen");
     EXPECT_EQ(fenetre->courbes[0]->nombre_points(), 3);
     EXPECT_EQ(fenetre->courbes[1]->point(2).y, 6);
     EXPECT_EQ(lit_ligne(1), -1); // the file is closed

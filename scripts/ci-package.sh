@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# CI, after scripts/test.sh: the build without the window (for cluster nodes
+# without Qt) built and tested, then the Debian package of each build
+# installed with apt-get and run from an empty directory.
+#   scripts/ci-package.sh     (needs root or sudo: it installs and removes the package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+racine=$PWD
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# Builds the package of a build directory and prints its path.
+paquet() {
+  (cd "$1" && rm -f tessara_*.deb && cpack -G DEB > cpack.log 2>&1) || { cat "$1/cpack.log"; exit 1; }
+  ls "$racine/$1"/tessara_*.deb
+}
+
+# Installs a package, runs an example with the installed tessara (and, when
+# the package has it, exports the curves with the installed traceur), then
+# removes the package again.
+essaie() {
+  local deb=$1 avec_traceur=$2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" > /dev/null
+  local vide
+  vide=$(mktemp -d)
+  (
+    cd "$vide"
+    cp /usr/share/doc/tessara/examples/optimiseur_bits.tso .
+    touch tessara.mem
+    /usr/bin/tessara --version
+    /usr/bin/tessara optimiseur_bits.tso > /dev/null
+    test "$(wc -l < optimiseur_bits.tsd)" -gt 1
+    test "$(wc -l < tessara.mem)" -eq 1
+    test -f /usr/share/doc/tessara/README.md
+    if [ "$avec_traceur" = oui ]; then
+      env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/traceur --export courbes.png optimiseur_bits.tsd 2> /dev/null
+      test "$(head -c 4 courbes.png | tail -c 3)" = PNG
+    else
+      test ! -e /usr/bin/traceur
+    fi
+  )
+  rm -rf "$vide"
+  $sudo apt-get remove -y -qq tessara > /dev/null
+  echo "tessara: $(basename "$deb") installs and runs"
+}
+
+# Without the window: no Qt at all, in the program or in the package.
+scripts/setup.sh build-sans-fenetre -DTESSARA_GUI=OFF
+(cd build-sans-fenetre && ctest --output-on-failure -j "$(nproc)")
+deb=$(paquet build-sans-fenetre)
+depend=$(dpkg-deb -f "$deb" Depends)
+echo "tessara (sans fenetre) depends on: $depend"
+if grep -qi qt <<< "$depend"; then
+  echo "tessara: the package of the build without the window depends on Qt" >&2
+  exit 1
+fi
+essaie "$deb" non
+
+# The full build, as scripts/test.sh left it.
+scripts/setup.sh build
+deb=$(paquet build)
+depend=$(dpkg-deb -f "$deb" Depends)
+echo "tessara depends on: $depend"
+grep -q libqt6widgets6 <<< "$depend"
+grep -q libqt6svg6 <<< "$depend"
+essaie "$deb" oui

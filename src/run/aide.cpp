@@ -1,0 +1,42 @@
+#include "run/aide.h"
+
+const char* const USAGE_TESSARA = "Usage: tessara [OPTION]... [FICHIER.tso]";
+
+const char* const AIDE_TESSARA = R"(Usage: tessara [OPTION]... [FICHIER.tso]
+
+Lance la simulation decrite par le fichier de parametres FICHIER.tso. Le nom
+de base BASE est le nom du fichier jusqu'a son premier '.', dossier garde;
+sans argument il vaut "tessara" (parametres lus dans tessara.tso).
+
+Options (avant l'argument):
+  -h, --help     affiche cette aide et sort
+  --version      affiche la version et le commit de construction et sort
+
+Avec niveau_affichage 4 ou moins l'execution est sans fenetre: la graine est
+affichee, les annees sont calculees jusqu'a la fin, les fichiers ecrits.
+Avec 5 ou plus la fenetre s'ouvre en pause. Touches de la fenetre:
+  C continu           Espace  pas a pas       P photo des genomes
+  G fenetre genomes   Ctrl+S  enregistre les courbes (PNG ou SVG)
+  Q, Echap, Ctrl+Q    fin de l'execution (les fichiers sont completes)
+Fenetre des genomes: + ou Z et - zoom, R redessine, Ctrl+S enregistre
+l'image (PNG), Q, Echap ou Ctrl+Q la ferme.
+
+Fichiers ecrits:
+  BASE.tsd       courbes: une ligne par annee enregistree, separee par des
+                 tabulations (a cote du fichier de parametres)
+  tessara.mem    journal: une ligne par execution terminee
+  tessara.sgn    noms des colonnes du journal
+  tessara.err    erreurs fatales, ajoutees a la fin
+  genome.bmp, genome_N.bmp, alliance.gaj, best.sol, bestsol.sol
+                 images des genomes, alliances, solution du labyrinthe
+Tous sauf BASE.tsd vont dans le dossier courant.
+
+Codes de sortie: 0 succes (fin normale ou Quit), 1 erreur fatale (voir
+tessara.err), 2 ligne de commande incorrecte, 128 + signal pour une execution
+sans fenetre arretee par SIGINT ou SIGTERM (fichiers completes).
+
+Chaque cle du fichier de parametres (sens, unite, defaut, valeurs admises):
+docs/parametres.md, installe sous share/doc/tessara/docs/ du prefixe
+(/usr/share/doc/tessara/docs/parametres.md pour le paquet).
+Courbes enregistrees: traceur BASE.tsd (ou traceur --help).
+)";

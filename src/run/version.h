@@ -1,0 +1,6 @@
+#pragma once
+// The project version and the commit the programs were built from, written
+// at build time (cmake/version.cmake); "inconnu" outside a git checkout.
+
+extern const char* const TESSARA_VERSION;
+extern const char* const TESSARA_COMMIT;

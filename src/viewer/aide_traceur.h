@@ -1,0 +1,5 @@
+#pragma once
+// traceur's usage line and its --help text.
+
+extern const char* const USAGE_TRACEUR;
+extern const char* const AIDE_TRACEUR;
