@@ -49,10 +49,9 @@ int Groupe::score_de_rang(Individu* i) const
 
 Individu* Groupe::dernier()
 {
-    if (!premier())
+    if (nombre == 0)
         return nullptr;
-    while (suivant()) {
-    }
+    pointe(queue.precedent);
     return membre();
 }
 
@@ -147,6 +146,11 @@ int Groupe::accident(int r)
     if (nombre == 0)
         return 0;
     nieme(r);
+    return frappe();
+}
+
+int Groupe::frappe()
+{
     Individu* m = membre();
     m->ajoute_vitalite(parametres().accident, 0);
     if (m->meurt()) {
@@ -241,26 +245,32 @@ void Groupe::reproduction()
     if (parametres().simulation == 1) {
         trie(2);
         planifie();
+        // Each mother q takes as father the first member, from the head, other
+        // than q with children left. Quotas only fall and newborns (put first)
+        // have none, so the members without children left before a scan
+        // point never count again: two points that only move forward find
+        // every father, instead of a walk from the head per child.
+        Maillon* depuis_tete = tete.lien;
         if (premier())
             do {
                 Individu* q = membre();
-                memorise();
+                Maillon* apres_q = q->lien;
                 while (q->quota > 0) {
-                    Individu* r = nullptr;
-                    if (premier())
-                        do
-                            if (membre() != q && membre()->quota > 0)
-                                r = membre();
-                        while (!r && suivant());
-                    if (!r)
+                    while (depuis_tete->lien && static_cast<Individu*>(depuis_tete)->quota <= 0)
+                        depuis_tete = depuis_tete->lien;
+                    Maillon* pere = depuis_tete;
+                    if (pere == q) {
+                        while (apres_q->lien && static_cast<Individu*>(apres_q)->quota <= 0)
+                            apres_q = apres_q->lien;
+                        pere = apres_q;
+                    }
+                    if (!pere->lien)
                         break;
+                    auto* r = static_cast<Individu*>(pere);
                     --r->quota;
                     --q->quota;
-                    memorise();
                     naissance(r, q);
-                    restaure();
                 }
-                restaure();
             } while (suivant());
         return;
     }

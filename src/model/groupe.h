@@ -30,6 +30,8 @@ public:
     void statistiques(short avec_distances);
     // Strikes member r with the `accident` vitality change; 1 when it died.
     int accident(int r);
+    // The same for the member under the cursor.
+    int frappe();
     // Orders the selected members (0 females, 1 males, 2 everyone) by
     // ranking score in 129 buckets and renumbers their ranks.
     void trie(int selection);

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
+
+#include "model/rangs_membres.h"
 
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
@@ -130,6 +133,7 @@ public:
                 groupes_.push_back(population.groupe());
             while (population.suivant());
         arbre_.assign(groupes_.size() + 1, 0);
+        rangs_.resize(groupes_.size());
         for (std::size_t i = 0; i < groupes_.size(); ++i)
             ajuste(static_cast<int>(i), groupes_[i]->nombre);
     }
@@ -157,9 +161,25 @@ public:
 
     Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
 
+    // The members of a group by rank, built when the group is first asked for.
+    RangsMembres& rangs(int indice)
+    {
+        auto& r = rangs_[static_cast<std::size_t>(indice)];
+        if (!r)
+            r = std::make_unique<RangsMembres>(*groupe(indice));
+        return *r;
+    }
+    // Only groups already asked for need to follow an arrival.
+    void arrivee(int indice, Maillon* m)
+    {
+        if (auto& r = rangs_[static_cast<std::size_t>(indice)])
+            r->ajoute_en_tete(m);
+    }
+
 private:
     std::vector<Groupe*> groupes_;
     std::vector<int> arbre_;
+    std::vector<std::unique_ptr<RangsMembres>> rangs_;
 };
 
 } // namespace
@@ -185,7 +205,11 @@ void Population::limite_effectif()
             erreur(MESSAGE_TROP_DE_PASSES);
         int r = tire_dans(effectif);
         int indice = repere.trouve(r);
-        if (repere.groupe(indice)->accident(r)) {
+        Groupe* g = repere.groupe(indice);
+        RangsMembres& rangs = repere.rangs(indice);
+        g->pointe(rangs.membre(r));
+        if (g->frappe()) {
+            rangs.retire(r);
             --effectif;
             repere.ajuste(indice, -1);
         }
@@ -202,12 +226,15 @@ void Population::migre()
         int r = tire_dans(effectif);
         int source = repere.trouve(r);
         Groupe* g = repere.groupe(source);
-        g->nieme(r);
+        RangsMembres& rangs = repere.rangs(source);
+        g->pointe(rangs.membre(r));
         Individu* migrant = g->extrait();
+        rangs.retire(r);
         repere.ajuste(source, -1);
         // Any group, its own included: one draw over the groups.
         int destination = tire_dans(nombre);
         repere.groupe(destination)->accueille(migrant, 2);
+        repere.arrivee(destination, migrant);
         repere.ajuste(destination, +1);
     }
 }
@@ -224,9 +251,12 @@ void Population::scinde()
             if (!nouveau)
                 erreur(" 98617164");
             const int moitie = g->nombre / 2;
+            RangsMembres rangs(*g);
             for (int k = 0; k < moitie; ++k) {
-                if (!g->au_hasard(0))
-                    erreur("103294438");
+                // The draw of a pick among all members.
+                int r = tire_dans(g->nombre);
+                g->pointe(rangs.membre(r));
+                rangs.retire(r);
                 nouveau->accueille(g->extrait(), 2);
             }
             insere(nouveau, 1);
