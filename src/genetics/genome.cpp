@@ -1,39 +1,35 @@
 #include "genetics/genome.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "genetics/table_genes.h"
 #include "run/aleatoire.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 
-int ValeurLocus::etat(int force) const
+int ValeurLocus::calcule_etat() const
 {
-    if (force == 1 || fort == -1) {
-        if (locus < 0 || locus >= Genome::NB_LOCI)
-            erreur("875483378");
-        int max = table_genes.valeur_max(locus);
-        exprime = valeur > max / 2 ? 1 : 0;
-        fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
-    }
+    if (locus < 0 || locus >= Genome::NB_LOCI)
+        erreur("875483378");
+    int max = table_genes.valeur_max(locus);
+    exprime = valeur > max / 2 ? 1 : 0;
+    fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
     return fort;
-}
-
-int ValeurLocus::dans_etat(int k) const
-{
-    return etat(0) == k && exprime == 1 ? 1 : 0;
 }
 
 Genome::Genome()
 {
     const Parametres& p = parametres();
     const int longueur = p.longueur_genome;
-    for (int i = 0; i < longueur; ++i) {
-        if (p.evaluation == 1)
+    if (p.evaluation == 1)
+        for (int i = 0; i < longueur; ++i)
             bits[i] = static_cast<unsigned char>(1 - tire_dans(100) / 98);
-        else
+    else
+        for (int i = 0; i < longueur; ++i)
             bits[i] = static_cast<unsigned char>(tire() >> 14);
-    }
     for (int i = longueur < 0 ? 0 : longueur; i < TAILLE; ++i)
         bits[i] = 0;
     for (int n = 0; n < NB_LOCI; ++n)
@@ -46,9 +42,12 @@ int Genome::valeur_champ(int debut, int fin) const
         erreur("339494490");
     // Unsigned so that genes wider than 31 bits wrap instead of overflowing.
     std::uint32_t valeur = 0;
-    const bool compte_uns = parametres().interpgen != 0;
-    for (int i = debut; i <= fin; ++i)
-        valeur = compte_uns ? valeur + bits[i] : valeur * 2 + bits[i];
+    if (parametres().interpgen != 0)
+        for (int i = debut; i <= fin; ++i)
+            valeur += bits[i];
+    else
+        for (int i = debut; i <= fin; ++i)
+            valeur = valeur * 2 + bits[i];
     return static_cast<int>(valeur);
 }
 
@@ -90,17 +89,35 @@ void Genome::croisement(const Genome& a, const Genome& b)
 {
     const Parametres& p = parametres();
     const int longueur = p.longueur_genome;
-    int coupures[16];
     const int nb_coupures = p.nb_pts_cross < 0 ? 0 : p.nb_pts_cross;
+    // Any number of points: a fixed array of 16 once overflowed above that.
+    int pile[16];
+    std::vector<int> tas;
+    int* coupures = pile;
+    if (nb_coupures > 16) {
+        tas.resize(static_cast<std::size_t>(nb_coupures));
+        coupures = tas.data();
+    }
     for (int k = 0; k < nb_coupures; ++k)
         coupures[k] = tire_dans(longueur);
     int source = tire_dans(2); // 1: a, 0: b
-    for (int i = 0; i < longueur; ++i) {
-        for (int k = 0; k < nb_coupures; ++k)
-            if (coupures[k] == i)
-                source = 1 - source;
-        bits[i] = source ? a.bits[i] : b.bits[i];
+    // The parent changes at every bit that an odd number of points hit; the
+    // bits between two changes are copied in one piece.
+    std::sort(coupures, coupures + nb_coupures);
+    int debut = 0;
+    for (int k = 0; k < nb_coupures;) {
+        int c = coupures[k];
+        int fois = 0;
+        for (; k < nb_coupures && coupures[k] == c; ++k)
+            ++fois;
+        if (fois % 2 == 0)
+            continue;
+        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(c - debut));
+        source = 1 - source;
+        debut = c;
     }
+    if (longueur > debut)
+        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(longueur - debut));
 
     const int taux = longueur * p.taux_mutation;
     int mutations = taux / 1000;

@@ -7,15 +7,18 @@ class ValeurLocus {
 public:
     // Recomputes the flags when `force` is 1 or they were never computed;
     // returns `fort`.
-    int etat(int force) const;
+    int etat(int force) const { return force == 1 || fort == -1 ? calcule_etat() : fort; }
     // 1 when the locus is in state k (1: actif, 0: middle state) and expressed.
-    int dans_etat(int k) const;
+    int dans_etat(int k) const { return etat(0) == k && exprime == 1 ? 1 : 0; }
 
     int locus = 0;
     int valeur = 0;
     // Flags derived from `valeur`, computed on first need.
     mutable short exprime = 0; // value above half of the locus maximum
     mutable short fort = -1;   // value at three quarters of the range; -1 not computed
+
+private:
+    int calcule_etat() const;
 };
 
 class Genome {

@@ -94,14 +94,7 @@ Parrainage::~Parrainage()
     libere_disciples();
 }
 
-void Parrainage::libere_disciples()
-{
-    if (disciples) {
-        disciples->vide();
-        delete disciples;
-        disciples = nullptr;
-    }
-}
+void Parrainage::libere_disciples() { disciples->vide(); }
 
 void Parrainage::reinitialise(int montant, int cap)
 {
@@ -109,9 +102,6 @@ void Parrainage::reinitialise(int montant, int cap)
     apport = montant;
     capacite = cap;
     libere_disciples();
-    disciples = new (std::nothrow) Disciples;
-    if (!disciples)
-        erreur("plus de place");
     numero_alliance_ = -1;
 }
 

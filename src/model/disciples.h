@@ -75,7 +75,12 @@ public:
     int offre = 0;
     int capacite = 0;
     int apport = 0;
-    Disciples* disciples = nullptr;
+
+private:
+    Disciples liste_disciples_; // kept for the record's life, emptied every year
+
+public:
+    Disciples* const disciples = &liste_disciples_;
 
 private:
     void libere_disciples();

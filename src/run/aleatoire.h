@@ -40,12 +40,26 @@ private:
     std::uint64_t increment_ = 1;
 };
 
+namespace detail {
+// The generator and its bookkeeping, here so that a draw is inlined.
+extern Pcg32 generateur;
+extern long long tirages;
+extern bool script_en_cours; // scripted draws are waiting
+int tire_scripte();
+} // namespace detail
+
 // One draw, 0 to 32767.
-int tire();
+inline int tire()
+{
+    ++detail::tirages;
+    if (detail::script_en_cours) [[unlikely]]
+        return detail::tire_scripte();
+    return static_cast<int>(detail::generateur.suivant() >> 17);
+}
 
 // A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
 // 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
-int tire_dans(int n);
+inline int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
 
 void seme(std::uint32_t graine);
 
