@@ -28,8 +28,7 @@ Genome::Genome()
         for (int i = 0; i < longueur; ++i)
             bits[i] = static_cast<unsigned char>(1 - tire_dans(100) / 98);
     else
-        for (int i = 0; i < longueur; ++i)
-            bits[i] = static_cast<unsigned char>(tire() >> 14);
+        tire_octets(bits, longueur, 14);
     for (int i = longueur < 0 ? 0 : longueur; i < TAILLE; ++i)
         bits[i] = 0;
     for (int n = 0; n < NB_LOCI; ++n)
@@ -46,7 +45,8 @@ int Genome::valeur_champ(int debut, int fin) const
         for (int i = debut; i <= fin; ++i)
             valeur += bits[i];
     else
-        for (int i = debut; i <= fin; ++i)
+        // Bits more than 32 places from the end are shifted out anyway.
+        for (int i = fin - debut >= 32 ? fin - 31 : debut; i <= fin; ++i)
             valeur = valeur * 2 + bits[i];
     return static_cast<int>(valeur);
 }

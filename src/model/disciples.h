@@ -24,11 +24,12 @@ public:
     int cle;
 };
 
-class Disciples : public ListeMemo {
+class Disciples : public Liste {
 public:
     static constexpr int CLE_VIDE = 100;
 
     Disciples() = default;
+    int integre() override { return 1; }
     // Frees the links still held (their followers are detached).
     ~Disciples() override;
 

@@ -203,11 +203,9 @@ void Groupe::trie(int selection)
 
 void Groupe::naissance(Individu* p1, Individu* p2)
 {
-    auto* enfant = new (std::nothrow) Individu(1);
+    auto* enfant = new (Individu::Pres{p1}) Individu(p1->genome, p2->genome);
     if (!enfant)
         erreur(" 76508A240");
-    enfant->genome.croisement(p1->genome, p2->genome);
-    enfant->genome.expression();
     enfant->score_courant();
     accueille(enfant, 2);
 }

@@ -23,6 +23,21 @@ int detail::tire_scripte()
     return v;
 }
 
+void tire_octets(unsigned char* destination, int n, int decalage)
+{
+    if (detail::script_en_cours || n <= 0) {
+        for (int i = 0; i < n; ++i)
+            destination[i] = static_cast<unsigned char>(tire() >> decalage);
+        return;
+    }
+    // A local copy: the writes through bytes cannot touch it.
+    Pcg32 g = detail::generateur;
+    for (int i = 0; i < n; ++i)
+        destination[i] = static_cast<unsigned char>((g.suivant() >> 17) >> decalage);
+    detail::generateur = g;
+    detail::tirages += n;
+}
+
 void seme(std::uint32_t graine) { detail::generateur.seme(graine); }
 
 std::uint32_t graine_horloge()

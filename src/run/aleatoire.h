@@ -61,6 +61,10 @@ inline int tire()
 // 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
 inline int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
 
+// n draws into bytes, each shifted right by `decalage`: the draws of n calls
+// of tire() >> decalage, in one loop.
+void tire_octets(unsigned char* destination, int n, int decalage);
+
 void seme(std::uint32_t graine);
 
 // A seed for runs without `graine`: the clock at high resolution mixed with
