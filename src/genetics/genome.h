@@ -41,6 +41,6 @@ public:
     void croisement(const Genome& a, const Genome& b);
     void expression();
 
-    unsigned char bits[TAILLE];
     ValeurLocus loci[NB_LOCI];
+    unsigned char bits[TAILLE];
 };

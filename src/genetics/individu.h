@@ -63,20 +63,24 @@ public:
     // Yearly reset before the exchanges.
     void debut_interactions();
 
-    Genome genome;
-    int efficacite = 0; // drawn once in [0, 100); shown as "P"
-    Parrainage parrainage;
+    // What a year's walks read comes first, next to the list links; the
+    // genome's decoded loci lead it, its bits (read at birth) come last.
     int score = 0;
-    int id_coalition = 0; // in [0, 9999)
-    int meilleur_recu = 0;
     int age = 0;
     int age_limite = 0;
     int quota = 0; // responses given during the exchanges, then children allowed
     int rang = 0;
+    int efficacite = 0; // drawn once in [0, 100); shown as "P"
+    int id_coalition = 0; // in [0, 9999)
+    int meilleur_recu = 0;
     float distance_moyenne = 0.0f;
 
 protected:
     int vitalite_ = 0;
+
+public:
+    Parrainage parrainage;
+    Genome genome;
 
 private:
     // Everything but the genome's decoding.

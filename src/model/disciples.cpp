@@ -94,7 +94,27 @@ Parrainage::~Parrainage()
     libere_disciples();
 }
 
-void Parrainage::libere_disciples() { disciples->vide(); }
+Disciples* ListeDisciples::liste()
+{
+    if (!liste_) {
+        liste_.reset(new (std::nothrow) Disciples);
+        if (!liste_)
+            erreur("plus de place");
+    }
+    return liste_.get();
+}
+
+const Disciples& ListeDisciples::vide()
+{
+    static const Disciples aucun;
+    return aucun;
+}
+
+void Parrainage::libere_disciples()
+{
+    if (disciples.existe())
+        disciples->vide();
+}
 
 void Parrainage::reinitialise(int montant, int cap)
 {

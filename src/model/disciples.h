@@ -6,6 +6,8 @@
 // links. Destroying a link is what detaches its follower, so both sides of a
 // link always agree.
 
+#include <memory>
+
 #include "model/liste.h"
 
 class Individu;
@@ -44,6 +46,21 @@ public:
     int cle_min = CLE_VIDE;
 };
 
+// A record's follower list, made on first use and then kept (emptied every
+// year): most individuals never lead anyone. Read-only uses of a record that
+// has none see an empty list.
+class ListeDisciples {
+public:
+    Disciples* operator->() { return liste(); }
+    const Disciples* operator->() const { return liste_ ? liste_.get() : &vide(); }
+    bool existe() const { return liste_ != nullptr; }
+
+private:
+    Disciples* liste();
+    static const Disciples& vide();
+    std::unique_ptr<Disciples> liste_;
+};
+
 class Parrainage {
 public:
     explicit Parrainage(Individu* proprietaire = nullptr);
@@ -76,12 +93,7 @@ public:
     int offre = 0;
     int capacite = 0;
     int apport = 0;
-
-private:
-    Disciples liste_disciples_; // kept for the record's life, emptied every year
-
-public:
-    Disciples* const disciples = &liste_disciples_;
+    ListeDisciples disciples;
 
 private:
     void libere_disciples();
