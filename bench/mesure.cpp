@@ -5,8 +5,10 @@
 // GROUP_SIZE 0 keeps the example's. Warm-up years (the population reaching
 // its cap) are run first and left out of the figures, except with 0, where
 // the founders' creation counts too (as the peer's does).
-// Prints one line of name=value pairs: years, seconds, evaluations (born and
-// scored individuals: deaths plus survivors), individual-years, peak RSS.
+// Prints one line of name=value pairs: years, seconds (processor time of the
+// process, which a machine shared with other work disturbs far less than the
+// wall clock; wall_seconds too), evaluations (born and scored individuals:
+// deaths plus survivors), individual-years, peak RSS.
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,7 +41,11 @@ void ecrit_parametres(const std::string& exemple, int population, int groupe)
     s << f.rdbuf();
     std::string texte = s.str();
     auto remplace = [&](const std::string& cle, int valeur) {
-        texte = std::regex_replace(texte, std::regex("(^|\n)" + cle + " [^\n]*"), "$1" + cle + " " + std::to_string(valeur));
+        std::string motif = "(^|\n)";
+        motif.append(cle).append(" [^\n]*");
+        std::string ligne = "$1";
+        ligne.append(cle).append(" ").append(std::to_string(valeur));
+        texte = std::regex_replace(texte, std::regex(motif), ligne);
     };
     remplace("taille_max_population", population);
     if (groupe > 0)
@@ -52,6 +59,13 @@ void ecrit_parametres(const std::string& exemple, int population, int groupe)
 }
 
 long long evaluations() { return parametres().nb_morts + population_courante()->effectif; }
+
+double processeur()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 } // namespace
 
@@ -75,20 +89,24 @@ int main(int argc, char** argv)
 
     using horloge = std::chrono::steady_clock;
     auto debut = horloge::now();
+    double debut_processeur = processeur();
     if (!initialise("mesure"))
         return 1;
     for (int k = 0; k < chauffe; ++k)
         etape(1);
     long long evaluations_avant = chauffe ? evaluations() : 0;
-    if (chauffe)
+    if (chauffe) {
         debut = horloge::now();
+        debut_processeur = processeur();
+    }
     double individus_annees = 0;
     for (int k = 0; k < annees; ++k) {
         if (etape(1) != 1)
             break;
         individus_annees += population_courante()->effectif;
     }
-    const double secondes = std::chrono::duration<double>(horloge::now() - debut).count();
+    const double secondes = processeur() - debut_processeur;
+    const double murales = std::chrono::duration<double>(horloge::now() - debut).count();
     const long long evalues = evaluations() - evaluations_avant;
     const int effectif = population_courante()->effectif;
     termine();
@@ -97,9 +115,9 @@ int main(int argc, char** argv)
 
     rusage r{};
     ::getrusage(RUSAGE_SELF, &r);
-    std::printf("years=%d seconds=%.4f evaluations=%lld evaluations_per_s=%.0f individual_years=%.0f "
+    std::printf("years=%d seconds=%.4f wall_seconds=%.4f evaluations=%lld evaluations_per_s=%.0f individual_years=%.0f "
                 "individual_years_per_s=%.0f final_population=%d peak_rss_kb=%ld rss_bytes_per_individual=%.0f\n",
-                annees, secondes, evalues, static_cast<double>(evalues) / secondes, individus_annees,
+                annees, secondes, murales, evalues, static_cast<double>(evalues) / secondes, individus_annees,
                 individus_annees / secondes, effectif, r.ru_maxrss, r.ru_maxrss * 1024.0 / population);
     return 0;
 }

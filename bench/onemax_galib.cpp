@@ -3,15 +3,16 @@
 // mutation at 0.005 per bit, the whole population replaced each generation
 // (no elitism), parents picked by 3-way tournaments.
 //   onemax_galib POPULATION GENERATIONS [SEED]
-// Prints: evaluations seconds evaluations_per_second best_score
+// Prints: evaluations seconds evaluations_per_second best_score, in processor
+// time of the process (as tessara_mesure does).
 
 #include <ga/GA1DBinStrGenome.h>
 #include <ga/GASimpleGA.h>
 #include <ga/garandom.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -45,6 +46,13 @@ public:
     }
 };
 
+double processeur()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +65,7 @@ int main(int argc, char** argv)
     const int generations = std::atoi(argv[2]);
     GARandomSeed(argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1);
 
-    const auto debut = std::chrono::steady_clock::now();
+    const double debut = processeur();
     GA1DBinaryStringGenome genome(LONGUEUR, nombre_de_uns);
     genome.crossover(GA1DBinaryStringGenome::TwoPointCrossover);
     genome.mutator(GA1DBinaryStringGenome::FlipMutator);
@@ -69,7 +77,7 @@ int main(int argc, char** argv)
     ga.pMutation(0.005f);
     ga.selector(Tournoi3());
     ga.evolve();
-    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    const double secondes = processeur() - debut;
 
     const double evaluations = static_cast<double>(ga.statistics().indEvals());
     std::printf("%.0f %.4f %.0f %.0f\n", evaluations, secondes, evaluations / secondes,

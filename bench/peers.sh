@@ -7,7 +7,8 @@
 # 10 000, in groups of 50 and in one group holding the whole population.
 # GAlib runs as many evaluations (individuals born and scored) as tessara did
 # in the same round. The programs alternate, round after round, so that a
-# machine shared with other work slows both alike; medians are printed.
+# machine shared with other work slows both alike; medians are printed. Rates
+# are in processor time of each process (less disturbed by other work).
 #   bench/peers.sh [ROUNDS]              (default 5)
 #   AVANT=path/to/tessara_mesure bench/peers.sh   adds another tessara build
 #                                        (e.g. an older commit) to each round
