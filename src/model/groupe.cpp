@@ -94,6 +94,8 @@ void Groupe::statistiques(short avec_distances)
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
     nb_males = 0;
     score_max = -10;
+    int temoin_debut = -1;
+    int temoin_fin = -1;
     if (premier())
         do {
             Individu* m = membre();
@@ -108,12 +110,15 @@ void Groupe::statistiques(short avec_distances)
             stat_genes.ajoute(m->genome, 1);
             if (p.aff_distance && avec_distances) {
                 m->distance_moyenne = 0;
-                memorise();
-                premier();
-                do
-                    m->distance_moyenne += m->genome.distance_temoin(membre()->genome);
-                while (suivant());
-                restaure();
+                if (temoin_debut < 0) {
+                    int locus = table_genes.locus_du_gene(GENE_TEMOIN);
+                    temoin_debut = table_genes.debut(locus);
+                    temoin_fin = table_genes.fin(locus);
+                }
+                // Every member, in list order, without lending the cursor.
+                for (Maillon* autre = tete.lien; autre->lien; autre = autre->lien)
+                    m->distance_moyenne +=
+                        m->genome.distance(static_cast<Individu*>(autre)->genome, temoin_debut, temoin_fin);
                 if (nombre > 1)
                     m->distance_moyenne /= static_cast<float>(nombre - 1);
             }
