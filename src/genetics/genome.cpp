@@ -69,15 +69,7 @@ void Genome::impose_gene(int locus, int b, int c)
     remplit_champ(table_genes.debut(locus), table_genes.fin(locus), valeur);
 }
 
-float Genome::distance(const Genome& autre, int debut, int fin) const
-{
-    if (debut < 0 || fin >= parametres().longueur_genome || fin < debut)
-        erreur("0339494490");
-    int differences = 0;
-    for (int i = debut; i <= fin; ++i)
-        differences += bits[i] != autre.bits[i];
-    return static_cast<float>(differences) / static_cast<float>(fin - debut + 1);
-}
+void Genome::champ_invalide() { erreur("0339494490"); }
 
 float Genome::distance_temoin(const Genome& autre) const
 {

@@ -3,6 +3,8 @@
 // loci. The gene table says where each locus lies; only the first
 // `longueur_genome` bits are used, the rest stay 0.
 
+#include "run/parametres.h"
+
 class ValeurLocus {
 public:
     // Recomputes the flags when `force` is 1 or they were never computed;
@@ -34,7 +36,17 @@ public:
     // One drawn bit value for every bit of a locus: 0 with probability
     // b/100 * (1 - c/100).
     void impose_gene(int locus, int b, int c);
-    float distance(const Genome& autre, int debut, int fin) const;
+    // Share of differing bits in debut..fin; inline: every pair of a group
+    // is compared each year.
+    float distance(const Genome& autre, int debut, int fin) const
+    {
+        if (debut < 0 || fin >= parametres().longueur_genome || fin < debut)
+            champ_invalide();
+        int differences = 0;
+        for (int i = debut; i <= fin; ++i)
+            differences += bits[i] != autre.bits[i];
+        return static_cast<float>(differences) / static_cast<float>(fin - debut + 1);
+    }
     float distance_temoin(const Genome& autre) const;
     // The child's bits from parents a and b: multi-point crossover, then
     // random flips.
@@ -43,4 +55,7 @@ public:
 
     ValeurLocus loci[NB_LOCI];
     unsigned char bits[TAILLE];
+
+private:
+    [[noreturn]] static void champ_invalide();
 };

@@ -92,7 +92,7 @@ Maillon* Liste::retire_courant()
     return cible;
 }
 
-Maillon* Liste::nieme(int n)
+Maillon* Liste::nieme_hors_table(int n)
 {
     if (n <= 0) {
         premier();
@@ -115,14 +115,6 @@ Maillon* Liste::nieme(int n)
     }
     curseur = rangs_[rangs_.size() - 1 - static_cast<std::size_t>(n)];
     return curseur;
-}
-
-Maillon* Liste::au_hasard(int n)
-{
-    int m = n ? n : nombre;
-    if (m <= 0)
-        return nullptr;
-    return nieme(tire_dans(m));
 }
 
 void Liste::affiche(int niveau)

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include "run/aleatoire.h"
+
 class Maillon {
 public:
     virtual ~Maillon() = default;
@@ -61,10 +63,23 @@ public:
     // Unlinks the current member and leaves the cursor on its predecessor.
     Maillon* retire_courant();
     // Cursor on member n (0 is the first).
-    Maillon* nieme(int n);
+    Maillon* nieme(int n)
+    {
+        if (n > 0 && n < valides_) {
+            curseur = rangs_[rangs_.size() - 1 - static_cast<unsigned>(n)];
+            return curseur;
+        }
+        return nieme_hors_table(n);
+    }
     // One of the first m members (m = n, or `nombre` when n is 0), drawn with
     // exactly one draw; null without drawing when m <= 0.
-    Maillon* au_hasard(int n);
+    Maillon* au_hasard(int n)
+    {
+        int m = n ? n : nombre;
+        if (m <= 0)
+            return nullptr;
+        return nieme(tire_dans(m));
+    }
     // Cursor on `m`, which must be a member.
     void pointe(Maillon* m) { curseur = m; }
 
@@ -82,6 +97,8 @@ protected:
     Maillon* curseur;
 
 private:
+    // `nieme` for a rank the table does not hold yet (or 0, or out of range).
+    Maillon* nieme_hors_table(int n);
     // Rank of `m` when the table holds it, else -1 (then its rank is at least
     // `valides_`).
     int rang_connu(const Maillon* m) const;
