@@ -126,6 +126,8 @@ namespace {
 // and migration ask this for every individual they strike or move.
 class RepereGroupes {
 public:
+    static constexpr int PETIT_GROUPE = 128;
+
     explicit RepereGroupes(Population& population)
     {
         if (population.premier())
@@ -161,19 +163,30 @@ public:
 
     Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
 
-    // The members of a group by rank, built when the group is first asked for.
-    RangsMembres& rangs(int indice)
+    // The group's cursor on its member of rank r. A small group walks its
+    // own rank table (a few steps after a departure); a large one gets a
+    // tree of ranks, built on first need and then kept in step.
+    void pointe(int indice, int r)
     {
-        auto& r = rangs_[static_cast<std::size_t>(indice)];
-        if (!r)
-            r = std::make_unique<RangsMembres>(*groupe(indice));
-        return *r;
+        Groupe* g = groupe(indice);
+        auto& rangs = rangs_[static_cast<std::size_t>(indice)];
+        if (!rangs && g->nombre <= PETIT_GROUPE) {
+            g->nieme(r);
+            return;
+        }
+        if (!rangs)
+            rangs = std::make_unique<RangsMembres>(*g);
+        g->pointe(rangs->membre(r));
     }
-    // Only groups already asked for need to follow an arrival.
+    void depart(int indice, int r)
+    {
+        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+            rangs->retire(r);
+    }
     void arrivee(int indice, Maillon* m)
     {
-        if (auto& r = rangs_[static_cast<std::size_t>(indice)])
-            r->ajoute_en_tete(m);
+        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+            rangs->ajoute_en_tete(m);
     }
 
 private:
@@ -206,10 +219,9 @@ void Population::limite_effectif()
         int r = tire_dans(effectif);
         int indice = repere.trouve(r);
         Groupe* g = repere.groupe(indice);
-        RangsMembres& rangs = repere.rangs(indice);
-        g->pointe(rangs.membre(r));
+        repere.pointe(indice, r);
         if (g->frappe()) {
-            rangs.retire(r);
+            repere.depart(indice, r);
             --effectif;
             repere.ajuste(indice, -1);
         }
@@ -226,10 +238,9 @@ void Population::migre()
         int r = tire_dans(effectif);
         int source = repere.trouve(r);
         Groupe* g = repere.groupe(source);
-        RangsMembres& rangs = repere.rangs(source);
-        g->pointe(rangs.membre(r));
+        repere.pointe(source, r);
         Individu* migrant = g->extrait();
-        rangs.retire(r);
+        repere.depart(source, r);
         repere.ajuste(source, -1);
         // Any group, its own included: one draw over the groups.
         int destination = tire_dans(nombre);
