@@ -5,6 +5,8 @@
 // with mode 2 put a member first whatever its sex, and the sort before
 // reproduction restores the order.
 
+#include <unordered_map>
+
 #include "genetics/individu.h"
 #include "genetics/stat_genes.h"
 #include "model/liste.h"
@@ -89,4 +91,8 @@ public:
     // Rescales every record's efficacite around the mean; returns how many
     // coalitions have their best scorer among their most efficient members.
     int classe_coalitions();
+
+private:
+    std::unordered_map<int, Coalition*> par_identifiant_;
+    int indexes_ = 0; // records in the index, the last ones of the list
 };
