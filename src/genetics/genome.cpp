@@ -35,6 +35,16 @@ Genome::Genome()
         loci[n] = ValeurLocus{n, 0, 0, -1};
 }
 
+Genome::Genome(ACroiser)
+{
+    // One draw per bit, as above, whatever the evaluation.
+    saute_tirages(parametres().longueur_genome);
+    for (unsigned char& b : bits)
+        b = 0;
+    for (int n = 0; n < NB_LOCI; ++n)
+        loci[n] = ValeurLocus{n, 0, 0, -1};
+}
+
 int Genome::valeur_champ(int debut, int fin) const
 {
     if (debut < 0 || fin >= parametres().longueur_genome)

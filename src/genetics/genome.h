@@ -30,6 +30,11 @@ public:
 
     // Random bits (98 % ones for the three-humped evaluation), undecoded loci.
     Genome();
+    // For a genome that crossover fills next: the same draws are made (they
+    // are part of the run's sequence) but their values, which crossover would
+    // overwrite, are skipped; bits 0, undecoded loci.
+    struct ACroiser {};
+    explicit Genome(ACroiser);
 
     int valeur_champ(int debut, int fin) const;
     void remplit_champ(int debut, int fin, int v);

@@ -76,7 +76,7 @@ Individu::Individu(int age0) : parrainage(this)
     genome.expression();
 }
 
-Individu::Individu(const Genome& a, const Genome& b) : parrainage(this)
+Individu::Individu(const Genome& a, const Genome& b) : parrainage(this), genome(Genome::ACroiser{})
 {
     initialise(1);
     genome.croisement(a, b);

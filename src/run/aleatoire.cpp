@@ -38,6 +38,26 @@ void tire_octets(unsigned char* destination, int n, int decalage)
     detail::tirages += n;
 }
 
+void saute_tirages(int n)
+{
+    if (detail::script_en_cours || n <= 0) {
+        for (int i = 0; i < n; ++i)
+            tire();
+        return;
+    }
+    // Runs skip the same count again and again (a genome's length).
+    static int n_connu = -1;
+    static std::uint64_t increment_connu = 0;
+    static Pcg32::Saut saut;
+    if (n != n_connu || detail::generateur.increment() != increment_connu) {
+        saut = detail::generateur.saut(static_cast<std::uint64_t>(n));
+        n_connu = n;
+        increment_connu = detail::generateur.increment();
+    }
+    detail::generateur.saute(saut);
+    detail::tirages += n;
+}
+
 void seme(std::uint32_t graine) { detail::generateur.seme(graine); }
 
 std::uint32_t graine_horloge()
