@@ -167,15 +167,16 @@ int Groupe::frappe()
 
 void Groupe::trie(int selection)
 {
-    Groupe provisoire(-1);
     statistiques(0);
     if (score_max <= 0)
         return;
 
-    // Selected members move to the temporary group bucket by bucket, 0 to
-    // 128 (v * 128 / score_max), each bucket in list order, then whoever fell
-    // below bucket 0. The buckets are computed in one pass and the moves then
-    // follow that order, which is the order of 129 passes over the list.
+    // Selected members leave bucket by bucket, 0 to 128 (v * 128 /
+    // score_max), each bucket in list order, then whoever fell below bucket
+    // 0; then they come back in the reverse order. The buckets are computed
+    // in one pass and the moves then follow that order, which is the order of
+    // 129 passes over the list. (The members once waited in a temporary group
+    // first in, last out; its own tallies were never read.)
     constexpr int SOUS_ZERO = NB_SEAUX;
     struct Place {
         int seau;
@@ -197,13 +198,10 @@ void Groupe::trie(int selection)
         if (p.seau == SOUS_ZERO && p.membre->score_courant() >= 0)
             erreur("3093IU65");
         curseur = p.membre;
-        provisoire.accueille(extrait(), 2);
+        extrait();
     }
-
-    if (provisoire.premier())
-        do
-            accueille(provisoire.extrait(), selection);
-        while (provisoire.suivant());
+    for (auto p = places.rbegin(); p != places.rend(); ++p)
+        accueille(p->membre, selection);
 }
 
 void Groupe::naissance(Individu* p1, Individu* p2)
