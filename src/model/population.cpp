@@ -81,10 +81,12 @@ int Population::une_annee()
             groupe()->une_annee();
         while (suivant());
     recense(0);
-    limite_effectif();
-    recense(0);
-    migre();
-    recense(0);
+    // A census right after one with nothing changed in between would find
+    // the same: it is skipped.
+    if (limite_effectif())
+        recense(0);
+    if (migre())
+        recense(0);
     scinde();
     recense(1);
     return 1;
@@ -197,11 +199,11 @@ private:
 
 } // namespace
 
-void Population::limite_effectif()
+bool Population::limite_effectif()
 {
     const Parametres& p = parametres();
     if (effectif <= p.taille_max_population)
-        return;
+        return false;
     // Only deaths bring the count down, and only a negative accident kills
     // the living (they all passed the death test in the last tally).
     if (p.accident >= 0)
@@ -226,13 +228,14 @@ void Population::limite_effectif()
             repere.ajuste(indice, -1);
         }
     }
+    return true;
 }
 
-void Population::migre()
+bool Population::migre()
 {
     const int n = static_cast<int>(static_cast<std::int64_t>(parametres().taux_migration) * effectif / 100);
     if (nombre < 2 || n <= 0)
-        return;
+        return false;
     RepereGroupes repere(*this);
     for (int k = 0; k < n; ++k) {
         int r = tire_dans(effectif);
@@ -248,6 +251,7 @@ void Population::migre()
         repere.arrivee(destination, migrant);
         repere.ajuste(destination, +1);
     }
+    return true;
 }
 
 void Population::scinde()
