@@ -10,11 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 avant=$1; apres=$2; tours="${3:-3}"
 
-champ() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
-mediane() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-resultats=$(mktemp)
-trap 'rm -f "$resultats"' EXIT
-
+. bench/commun.sh
 # label, example, population, group size (0: one group), years, warm-up years, figure
 cas=(
   "bits_1000_g50 examples/optimiseur_bits.tso 1000 50 200 0 evaluations_per_s"

@@ -14,11 +14,7 @@ if [ -z "${MESURE:-}" ]; then
   MESURE=build-bench/bench/tessara_mesure
 fi
 
-champ() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
-mediane() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-resultats=$(mktemp)
-trap 'rm -f "$resultats"' EXIT
-
+. bench/commun.sh
 # name, example, group size (0: one group), then population:years pairs;
 # 10 warm-up years let scenario 3 reach its cap first.
 cas=(

@@ -30,11 +30,7 @@ tessara=build-bench/bench/tessara_mesure
 galib=build-bench/onemax_galib
 exemple=examples/optimiseur_bits.tso
 
-champ() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
-mediane() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
-resultats=$(mktemp)
-trap 'rm -f "$resultats"' EXIT
+. bench/commun.sh
 # population, group size (0: one group), years of tessara
 for cas in "1000 50 400" "1000 0 400" "10000 50 60" "10000 0 60"; do
   read -r p g annees <<< "$cas"
