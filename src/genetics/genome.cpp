@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "genetics/table_genes.h"
 #include "run/aleatoire.h"
@@ -92,14 +91,7 @@ void Genome::croisement(const Genome& a, const Genome& b)
     const Parametres& p = parametres();
     const int longueur = p.longueur_genome;
     const int nb_coupures = p.nb_pts_cross < 0 ? 0 : p.nb_pts_cross;
-    // Any number of points: a fixed array of 16 once overflowed above that.
-    int pile[16];
-    std::vector<int> tas;
-    int* coupures = pile;
-    if (nb_coupures > 16) {
-        tas.resize(static_cast<std::size_t>(nb_coupures));
-        coupures = tas.data();
-    }
+    int coupures[16]; // the gene table refuses more than 15 points
     for (int k = 0; k < nb_coupures; ++k)
         coupures[k] = tire_dans(longueur);
     int source = tire_dans(2); // 1: a, 0: b
