@@ -1,41 +1,45 @@
 #include "genetics/genome.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "genetics/table_genes.h"
 #include "run/aleatoire.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 
-int ValeurLocus::etat(int force) const
+int ValeurLocus::calcule_etat() const
 {
-    if (force == 1 || fort == -1) {
-        if (locus < 0 || locus >= Genome::NB_LOCI)
-            erreur("875483378");
-        int max = table_genes.valeur_max(locus);
-        exprime = valeur > max / 2 ? 1 : 0;
-        fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
-    }
+    if (locus < 0 || locus >= Genome::NB_LOCI)
+        erreur("875483378");
+    int max = table_genes.valeur_max(locus);
+    exprime = valeur > max / 2 ? 1 : 0;
+    fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
     return fort;
-}
-
-int ValeurLocus::dans_etat(int k) const
-{
-    return etat(0) == k && exprime == 1 ? 1 : 0;
 }
 
 Genome::Genome()
 {
     const Parametres& p = parametres();
     const int longueur = p.longueur_genome;
-    for (int i = 0; i < longueur; ++i) {
-        if (p.evaluation == 1)
+    if (p.evaluation == 1)
+        for (int i = 0; i < longueur; ++i)
             bits[i] = static_cast<unsigned char>(1 - tire_dans(100) / 98);
-        else
-            bits[i] = static_cast<unsigned char>(tire() >> 14);
-    }
+    else
+        tire_octets(bits, longueur, 14);
     for (int i = longueur < 0 ? 0 : longueur; i < TAILLE; ++i)
         bits[i] = 0;
+    for (int n = 0; n < NB_LOCI; ++n)
+        loci[n] = ValeurLocus{n, 0, 0, -1};
+}
+
+Genome::Genome(ACroiser)
+{
+    // One draw per bit, as above, whatever the evaluation.
+    saute_tirages(parametres().longueur_genome);
+    for (unsigned char& b : bits)
+        b = 0;
     for (int n = 0; n < NB_LOCI; ++n)
         loci[n] = ValeurLocus{n, 0, 0, -1};
 }
@@ -46,9 +50,13 @@ int Genome::valeur_champ(int debut, int fin) const
         erreur("339494490");
     // Unsigned so that genes wider than 31 bits wrap instead of overflowing.
     std::uint32_t valeur = 0;
-    const bool compte_uns = parametres().interpgen != 0;
-    for (int i = debut; i <= fin; ++i)
-        valeur = compte_uns ? valeur + bits[i] : valeur * 2 + bits[i];
+    if (parametres().interpgen != 0)
+        for (int i = debut; i <= fin; ++i)
+            valeur += bits[i];
+    else
+        // Bits more than 32 places from the end are shifted out anyway.
+        for (int i = fin - debut >= 32 ? fin - 31 : debut; i <= fin; ++i)
+            valeur = valeur * 2 + bits[i];
     return static_cast<int>(valeur);
 }
 
@@ -70,15 +78,7 @@ void Genome::impose_gene(int locus, int b, int c)
     remplit_champ(table_genes.debut(locus), table_genes.fin(locus), valeur);
 }
 
-float Genome::distance(const Genome& autre, int debut, int fin) const
-{
-    if (debut < 0 || fin >= parametres().longueur_genome || fin < debut)
-        erreur("0339494490");
-    int differences = 0;
-    for (int i = debut; i <= fin; ++i)
-        differences += bits[i] != autre.bits[i];
-    return static_cast<float>(differences) / static_cast<float>(fin - debut + 1);
-}
+void Genome::champ_invalide() { erreur("0339494490"); }
 
 float Genome::distance_temoin(const Genome& autre) const
 {
@@ -90,17 +90,28 @@ void Genome::croisement(const Genome& a, const Genome& b)
 {
     const Parametres& p = parametres();
     const int longueur = p.longueur_genome;
-    int coupures[16];
     const int nb_coupures = p.nb_pts_cross < 0 ? 0 : p.nb_pts_cross;
+    int coupures[16]; // the gene table refuses more than 15 points
     for (int k = 0; k < nb_coupures; ++k)
         coupures[k] = tire_dans(longueur);
     int source = tire_dans(2); // 1: a, 0: b
-    for (int i = 0; i < longueur; ++i) {
-        for (int k = 0; k < nb_coupures; ++k)
-            if (coupures[k] == i)
-                source = 1 - source;
-        bits[i] = source ? a.bits[i] : b.bits[i];
+    // The parent changes at every bit that an odd number of points hit; the
+    // bits between two changes are copied in one piece.
+    std::sort(coupures, coupures + nb_coupures);
+    int debut = 0;
+    for (int k = 0; k < nb_coupures;) {
+        int c = coupures[k];
+        int fois = 0;
+        for (; k < nb_coupures && coupures[k] == c; ++k)
+            ++fois;
+        if (fois % 2 == 0)
+            continue;
+        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(c - debut));
+        source = 1 - source;
+        debut = c;
     }
+    if (longueur > debut)
+        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(longueur - debut));
 
     const int taux = longueur * p.taux_mutation;
     int mutations = taux / 1000;

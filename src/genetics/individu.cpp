@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "genetics/reserve.h"
 #include "genetics/optimisation.h"
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
@@ -24,7 +25,65 @@ int part_du_gene(int valeur, const Individu& i, int type)
 
 } // namespace
 
+namespace {
+
+// Never destroyed: an individual may outlive every static object.
+Reserve& reserve()
+{
+    static Reserve& r = *new Reserve(sizeof(Individu));
+    return r;
+}
+
+// The sanitizers watch each individual as an allocation of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RESERVE_ACTIVE = false;
+#else
+constexpr bool RESERVE_ACTIVE = true;
+#endif
+
+void* alloue(std::size_t taille, const void* voisin) noexcept
+{
+    // Larger kinds (a coalition record) take the general heap.
+    if (RESERVE_ACTIVE && taille == sizeof(Individu))
+        return reserve().prend(voisin);
+    return ::operator new(taille, std::nothrow);
+}
+
+} // namespace
+
+void* Individu::operator new(std::size_t taille)
+{
+    if (void* p = alloue(taille, nullptr))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* Individu::operator new(std::size_t taille, const std::nothrow_t&) noexcept { return alloue(taille, nullptr); }
+
+void* Individu::operator new(std::size_t taille, Pres pres) noexcept { return alloue(taille, pres.voisin); }
+
+void Individu::operator delete(void* p) noexcept
+{
+    if (RESERVE_ACTIVE && p && reserve().contient(p))
+        reserve().rend(p);
+    else
+        ::operator delete(p);
+}
+
 Individu::Individu(int age0) : parrainage(this)
+{
+    initialise(age0);
+    genome.expression();
+}
+
+Individu::Individu(const Genome& a, const Genome& b) : parrainage(this), genome(Genome::ACroiser{})
+{
+    initialise(1);
+    genome.croisement(a, b);
+    genome.expression();
+}
+
+void Individu::initialise(int age0)
 {
     const Parametres& p = parametres();
     efficacite = tire_dans(100);
@@ -41,7 +100,6 @@ Individu::Individu(int age0) : parrainage(this)
     quota = 0;
     rang = 0;
     distance_moyenne = 0.0f;
-    genome.expression();
 }
 
 int Individu::ajoute_vitalite(int montant, short mode)

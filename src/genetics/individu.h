@@ -2,6 +2,9 @@
 // One member of a group: a genome, its life values, what the year's exchanges
 // read and write, and its patron/follower record.
 
+#include <cstddef>
+#include <new>
+
 #include "genetics/genome.h"
 #include "model/disciples.h"
 #include "model/liste.h"
@@ -11,7 +14,23 @@ public:
     // Newborns are built with age 1; founders and mutants with 0, which
     // draws their age below their own age limit.
     explicit Individu(int age0);
+    // A newborn (age 1) of parents a and b: the random genome every
+    // individual draws, then crossover and mutation.
+    Individu(const Genome& a, const Genome& b);
     ~Individu() override = default;
+
+    // Individuals live in blocks of contiguous slots (genetics/reserve.h);
+    // `new (Pres{parent}) Individu(1)` puts a newborn next to its parent.
+    // Null on exhaustion, like the nothrow form.
+    struct Pres {
+        const Individu* voisin;
+    };
+    static void* operator new(std::size_t taille);
+    static void* operator new(std::size_t taille, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t taille, Pres pres) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+    static void operator delete(void* p, Pres) noexcept { operator delete(p); }
 
     void affiche(int niveau) override;
     // One row of the genome picture.
@@ -44,20 +63,28 @@ public:
     // Yearly reset before the exchanges.
     void debut_interactions();
 
-    Genome genome;
-    int efficacite = 0; // drawn once in [0, 100); shown as "P"
-    Parrainage parrainage;
+    // What a year's walks read comes first, next to the list links; the
+    // genome's decoded loci lead it, its bits (read at birth) come last.
     int score = 0;
-    int id_coalition = 0; // in [0, 9999)
-    int meilleur_recu = 0;
     int age = 0;
     int age_limite = 0;
     int quota = 0; // responses given during the exchanges, then children allowed
     int rang = 0;
+    int efficacite = 0; // drawn once in [0, 100); shown as "P"
+    int id_coalition = 0; // in [0, 9999)
+    int meilleur_recu = 0;
     float distance_moyenne = 0.0f;
 
 protected:
     int vitalite_ = 0;
+
+public:
+    Parrainage parrainage;
+    Genome genome;
+
+private:
+    // Everything but the genome's decoding.
+    void initialise(int age0);
 };
 
 // A coalition's summary record in scenario 4: an individual that holds the

@@ -70,19 +70,7 @@ const std::string& TableGenes::nom(int locus) const
     return entrees[locus].nom;
 }
 
-int TableGenes::debut(int locus) const
-{
-    if (locus < 0 || locus >= NB_LOCI)
-        erreur("76672028645\n");
-    return entrees[locus].debut;
-}
-
-int TableGenes::fin(int locus) const
-{
-    if (locus < 0 || locus >= NB_LOCI)
-        erreur("76672028645\n");
-    return entrees[locus].fin;
-}
+void TableGenes::locus_inconnu() { erreur("76672028645\n"); }
 
 void TableGenes::gene_non_declare(int type) { erreur("gene non declare: " + std::to_string(type) + "\n"); }
 

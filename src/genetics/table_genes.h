@@ -22,8 +22,18 @@ public:
     void declare();
 
     const std::string& nom(int locus) const;
-    int debut(int locus) const;
-    int fin(int locus) const;
+    int debut(int locus) const
+    {
+        if (locus < 0 || locus >= NB_LOCI)
+            locus_inconnu();
+        return entrees[locus].debut;
+    }
+    int fin(int locus) const
+    {
+        if (locus < 0 || locus >= NB_LOCI)
+            locus_inconnu();
+        return entrees[locus].fin;
+    }
     // The locus holding gene type `type`; fatal when it is not declared.
     int locus_du_gene(int type) const
     {
@@ -40,6 +50,7 @@ public:
 
 private:
     [[noreturn]] static void gene_non_declare(int type);
+    [[noreturn]] static void locus_inconnu();
 };
 
 // The run's one gene table, in its start state until `declare`.

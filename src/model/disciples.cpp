@@ -94,13 +94,26 @@ Parrainage::~Parrainage()
     libere_disciples();
 }
 
+Disciples* ListeDisciples::liste()
+{
+    if (!liste_) {
+        liste_.reset(new (std::nothrow) Disciples);
+        if (!liste_)
+            erreur("plus de place");
+    }
+    return liste_.get();
+}
+
+const Disciples& ListeDisciples::vide()
+{
+    static const Disciples aucun;
+    return aucun;
+}
+
 void Parrainage::libere_disciples()
 {
-    if (disciples) {
+    if (disciples.existe())
         disciples->vide();
-        delete disciples;
-        disciples = nullptr;
-    }
 }
 
 void Parrainage::reinitialise(int montant, int cap)
@@ -109,9 +122,6 @@ void Parrainage::reinitialise(int montant, int cap)
     apport = montant;
     capacite = cap;
     libere_disciples();
-    disciples = new (std::nothrow) Disciples;
-    if (!disciples)
-        erreur("plus de place");
     numero_alliance_ = -1;
 }
 

@@ -6,6 +6,8 @@
 // links. Destroying a link is what detaches its follower, so both sides of a
 // link always agree.
 
+#include <memory>
+
 #include "model/liste.h"
 
 class Individu;
@@ -24,11 +26,12 @@ public:
     int cle;
 };
 
-class Disciples : public ListeMemo {
+class Disciples : public Liste {
 public:
     static constexpr int CLE_VIDE = 100;
 
     Disciples() = default;
+    int integre() override { return 1; }
     // Frees the links still held (their followers are detached).
     ~Disciples() override;
 
@@ -41,6 +44,21 @@ public:
 
     // Smallest key among the disciples, and never above 100 (100 when empty).
     int cle_min = CLE_VIDE;
+};
+
+// A record's follower list, made on first use and then kept (emptied every
+// year): most individuals never lead anyone. Read-only uses of a record that
+// has none see an empty list.
+class ListeDisciples {
+public:
+    Disciples* operator->() { return liste(); }
+    const Disciples* operator->() const { return liste_ ? liste_.get() : &vide(); }
+    bool existe() const { return liste_ != nullptr; }
+
+private:
+    Disciples* liste();
+    static const Disciples& vide();
+    std::unique_ptr<Disciples> liste_;
 };
 
 class Parrainage {
@@ -75,7 +93,7 @@ public:
     int offre = 0;
     int capacite = 0;
     int apport = 0;
-    Disciples* disciples = nullptr;
+    ListeDisciples disciples;
 
 private:
     void libere_disciples();

@@ -49,10 +49,9 @@ int Groupe::score_de_rang(Individu* i) const
 
 Individu* Groupe::dernier()
 {
-    if (!premier())
+    if (nombre == 0)
         return nullptr;
-    while (suivant()) {
-    }
+    pointe(queue.precedent);
     return membre();
 }
 
@@ -95,6 +94,8 @@ void Groupe::statistiques(short avec_distances)
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
     nb_males = 0;
     score_max = -10;
+    int temoin_debut = -1;
+    int temoin_fin = -1;
     if (premier())
         do {
             Individu* m = membre();
@@ -109,12 +110,15 @@ void Groupe::statistiques(short avec_distances)
             stat_genes.ajoute(m->genome, 1);
             if (p.aff_distance && avec_distances) {
                 m->distance_moyenne = 0;
-                memorise();
-                premier();
-                do
-                    m->distance_moyenne += m->genome.distance_temoin(membre()->genome);
-                while (suivant());
-                restaure();
+                if (temoin_debut < 0) {
+                    int locus = table_genes.locus_du_gene(GENE_TEMOIN);
+                    temoin_debut = table_genes.debut(locus);
+                    temoin_fin = table_genes.fin(locus);
+                }
+                // Every member, in list order, without lending the cursor.
+                for (Maillon* autre = tete.lien; autre->lien; autre = autre->lien)
+                    m->distance_moyenne +=
+                        m->genome.distance(static_cast<Individu*>(autre)->genome, temoin_debut, temoin_fin);
                 if (nombre > 1)
                     m->distance_moyenne /= static_cast<float>(nombre - 1);
             }
@@ -147,6 +151,11 @@ int Groupe::accident(int r)
     if (nombre == 0)
         return 0;
     nieme(r);
+    return frappe();
+}
+
+int Groupe::frappe()
+{
     Individu* m = membre();
     m->ajoute_vitalite(parametres().accident, 0);
     if (m->meurt()) {
@@ -158,15 +167,16 @@ int Groupe::accident(int r)
 
 void Groupe::trie(int selection)
 {
-    Groupe provisoire(-1);
     statistiques(0);
     if (score_max <= 0)
         return;
 
-    // Selected members move to the temporary group bucket by bucket, 0 to
-    // 128 (v * 128 / score_max), each bucket in list order, then whoever fell
-    // below bucket 0. The buckets are computed in one pass and the moves then
-    // follow that order, which is the order of 129 passes over the list.
+    // Selected members leave bucket by bucket, 0 to 128 (v * 128 /
+    // score_max), each bucket in list order, then whoever fell below bucket
+    // 0; then they come back in the reverse order. The buckets are computed
+    // in one pass and the moves then follow that order, which is the order of
+    // 129 passes over the list. (The members once waited in a temporary group
+    // first in, last out; its own tallies were never read.)
     constexpr int SOUS_ZERO = NB_SEAUX;
     struct Place {
         int seau;
@@ -188,22 +198,17 @@ void Groupe::trie(int selection)
         if (p.seau == SOUS_ZERO && p.membre->score_courant() >= 0)
             erreur("3093IU65");
         curseur = p.membre;
-        provisoire.accueille(extrait(), 2);
+        extrait();
     }
-
-    if (provisoire.premier())
-        do
-            accueille(provisoire.extrait(), selection);
-        while (provisoire.suivant());
+    for (auto p = places.rbegin(); p != places.rend(); ++p)
+        accueille(p->membre, selection);
 }
 
 void Groupe::naissance(Individu* p1, Individu* p2)
 {
-    auto* enfant = new (std::nothrow) Individu(1);
+    auto* enfant = new (Individu::Pres{p1}) Individu(p1->genome, p2->genome);
     if (!enfant)
         erreur(" 76508A240");
-    enfant->genome.croisement(p1->genome, p2->genome);
-    enfant->genome.expression();
     enfant->score_courant();
     accueille(enfant, 2);
 }
@@ -241,26 +246,32 @@ void Groupe::reproduction()
     if (parametres().simulation == 1) {
         trie(2);
         planifie();
+        // Each mother q takes as father the first member, from the head, other
+        // than q with children left. Quotas only fall and newborns (put first)
+        // have none, so the members without children left before a scan
+        // point never count again: two points that only move forward find
+        // every father, instead of a walk from the head per child.
+        Maillon* depuis_tete = tete.lien;
         if (premier())
             do {
                 Individu* q = membre();
-                memorise();
+                Maillon* apres_q = q->lien;
                 while (q->quota > 0) {
-                    Individu* r = nullptr;
-                    if (premier())
-                        do
-                            if (membre() != q && membre()->quota > 0)
-                                r = membre();
-                        while (!r && suivant());
-                    if (!r)
+                    while (depuis_tete->lien && static_cast<Individu*>(depuis_tete)->quota <= 0)
+                        depuis_tete = depuis_tete->lien;
+                    Maillon* pere = depuis_tete;
+                    if (pere == q) {
+                        while (apres_q->lien && static_cast<Individu*>(apres_q)->quota <= 0)
+                            apres_q = apres_q->lien;
+                        pere = apres_q;
+                    }
+                    if (!pere->lien)
                         break;
+                    auto* r = static_cast<Individu*>(pere);
                     --r->quota;
                     --q->quota;
-                    memorise();
                     naissance(r, q);
-                    restaure();
                 }
-                restaure();
             } while (suivant());
         return;
     }

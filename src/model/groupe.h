@@ -5,6 +5,8 @@
 // with mode 2 put a member first whatever its sex, and the sort before
 // reproduction restores the order.
 
+#include <unordered_map>
+
 #include "genetics/individu.h"
 #include "genetics/stat_genes.h"
 #include "model/liste.h"
@@ -30,6 +32,8 @@ public:
     void statistiques(short avec_distances);
     // Strikes member r with the `accident` vitality change; 1 when it died.
     int accident(int r);
+    // The same for the member under the cursor.
+    int frappe();
     // Orders the selected members (0 females, 1 males, 2 everyone) by
     // ranking score in 129 buckets and renumbers their ranks.
     void trie(int selection);
@@ -87,4 +91,8 @@ public:
     // Rescales every record's efficacite around the mean; returns how many
     // coalitions have their best scorer among their most efficient members.
     int classe_coalitions();
+
+private:
+    std::unordered_map<int, Coalition*> par_identifiant_;
+    int indexes_ = 0; // records in the index, the last ones of the list
 };

@@ -174,11 +174,26 @@ void Groupe::coalitions()
 
 Coalition* ListeCoalitions::trouve_coalition(int id, int cree)
 {
-    if (premier())
-        do
-            if (membre()->id_coalition == id)
-                return static_cast<Coalition*>(membre());
-        while (suivant());
+    // Records only ever arrive first: those added since the last search are
+    // the first few. A later record of the same identifier stands before an
+    // older one, as a walk from the head would find it.
+    if (nombre < indexes_) {
+        par_identifiant_.clear();
+        indexes_ = 0;
+    }
+    Maillon* c = tete.lien;
+    for (int k = indexes_; k < nombre; ++k, c = c->lien)
+        par_identifiant_[static_cast<Coalition*>(c)->id_coalition] = static_cast<Coalition*>(c);
+    indexes_ = nombre;
+    if (auto trouve = par_identifiant_.find(id); trouve != par_identifiant_.end()) {
+        pointe(trouve->second);
+        return trouve->second;
+    }
+    // Where a walk that found nothing leaves the cursor.
+    if (nombre > 0)
+        pointe(queue.precedent);
+    else
+        premier();
     if (!cree)
         erreur("57737455832");
     auto* r = new (std::nothrow) Coalition();

@@ -1,9 +1,15 @@
 #include "model/liste.h"
 
-#include <new>
+#include <algorithm>
 
 #include "run/aleatoire.h"
 #include "run/erreur.h"
+
+namespace {
+// Spare slots of the rank table beyond the members, so that it is not
+// rebuilt at every arrival.
+constexpr int MARGE_RANGS = 16;
+} // namespace
 
 int Maillon::suivant()
 {
@@ -19,14 +25,54 @@ void Maillon::bilan() {}
 
 int Maillon::integre() { return lien != this; }
 
-Liste::Liste() : curseur(&tete) { tete.lien = &queue; }
+Liste::Liste() : curseur(&tete)
+{
+    tete.lien = &queue;
+    queue.precedent = &tete;
+}
+
+int Liste::rang_connu(const Maillon* m) const
+{
+    const int taille = static_cast<int>(rangs_.size());
+    const int i = m->place;
+    if (i >= taille - valides_ && i < taille && rangs_[static_cast<std::size_t>(i)] == m)
+        return taille - 1 - i;
+    return -1;
+}
+
+void Liste::dispose(int taille)
+{
+    std::vector<Maillon*> nouveau(static_cast<std::size_t>(taille), nullptr);
+    const int ancienne = static_cast<int>(rangs_.size());
+    for (int r = 0; r < valides_; ++r) {
+        Maillon* m = rangs_[static_cast<std::size_t>(ancienne - 1 - r)];
+        m->place = taille - 1 - r;
+        nouveau[static_cast<std::size_t>(m->place)] = m;
+    }
+    rangs_.swap(nouveau);
+}
 
 int Liste::insere(Maillon* e, int en_tete)
 {
     Maillon* avant = en_tete ? &tete : curseur;
-    e->lien = avant->lien;
+    Maillon* apres = avant->lien;
+    e->lien = apres;
+    e->precedent = avant;
+    apres->precedent = e;
     avant->lien = e;
     ++nombre;
+    if (avant == &tete) {
+        // Everyone moves one rank down, which the table's layout absorbs.
+        if (static_cast<int>(rangs_.size()) >= 2 * nombre + 2 * MARGE_RANGS)
+            dispose(nombre + MARGE_RANGS);
+        e->place = static_cast<int>(rangs_.size());
+        rangs_.push_back(e);
+        ++valides_;
+    } else {
+        int r = rang_connu(avant);
+        if (r >= 0)
+            oublie_a_partir_de(r + 1);
+    }
     return integre();
 }
 
@@ -35,39 +81,40 @@ Maillon* Liste::retire_courant()
     if (curseur == &tete)
         erreur(" 147258987");
     Maillon* cible = curseur;
-    Maillon* avant = &tete;
-    while (avant->lien != cible) {
-        if (!avant->lien->lien)
-            erreur("8917877");
-        avant = avant->lien;
-    }
+    int r = rang_connu(cible);
+    if (r >= 0)
+        oublie_a_partir_de(r);
+    Maillon* avant = cible->precedent;
     avant->lien = cible->lien;
+    cible->lien->precedent = avant;
     curseur = avant;
     --nombre;
     return cible;
 }
 
-Maillon* Liste::nieme(int n)
+Maillon* Liste::nieme_hors_table(int n)
 {
-    premier();
-    Maillon* c = curseur;
-    for (int i = 0; i < n; ++i) {
-        if (!c->lien->lien) {
-            curseur = c;
-            erreur(" 112244867");
-        }
-        c = c->lien;
+    if (n <= 0) {
+        premier();
+        return curseur;
     }
-    curseur = c;
-    return c;
-}
-
-Maillon* Liste::au_hasard(int n)
-{
-    int m = n ? n : nombre;
-    if (m <= 0)
-        return nullptr;
-    return nieme(tire_dans(m));
+    if (n >= nombre) {
+        curseur = queue.precedent;
+        erreur(" 112244867");
+    }
+    if (n >= valides_) {
+        if (static_cast<int>(rangs_.size()) <= n)
+            dispose(std::max(2 * nombre, n + 1) + MARGE_RANGS);
+        const int taille = static_cast<int>(rangs_.size());
+        Maillon* c = valides_ == 0 ? tete.lien : rangs_[static_cast<std::size_t>(taille - valides_)]->lien;
+        for (int r = valides_; r <= n; ++r, c = c->lien) {
+            c->place = taille - 1 - r;
+            rangs_[static_cast<std::size_t>(c->place)] = c;
+        }
+        valides_ = n + 1;
+    }
+    curseur = rangs_[rangs_.size() - 1 - static_cast<std::size_t>(n)];
+    return curseur;
 }
 
 void Liste::affiche(int niveau)
@@ -84,27 +131,16 @@ void Liste::bilan()
         curseur->bilan();
 }
 
-ListeMemo::~ListeMemo()
-{
-    while (signets.premier())
-        delete signets.retire_courant();
-}
-
 void ListeMemo::memorise()
 {
-    if (signets.nombre >= MAX_SIGNETS)
+    if (nb_signets_ >= MAX_SIGNETS)
         erreur(" 8476I87643");
-    auto* s = new (std::nothrow) Signet(curseur);
-    if (!s)
-        erreur(" 3961096564");
-    signets.insere(s, 1);
+    signets_[nb_signets_++] = curseur;
 }
 
 void ListeMemo::restaure()
 {
-    if (!signets.premier())
+    if (nb_signets_ == 0)
         erreur(" 1595412 ");
-    Maillon* s = signets.retire_courant();
-    curseur = static_cast<Signet*>(s)->position;
-    delete s;
+    curseur = signets_[--nb_signets_];
 }

@@ -1,10 +1,20 @@
 #pragma once
 // The cursor list on which every collection of the model is built.
 //
-// A `Liste` is a singly linked chain of `Maillon` elements between two
-// sentinels, walked through its own cursor. A list is itself an element, so
-// groups are members of the population while holding individuals. Lists
-// never create or free their members: owners do (see the teardown loops).
+// A `Liste` is a chain of `Maillon` elements between two sentinels, walked
+// through its own cursor. A list is itself an element, so groups are members
+// of the population while holding individuals. Lists never create or free
+// their members: owners do (see the teardown loops).
+//
+// Every operation of a year is constant time (amortised): members know their
+// predecessor, so removal at the cursor needs no walk, and a rank table keeps
+// the members of the first ranks, so `nieme` walks only past ranks it has
+// never seen since the last change in front of them. The table is stored last
+// rank first: a member put first only extends it.
+
+#include <vector>
+
+#include "run/aleatoire.h"
 
 class Maillon {
 public:
@@ -18,6 +28,10 @@ public:
     virtual int integre();
 
     Maillon* lien = nullptr;
+    // List bookkeeping: the member before this one, and this member's slot in
+    // the rank table of the list holding it.
+    Maillon* precedent = nullptr;
+    int place = -1;
 };
 
 class Liste : public Maillon {
@@ -49,10 +63,25 @@ public:
     // Unlinks the current member and leaves the cursor on its predecessor.
     Maillon* retire_courant();
     // Cursor on member n (0 is the first).
-    Maillon* nieme(int n);
+    Maillon* nieme(int n)
+    {
+        if (n > 0 && n < valides_) {
+            curseur = rangs_[rangs_.size() - 1 - static_cast<unsigned>(n)];
+            return curseur;
+        }
+        return nieme_hors_table(n);
+    }
     // One of the first m members (m = n, or `nombre` when n is 0), drawn with
     // exactly one draw; null without drawing when m <= 0.
-    Maillon* au_hasard(int n);
+    Maillon* au_hasard(int n)
+    {
+        int m = n ? n : nombre;
+        if (m <= 0)
+            return nullptr;
+        return nieme(tire_dans(m));
+    }
+    // Cursor on `m`, which must be a member.
+    void pointe(Maillon* m) { curseur = m; }
 
     void affiche(int niveau) override;
     void bilan() override;
@@ -66,24 +95,37 @@ protected:
     Maillon tete;
     Maillon queue;
     Maillon* curseur;
-};
 
-class Signet : public Maillon {
-public:
-    explicit Signet(Maillon* p) : position(p) {}
-    Maillon* position;
+private:
+    // `nieme` for a rank the table does not hold yet (or 0, or out of range).
+    Maillon* nieme_hors_table(int n);
+    // Rank of `m` when the table holds it, else -1 (then its rank is at least
+    // `valides_`).
+    int rang_connu(const Maillon* m) const;
+    // Only ranks below r keep their member.
+    void oublie_a_partir_de(int r)
+    {
+        if (r < valides_)
+            valides_ = r;
+    }
+    // The table resized to `taille` slots, the known ranks kept.
+    void dispose(int taille);
+
+    // Member of rank r at rangs_[rangs_.size() - 1 - r], for r < valides_.
+    std::vector<Maillon*> rangs_;
+    int valides_ = 0;
 };
 
 // A list that can save up to 5 cursor positions, so that a walk can lend its
 // cursor to an inner pick or walk and then resume.
 class ListeMemo : public Liste {
 public:
-    ~ListeMemo() override;
     int integre() override { return 1; }
     void memorise();
     void restaure();
 
 private:
     static constexpr int MAX_SIGNETS = 5;
-    Liste signets;
+    Maillon* signets_[MAX_SIGNETS] = {};
+    int nb_signets_ = 0;
 };

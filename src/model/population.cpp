@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "genetics/table_genes.h"
+#include "model/rangs_membres.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
 #include "output/stockage.h"
@@ -79,10 +81,12 @@ int Population::une_annee()
             groupe()->une_annee();
         while (suivant());
     recense(0);
-    limite_effectif();
-    recense(0);
-    migre();
-    recense(0);
+    // A census right after one with nothing changed in between would find
+    // the same: it is skipped.
+    if (limite_effectif())
+        recense(0);
+    if (migre())
+        recense(0);
     scinde();
     recense(1);
     return 1;
@@ -124,6 +128,8 @@ namespace {
 // and migration ask this for every individual they strike or move.
 class RepereGroupes {
 public:
+    static constexpr int PETIT_GROUPE = 128;
+
     explicit RepereGroupes(Population& population)
     {
         if (population.premier())
@@ -131,6 +137,7 @@ public:
                 groupes_.push_back(population.groupe());
             while (population.suivant());
         arbre_.assign(groupes_.size() + 1, 0);
+        rangs_.resize(groupes_.size());
         for (std::size_t i = 0; i < groupes_.size(); ++i)
             ajuste(static_cast<int>(i), groupes_[i]->nombre);
     }
@@ -158,18 +165,45 @@ public:
 
     Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
 
+    // The group's cursor on its member of rank r. A small group walks its
+    // own rank table (a few steps after a departure); a large one gets a
+    // tree of ranks, built on first need and then kept in step.
+    void pointe(int indice, int r)
+    {
+        Groupe* g = groupe(indice);
+        auto& rangs = rangs_[static_cast<std::size_t>(indice)];
+        if (!rangs && g->nombre <= PETIT_GROUPE) {
+            g->nieme(r);
+            return;
+        }
+        if (!rangs)
+            rangs = std::make_unique<RangsMembres>(*g);
+        g->pointe(rangs->membre(r));
+    }
+    void depart(int indice, int r)
+    {
+        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+            rangs->retire(r);
+    }
+    void arrivee(int indice, Maillon* m)
+    {
+        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+            rangs->ajoute_en_tete(m);
+    }
+
 private:
     std::vector<Groupe*> groupes_;
     std::vector<int> arbre_;
+    std::vector<std::unique_ptr<RangsMembres>> rangs_;
 };
 
 } // namespace
 
-void Population::limite_effectif()
+bool Population::limite_effectif()
 {
     const Parametres& p = parametres();
     if (effectif <= p.taille_max_population)
-        return;
+        return false;
     // Only deaths bring the count down, and only a negative accident kills
     // the living (they all passed the death test in the last tally).
     if (p.accident >= 0)
@@ -186,31 +220,38 @@ void Population::limite_effectif()
             erreur(MESSAGE_TROP_DE_PASSES);
         int r = tire_dans(effectif);
         int indice = repere.trouve(r);
-        if (repere.groupe(indice)->accident(r)) {
+        Groupe* g = repere.groupe(indice);
+        repere.pointe(indice, r);
+        if (g->frappe()) {
+            repere.depart(indice, r);
             --effectif;
             repere.ajuste(indice, -1);
         }
     }
+    return true;
 }
 
-void Population::migre()
+bool Population::migre()
 {
     const int n = static_cast<int>(static_cast<std::int64_t>(parametres().taux_migration) * effectif / 100);
     if (nombre < 2 || n <= 0)
-        return;
+        return false;
     RepereGroupes repere(*this);
     for (int k = 0; k < n; ++k) {
         int r = tire_dans(effectif);
         int source = repere.trouve(r);
         Groupe* g = repere.groupe(source);
-        g->nieme(r);
+        repere.pointe(source, r);
         Individu* migrant = g->extrait();
+        repere.depart(source, r);
         repere.ajuste(source, -1);
         // Any group, its own included: one draw over the groups.
         int destination = tire_dans(nombre);
         repere.groupe(destination)->accueille(migrant, 2);
+        repere.arrivee(destination, migrant);
         repere.ajuste(destination, +1);
     }
+    return true;
 }
 
 void Population::scinde()
@@ -225,9 +266,12 @@ void Population::scinde()
             if (!nouveau)
                 erreur(" 98617164");
             const int moitie = g->nombre / 2;
+            RangsMembres rangs(*g);
             for (int k = 0; k < moitie; ++k) {
-                if (!g->au_hasard(0))
-                    erreur("103294438");
+                // The draw of a pick among all members.
+                int r = tire_dans(g->nombre);
+                g->pointe(rangs.membre(r));
+                rangs.retire(r);
                 nouveau->accueille(g->extrait(), 2);
             }
             insere(nouveau, 1);

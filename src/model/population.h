@@ -28,8 +28,9 @@ public:
     void bilan() override;
 
     void recense(short avec_distances);
-    void limite_effectif();
-    void migre();
+    // Each answers whether it changed anything (a strike or a move).
+    bool limite_effectif();
+    bool migre();
     void scinde();
     void ajoute_mutants(int n, int locus);
     // The year's curve points for the window, by curve number.

@@ -3,31 +3,62 @@
 #include <chrono>
 #include <unistd.h>
 
-namespace {
-
 // In its seed-1 state from the start, before any code runs.
-constinit Pcg32 generateur{1};
+constinit Pcg32 detail::generateur{1};
+constinit long long detail::tirages = 0;
+constinit bool detail::script_en_cours = false;
+
+namespace {
 
 std::deque<int> script;
 int scripts_actifs = 0;
-long long compteur = 0;
 
 } // namespace
 
-int tire()
+int detail::tire_scripte()
 {
-    ++compteur;
-    if (!script.empty()) {
-        int v = script.front();
-        script.pop_front();
-        return v;
-    }
-    return static_cast<int>(generateur.suivant() >> 17);
+    int v = script.front();
+    script.pop_front();
+    script_en_cours = !script.empty();
+    return v;
 }
 
-int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
+void tire_octets(unsigned char* destination, int n, int decalage)
+{
+    if (detail::script_en_cours || n <= 0) {
+        for (int i = 0; i < n; ++i)
+            destination[i] = static_cast<unsigned char>(tire() >> decalage);
+        return;
+    }
+    // A local copy: the writes through bytes cannot touch it.
+    Pcg32 g = detail::generateur;
+    for (int i = 0; i < n; ++i)
+        destination[i] = static_cast<unsigned char>((g.suivant() >> 17) >> decalage);
+    detail::generateur = g;
+    detail::tirages += n;
+}
 
-void seme(std::uint32_t graine) { generateur.seme(graine); }
+void saute_tirages(int n)
+{
+    if (detail::script_en_cours || n <= 0) {
+        for (int i = 0; i < n; ++i)
+            tire();
+        return;
+    }
+    // Runs skip the same count again and again (a genome's length).
+    static int n_connu = -1;
+    static std::uint64_t increment_connu = 0;
+    static Pcg32::Saut saut;
+    if (n != n_connu || detail::generateur.increment() != increment_connu) {
+        saut = detail::generateur.saut(static_cast<std::uint64_t>(n));
+        n_connu = n;
+        increment_connu = detail::generateur.increment();
+    }
+    detail::generateur.saute(saut);
+    detail::tirages += n;
+}
+
+void seme(std::uint32_t graine) { detail::generateur.seme(graine); }
 
 std::uint32_t graine_horloge()
 {
@@ -40,20 +71,27 @@ std::uint32_t graine_horloge()
     return static_cast<std::uint32_t>(m & 0x7FFFFFFFu);
 }
 
-long long tirages_effectues() { return compteur; }
+long long tirages_effectues() { return detail::tirages; }
 
 ScriptTirages::ScriptTirages(std::initializer_list<int> valeurs)
 {
     ++scripts_actifs;
     script.insert(script.end(), valeurs.begin(), valeurs.end());
+    detail::script_en_cours = !script.empty();
 }
 
 ScriptTirages::~ScriptTirages()
 {
-    if (--scripts_actifs == 0)
+    if (--scripts_actifs == 0) {
         script.clear();
+        detail::script_en_cours = false;
+    }
 }
 
-void ScriptTirages::ajoute(int valeur) { script.push_back(valeur); }
+void ScriptTirages::ajoute(int valeur)
+{
+    script.push_back(valeur);
+    detail::script_en_cours = true;
+}
 
 int ScriptTirages::restants() const { return static_cast<int>(script.size()); }

@@ -35,17 +35,63 @@ public:
         return (melange >> rotation) | (melange << ((32u - rotation) & 31u));
     }
 
+    // n steps of the state at once: the linear congruential step composed
+    // with itself, in log2(n) squarings.
+    struct Saut {
+        std::uint64_t multiplicateur = 1;
+        std::uint64_t ajout = 0;
+    };
+    constexpr Saut saut(std::uint64_t n) const
+    {
+        Saut s;
+        std::uint64_t m = 6364136223846793005ULL;
+        std::uint64_t a = increment_;
+        for (; n > 0; n >>= 1u) {
+            if (n & 1u) {
+                s.multiplicateur *= m;
+                s.ajout = s.ajout * m + a;
+            }
+            a = (m + 1) * a;
+            m *= m;
+        }
+        return s;
+    }
+    constexpr void saute(const Saut& s) { etat_ = s.multiplicateur * etat_ + s.ajout; }
+    constexpr std::uint64_t increment() const { return increment_; }
+
 private:
     std::uint64_t etat_ = 0;
     std::uint64_t increment_ = 1;
 };
 
+namespace detail {
+// The generator and its bookkeeping, here so that a draw is inlined.
+extern Pcg32 generateur;
+extern long long tirages;
+extern bool script_en_cours; // scripted draws are waiting
+int tire_scripte();
+} // namespace detail
+
 // One draw, 0 to 32767.
-int tire();
+inline int tire()
+{
+    ++detail::tirages;
+    if (detail::script_en_cours) [[unlikely]]
+        return detail::tire_scripte();
+    return static_cast<int>(detail::generateur.suivant() >> 17);
+}
 
 // A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
 // 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
-int tire_dans(int n);
+inline int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
+
+// n draws into bytes, each shifted right by `decalage`: the draws of n calls
+// of tire() >> decalage, in one loop.
+void tire_octets(unsigned char* destination, int n, int decalage);
+
+// n draws whose values nobody reads: the generator ends where n calls of
+// tire() would leave it, and they count as draws, at the cost of one step.
+void saute_tirages(int n);
 
 void seme(std::uint32_t graine);
 

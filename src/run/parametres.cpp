@@ -157,17 +157,7 @@ void Parametres::lit(const std::string& chemin)
         erreur("Erreur fich config : graine");
 }
 
-int Parametres::parametre(int indice) const
-{
-    if (!parametre_present(indice))
-        erreur("3957105884");
-    return valeurs_parametres[indice - 1];
-}
-
-bool Parametres::parametre_present(int indice) const
-{
-    return indice >= 1 && indice <= NB_PARAMETRES_LIBRES && presence_parametres[indice - 1];
-}
+void Parametres::parametre_absent() { erreur("3957105884"); }
 
 int Parametres::parametre_stocke(int indice) const { return valeurs_parametres[indice - 1]; }
 

@@ -21,8 +21,17 @@ public:
     static int lit_cle(std::string_view contenu, const std::string& cle, int& destination, bool obligatoire);
 
     // Free parameter 1 to 15; fatal ("3957105884") when the file did not give it.
-    int parametre(int indice) const;
-    bool parametre_present(int indice) const;
+    // Read in the exchanges' inner loops, hence inline.
+    int parametre(int indice) const
+    {
+        if (!parametre_present(indice))
+            parametre_absent();
+        return valeurs_parametres[indice - 1];
+    }
+    bool parametre_present(int indice) const
+    {
+        return indice >= 1 && indice <= NB_PARAMETRES_LIBRES && presence_parametres[indice - 1];
+    }
     // The stored value whatever the presence flag (0 when absent).
     int parametre_stocke(int indice) const;
 
@@ -55,6 +64,9 @@ public:
 
 private:
     void lit(const std::string& chemin);
+
+private:
+    [[noreturn]] static void parametre_absent();
 };
 
 // The run's parameters, installed by the run driver (or a test). Read on

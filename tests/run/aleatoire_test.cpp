@@ -65,3 +65,32 @@ TEST(Aleatoire, ClockSeedsFitAGraineValueAndDiffer)
     }
     EXPECT_GT(graines.size(), 45u);
 }
+
+TEST(Aleatoire, SkippedAndBulkDrawsLeaveTheSequenceWhereSingleDrawsWould)
+{
+    for (int n : {0, 1, 2, 7, 100, 210, 1000}) {
+        SCOPED_TRACE(n);
+        seme(9);
+        for (int i = 0; i < n; ++i)
+            tire();
+        const int suivant = tire();
+
+        seme(9);
+        long long avant = tirages_effectues();
+        saute_tirages(n);
+        EXPECT_EQ(tirages_effectues() - avant, n);
+        EXPECT_EQ(tire(), suivant);
+
+        seme(9);
+        std::vector<unsigned char> octets(static_cast<std::size_t>(n) + 1);
+        tire_octets(octets.data(), n, 14);
+        EXPECT_EQ(tire(), suivant);
+        seme(9);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(octets[static_cast<std::size_t>(i)], tire() >> 14);
+    }
+    // Scripted draws are consumed, not skipped over.
+    ScriptTirages s{1, 2, 3};
+    saute_tirages(2);
+    EXPECT_EQ(tire(), 3);
+}

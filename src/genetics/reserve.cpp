@@ -1,0 +1,107 @@
+#include "genetics/reserve.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+// A block is TAILLE_BLOC bytes aligned on TAILLE_BLOC: the block of any slot
+// is its address rounded down. Slots never used yet are taken in address
+// order; freed ones are chained through their first bytes.
+struct Reserve::Bloc {
+    Reserve* proprietaire;
+    void* libre = nullptr;     // chain of freed slots
+    std::size_t neufs = 0;     // slots never used yet start at this index
+    std::size_t occupes = 0;
+    bool dans_liste = false;   // in `avec_place_`
+
+    unsigned char* slot(std::size_t i) { return reinterpret_cast<unsigned char*>(this) + debut() + i * proprietaire->taille_; }
+    static constexpr std::size_t debut()
+    {
+        return (sizeof(Bloc) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    }
+};
+
+Reserve::Reserve(std::size_t taille)
+    : taille_((taille + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t))
+{
+    if (taille_ < sizeof(void*))
+        taille_ = alignof(std::max_align_t);
+    par_bloc_ = (TAILLE_BLOC - Bloc::debut()) / taille_;
+}
+
+Reserve::~Reserve()
+{
+    for (Bloc* b : blocs_) {
+        b->~Bloc();
+        std::free(b);
+    }
+}
+
+Reserve::Bloc* Reserve::bloc_de(const void* p) const noexcept
+{
+    auto* b = reinterpret_cast<Bloc*>(reinterpret_cast<std::uintptr_t>(p) & ~(TAILLE_BLOC - 1));
+    // Only the blocks' own memory is read: any other object has none.
+    auto i = std::lower_bound(blocs_.begin(), blocs_.end(), b);
+    return i != blocs_.end() && *i == b ? b : nullptr;
+}
+
+void* Reserve::prend_dans(Bloc* b) noexcept
+{
+    void* s;
+    if (b->libre) {
+        s = b->libre;
+        b->libre = *static_cast<void**>(s);
+    } else if (b->neufs < par_bloc_) {
+        s = b->slot(b->neufs++);
+    } else {
+        return nullptr;
+    }
+    ++b->occupes;
+    return s;
+}
+
+void* Reserve::prend(const void* voisin) noexcept
+{
+    if (Bloc* b = voisin ? bloc_de(voisin) : nullptr)
+        if (void* s = prend_dans(b))
+            return s;
+    while (!avec_place_.empty()) {
+        Bloc* b = avec_place_.back();
+        if (void* s = prend_dans(b))
+            return s;
+        b->dans_liste = false;
+        avec_place_.pop_back();
+    }
+    void* memoire = std::aligned_alloc(TAILLE_BLOC, TAILLE_BLOC);
+    if (!memoire)
+        return nullptr;
+    Bloc* b = new (memoire) Bloc{this};
+    try {
+        blocs_.insert(std::upper_bound(blocs_.begin(), blocs_.end(), b), b);
+        // Room for every block: `rend` never has to grow the list.
+        avec_place_.reserve(blocs_.size());
+        avec_place_.push_back(b);
+    } catch (...) {
+        blocs_.erase(std::remove(blocs_.begin(), blocs_.end(), b), blocs_.end());
+        b->~Bloc();
+        std::free(memoire);
+        return nullptr;
+    }
+    b->dans_liste = true;
+    return prend_dans(b);
+}
+
+void Reserve::rend(void* slot) noexcept
+{
+    if (!slot)
+        return;
+    Bloc* b = bloc_de(slot);
+    *static_cast<void**>(slot) = b->libre;
+    b->libre = slot;
+    --b->occupes;
+    if (!b->dans_liste) {
+        avec_place_.push_back(b); // within the capacity reserved for every block
+        b->dans_liste = true;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The members of a list by rank, for loops that draw a rank, then strike or
+// move that member: a Fenwick tree over the members' slots, in logarithmic
+// time per draw however large the list. Members may leave from anywhere and
+// arrive first (the slots run last rank first, so an arrival is one more
+// slot); the list itself is changed by the caller, in step.
+
+#include <vector>
+
+#include "model/liste.h"
+
+class RangsMembres {
+public:
+    // The members of `l` as they stand now (moves its cursor).
+    explicit RangsMembres(Liste& l);
+
+    // The member of rank r (0 is the first), 0 <= r < nombre().
+    Maillon* membre(int r) const { return slots_[slot(r)]; }
+    // Member of rank r leaves.
+    void retire(int r);
+    // `m` arrives first.
+    void ajoute_en_tete(Maillon* m);
+    int nombre() const { return presents_; }
+
+private:
+    std::size_t slot(int r) const;
+    int somme(std::size_t n) const; // members present in the first n slots
+
+    std::vector<Maillon*> slots_;
+    std::vector<int> arbre_; // arbre_[i]: members present in slots (i - lowbit(i), i], 1-based
+    int presents_ = 0;
+};

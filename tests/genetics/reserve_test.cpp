@@ -1,0 +1,58 @@
+#include "genetics/reserve.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+std::uintptr_t bloc(const void* p) { return reinterpret_cast<std::uintptr_t>(p) / Reserve::TAILLE_BLOC; }
+} // namespace
+
+TEST(Reserve, SlotsAreDistinctAlignedAndReusedWithoutNewBlocks)
+{
+    Reserve r(600);
+    std::vector<void*> pris;
+    for (int i = 0; i < 1000; ++i) {
+        void* p = r.prend();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        std::memset(p, i & 0xFF, 600); // a slot is wholly the caller's
+        EXPECT_TRUE(r.contient(p));
+        pris.push_back(p);
+    }
+    EXPECT_EQ(std::set<void*>(pris.begin(), pris.end()).size(), pris.size());
+    const std::size_t blocs = r.blocs();
+    EXPECT_LE(blocs, 1000 * 608 / (Reserve::TAILLE_BLOC - 64) + 1);
+    // Steady state: as many back as taken, and no new block.
+    for (int tour = 0; tour < 5; ++tour) {
+        for (std::size_t i = tour; i < pris.size(); i += 2)
+            r.rend(pris[i]);
+        for (std::size_t i = tour; i < pris.size(); i += 2)
+            pris[i] = r.prend();
+    }
+    EXPECT_EQ(r.blocs(), blocs);
+    int local = 0;
+    EXPECT_FALSE(r.contient(&local));
+}
+
+TEST(Reserve, ASlotAskedNextToAnotherComesFromItsBlockWhenThereIsRoom)
+{
+    Reserve r(1000);
+    std::vector<void*> pris;
+    for (int i = 0; i < 400; ++i)
+        pris.push_back(r.prend());
+    ASSERT_GE(r.blocs(), 3u);
+    void* voisin = pris[10];
+    r.rend(pris[11]);
+    r.rend(pris.back()); // the last block now has room too, and was seen last
+    void* p = r.prend(voisin);
+    EXPECT_EQ(bloc(p), bloc(voisin));
+    // A full block: any other.
+    void* q = r.prend(voisin);
+    EXPECT_NE(bloc(q), bloc(voisin));
+    int etranger = 0;
+    EXPECT_NE(r.prend(&etranger), nullptr);
+}
