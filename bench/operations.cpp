@@ -34,8 +34,8 @@ struct Contexte {
         }
         p = std::make_unique<Parametres>(nom);
         installe_parametres(p.get());
-        table_genes = TableGenes{};
-        table_genes.declare();
+        table_genes() = TableGenes{};
+        table_genes().declare();
         seme(1);
     }
     std::unique_ptr<Parametres> p;

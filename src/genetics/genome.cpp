@@ -13,7 +13,7 @@ int ValeurLocus::calcule_etat() const
 {
     if (locus < 0 || locus >= Genome::NB_LOCI)
         erreur("875483378");
-    int max = table_genes.valeur_max(locus);
+    int max = table_genes().valeur_max(locus);
     exprime = valeur > max / 2 ? 1 : 0;
     fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
     return fort;
@@ -75,15 +75,15 @@ void Genome::impose_gene(int locus, int b, int c)
         valeur = 0;
     if (tire_dans(100) < c)
         valeur = 1;
-    remplit_champ(table_genes.debut(locus), table_genes.fin(locus), valeur);
+    remplit_champ(table_genes().debut(locus), table_genes().fin(locus), valeur);
 }
 
 void Genome::champ_invalide() { erreur("0339494490"); }
 
 float Genome::distance_temoin(const Genome& autre) const
 {
-    int locus = table_genes.locus_du_gene(GENE_TEMOIN);
-    return distance(autre, table_genes.debut(locus), table_genes.fin(locus));
+    int locus = table_genes().locus_du_gene(GENE_TEMOIN);
+    return distance(autre, table_genes().debut(locus), table_genes().fin(locus));
 }
 
 void Genome::croisement(const Genome& a, const Genome& b)
@@ -126,7 +126,7 @@ void Genome::croisement(const Genome& a, const Genome& b)
 void Genome::expression()
 {
     for (int n = 0; n < NB_LOCI; ++n) {
-        loci[n].valeur = valeur_champ(table_genes.debut(n), table_genes.fin(n));
+        loci[n].valeur = valeur_champ(table_genes().debut(n), table_genes().fin(n));
         loci[n].etat(1);
     }
 }

@@ -5,6 +5,7 @@
 #include "genetics/genome.h"
 #include "genetics/optimisation.h"
 #include "run/aleatoire.h"
+#include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 
@@ -45,8 +46,7 @@ const Rangee& rangee(int y) { return rangees[COTE - y]; }
 
 bool dans_grille(int x, int y) { return x >= 1 && x <= COTE && y >= 1 && y <= COTE; }
 
-int compteurs[COTE + 1][COTE + 1]; // [x][y], cells 1..10
-int precedent = DROITE;
+thread_local constinit Etat etat{};
 
 } // namespace
 
@@ -69,7 +69,7 @@ Marche marche(const Genome& g, bool trace)
 {
     Marche r;
     std::FILE* fichier = nullptr;
-    if (trace && !(fichier = std::fopen("bestsol.sol", "w")))
+    if (trace && !(fichier = std::fopen(chemin_sortie("bestsol.sol").c_str(), "w")))
         erreur("erreur ouverture bestsol.dat");
     int x = 0, y = 0;
     int i = 0;
@@ -83,9 +83,9 @@ Marche marche(const Genome& g, bool trace)
                 ++r.bosses;
                 m = tire_dans(4);
             } else {
-                if ((m - precedent + 4) % 4 == 2)
+                if ((m - etat.precedent + 4) % 4 == 2)
                     ++r.demi_tours;
-                precedent = m;
+                etat.precedent = m;
             }
             if (!bloque(x, y, m)) {
                 static constexpr int dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
@@ -94,9 +94,9 @@ Marche marche(const Genome& g, bool trace)
             }
             // The step out of the maze ends beyond the grid, on no counter.
             if (dans_grille(x, y)) {
-                r.encombrement += compteurs[x][y];
-                if (compteurs[x][y] < parametres().parametre(1))
-                    ++compteurs[x][y];
+                r.encombrement += etat.compteurs[x][y];
+                if (etat.compteurs[x][y] < parametres().parametre(1))
+                    ++etat.compteurs[x][y];
             }
         }
         if (fichier)
@@ -118,7 +118,7 @@ Marche marche(const Genome& g, bool trace)
 
 void dessine(const Genome& g)
 {
-    std::FILE* f = std::fopen("best.sol", "w");
+    std::FILE* f = std::fopen(chemin_sortie("best.sol").c_str(), "w");
     if (!f)
         erreur("erreur ouverture best.sol");
     static const char fleches[] = {'>', '^', '<', 'v'};
@@ -134,15 +134,17 @@ void dessine(const Genome& g)
     std::fclose(f);
 }
 
+Etat& etat_du_fil() { return etat; }
+
 void raz_passages()
 {
-    for (auto& colonne : compteurs)
+    for (auto& colonne : etat.compteurs)
         for (int& n : colonne)
             n = 0;
 }
 
-int passages(int x, int y) { return dans_grille(x, y) ? compteurs[x][y] : 0; }
-int mouvement_precedent() { return precedent; }
-void fixe_mouvement_precedent(int m) { precedent = m; }
+int passages(int x, int y) { return dans_grille(x, y) ? etat.compteurs[x][y] : 0; }
+int mouvement_precedent() { return etat.precedent; }
+void fixe_mouvement_precedent(int m) { etat.precedent = m; }
 
 } // namespace labyrinthe

@@ -37,6 +37,15 @@ Marche marche(const Genome& g, bool trace);
 // "best.sol": the maze with the genome's move arrows.
 void dessine(const Genome& g);
 
+// What walks leave for the next ones: the year's crowding counters and the
+// last accepted move. A run owns one; the run being computed on a thread
+// lends it to that thread's walks.
+struct Etat {
+    int compteurs[COTE + 1][COTE + 1] = {}; // [x][y], cells 1..10
+    int precedent = DROITE;
+};
+Etat& etat_du_fil();
+
 // The year's crowding counters back to 0.
 void raz_passages();
 int passages(int x, int y);

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int RESSOURCES_PAR_AN = 5;
-int ressources_restantes[256];
+thread_local constinit EtatOptimiseur etat{};
 
 int compte_uns(const Genome& g)
 {
@@ -25,8 +25,8 @@ int sinus_avec_ressources(const Genome& g)
 {
     int a = lit_bits(g, 0, 8);
     int f = fonction_sinus(a);
-    if (ressources_restantes[a] > 0) {
-        --ressources_restantes[a];
+    if (etat.ressources[a] > 0) {
+        --etat.ressources[a];
         return f;
     }
     return f / 10;
@@ -53,7 +53,9 @@ int fonction_sinus(int a)
     return static_cast<int>(s * s * (255 - a) * 3 / 255 * 100);
 }
 
-int ressources(int a) { return ressources_restantes[a]; }
+EtatOptimiseur& optimiseur_du_fil() { return etat; }
+
+int ressources(int a) { return etat.ressources[a]; }
 
 Evaluation evalue(const Genome& g, bool trace)
 {
@@ -107,7 +109,7 @@ void remise_annuelle()
         labyrinthe::raz_passages();
         break;
     case 1:
-        for (int& r : ressources_restantes)
+        for (int& r : etat.ressources)
             r = RESSOURCES_PAR_AN;
         break;
     case 2:

@@ -32,6 +32,14 @@ int montre_meilleur(const Genome& g);
 // every value of the three-humped function gets 5 full-paying resources.
 void remise_annuelle();
 
+// What the three-humped function's evaluations keep from one to the next
+// within a year (the maze keeps its own). A run owns one; the run being
+// computed on a thread lends it to that thread.
+struct EtatOptimiseur {
+    int ressources[256] = {};
+};
+EtatOptimiseur& optimiseur_du_fil();
+
 // The three-humped function without its resource limit.
 int fonction_sinus(int a);
 // Test support: the resources left to value a this year.

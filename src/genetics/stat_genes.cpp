@@ -47,7 +47,7 @@ void StatGenes::finalise(int n)
         double variance = sommes[l][1] / n - m * m;
         // Rounding can leave a tiny negative variance when all values are equal.
         double ecart = variance > 0 ? std::sqrt(variance) : 0.0;
-        double max = table_genes.valeur_max(l);
+        double max = table_genes().valeur_max(l);
         sommes[l][0] = max != 0 ? m / max : 0.0;
         sommes[l][1] = max != 0 ? ecart / max : 0.0;
     }

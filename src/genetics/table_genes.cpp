@@ -7,7 +7,15 @@
 #include "run/erreur.h"
 #include "run/parametres.h"
 
-TableGenes table_genes;
+thread_local constinit TableGenes* detail::table_installee = nullptr;
+
+TableGenes& detail::table_par_defaut()
+{
+    thread_local TableGenes par_defaut;
+    return par_defaut;
+}
+
+void installe_table_genes(TableGenes* t) { detail::table_installee = t; }
 
 namespace {
 
@@ -91,9 +99,9 @@ int valeur_locus(const Genome& g, int locus)
     return g.loci[locus].valeur;
 }
 
-int max_gene(const Genome&, int type) { return table_genes.valeur_max(table_genes.locus_du_gene(type)); }
+int max_gene(const Genome&, int type) { return table_genes().valeur_max(table_genes().locus_du_gene(type)); }
 
-bool gene_actif(const Genome& g, int type) { return locus_actif(g, table_genes.locus_du_gene(type)); }
+bool gene_actif(const Genome& g, int type) { return locus_actif(g, table_genes().locus_du_gene(type)); }
 
 bool locus_actif(const Genome& g, int locus)
 {
@@ -112,7 +120,7 @@ void affiche_loci(const Genome& g)
 {
     Affichage& a = affichage();
     for (int l = 0; l < TableGenes::NB_LOCI; ++l) {
-        a.texte(table_genes.nom(l));
+        a.texte(table_genes().nom(l));
         a.texte(".");
         a.entier(g.loci[l].valeur);
         a.texte(".");

@@ -53,8 +53,19 @@ private:
     [[noreturn]] static void locus_inconnu();
 };
 
-// The run's one gene table, in its start state until `declare`.
-extern TableGenes table_genes;
+// The gene table of the run computed on this thread; a default one, in its
+// start state, when no run installed its own. Read by the rules' inner
+// loops, hence inline.
+namespace detail {
+extern thread_local constinit TableGenes* table_installee;
+TableGenes& table_par_defaut();
+} // namespace detail
+inline TableGenes& table_genes()
+{
+    TableGenes* t = detail::table_installee;
+    return t ? *t : detail::table_par_defaut();
+}
+void installe_table_genes(TableGenes* t);
 
 // Gene types read by the model's rules.
 enum TypeGene {
@@ -72,7 +83,7 @@ enum TypeGene {
 
 // Reads by gene type on a genome's decoded loci.
 int valeur_locus(const Genome& g, int locus);
-inline int valeur_gene(const Genome& g, int type) { return g.loci[table_genes.locus_du_gene(type)].valeur; }
+inline int valeur_gene(const Genome& g, int type) { return g.loci[table_genes().locus_du_gene(type)].valeur; }
 int max_gene(const Genome& g, int type);
 bool gene_actif(const Genome& g, int type);
 bool locus_actif(const Genome& g, int locus);

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/tirages.h"
 
@@ -13,7 +14,7 @@ const char* const FICHIER_ALLIANCES = "alliance.gaj";
 
 std::FILE* ouvre_alliances(const char* mode)
 {
-    std::FILE* f = std::fopen(FICHIER_ALLIANCES, mode);
+    std::FILE* f = std::fopen(chemin_sortie(FICHIER_ALLIANCES).c_str(), mode);
     if (!f)
         erreur("erreur ouverture alliance.gaj");
     return f;

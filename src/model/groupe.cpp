@@ -111,9 +111,9 @@ void Groupe::statistiques(short avec_distances)
             if (p.aff_distance && avec_distances) {
                 m->distance_moyenne = 0;
                 if (temoin_debut < 0) {
-                    int locus = table_genes.locus_du_gene(GENE_TEMOIN);
-                    temoin_debut = table_genes.debut(locus);
-                    temoin_fin = table_genes.fin(locus);
+                    int locus = table_genes().locus_du_gene(GENE_TEMOIN);
+                    temoin_debut = table_genes().debut(locus);
+                    temoin_fin = table_genes().fin(locus);
                 }
                 // Every member, in list order, without lending the cursor.
                 for (Maillon* autre = tete.lien; autre->lien; autre = autre->lien)
@@ -182,7 +182,8 @@ void Groupe::trie(int selection)
         int seau;
         Individu* membre;
     };
-    static std::vector<Place> places;
+    // Scratch space kept between calls; one per thread, as runs may live on several.
+    thread_local std::vector<Place> places;
     places.clear();
     if (premier())
         do {
@@ -304,8 +305,8 @@ void Groupe::vieillissement()
     const Parametres& p = parametres();
     int bonus = 0;
     if (p.scenario == 6 && nombre > 0) {
-        int l = table_genes.locus_du_gene(GENE_FAVORABLE);
-        int max = table_genes.valeur_max(l);
+        int l = table_genes().locus_du_gene(GENE_FAVORABLE);
+        int max = table_genes().valeur_max(l);
         double moyenne = stat_genes.somme(l) / nombre;
         bonus = max != 0 ? static_cast<int>(p.parametre(2) * (moyenne / max)) : 0;
     }

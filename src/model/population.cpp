@@ -366,7 +366,7 @@ std::vector<std::string> Population::noms_courbes()
         return noms;
     }
     auto gene = [](int k) {
-        const std::string& nom = table_genes.nom(k);
+        const std::string& nom = table_genes().nom(k);
         return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
     };
     std::size_t c = 0;

@@ -4,11 +4,17 @@
 
 #include "run/erreur.h"
 
+namespace {
+thread_local constinit Affichage* installe = nullptr;
+}
+
 Affichage& affichage()
 {
-    static Affichage a;
-    return a;
+    thread_local Affichage par_defaut;
+    return installe ? *installe : par_defaut;
 }
+
+void installe_affichage(Affichage* a) { installe = a; }
 
 void Affichage::texte(std::string_view s)
 {

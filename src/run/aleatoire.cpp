@@ -1,17 +1,17 @@
 #include "run/aleatoire.h"
 
 #include <chrono>
+#include <utility>
 #include <unistd.h>
 
 // In its seed-1 state from the start, before any code runs.
-constinit Pcg32 detail::generateur{1};
-constinit long long detail::tirages = 0;
-constinit bool detail::script_en_cours = false;
+thread_local constinit EtatTirages detail::tirages_du_fil{};
+thread_local constinit bool detail::script_en_cours = false;
 
 namespace {
 
-std::deque<int> script;
-int scripts_actifs = 0;
+thread_local std::deque<int> script;
+thread_local int scripts_actifs = 0;
 
 } // namespace
 
@@ -31,11 +31,11 @@ void tire_octets(unsigned char* destination, int n, int decalage)
         return;
     }
     // A local copy: the writes through bytes cannot touch it.
-    Pcg32 g = detail::generateur;
+    Pcg32 g = detail::tirages_du_fil.generateur;
     for (int i = 0; i < n; ++i)
         destination[i] = static_cast<unsigned char>((g.suivant() >> 17) >> decalage);
-    detail::generateur = g;
-    detail::tirages += n;
+    detail::tirages_du_fil.generateur = g;
+    detail::tirages_du_fil.tirages += n;
 }
 
 void saute_tirages(int n)
@@ -46,19 +46,19 @@ void saute_tirages(int n)
         return;
     }
     // Runs skip the same count again and again (a genome's length).
-    static int n_connu = -1;
-    static std::uint64_t increment_connu = 0;
-    static Pcg32::Saut saut;
-    if (n != n_connu || detail::generateur.increment() != increment_connu) {
-        saut = detail::generateur.saut(static_cast<std::uint64_t>(n));
+    thread_local int n_connu = -1;
+    thread_local std::uint64_t increment_connu = 0;
+    thread_local Pcg32::Saut saut;
+    if (n != n_connu || detail::tirages_du_fil.generateur.increment() != increment_connu) {
+        saut = detail::tirages_du_fil.generateur.saut(static_cast<std::uint64_t>(n));
         n_connu = n;
-        increment_connu = detail::generateur.increment();
+        increment_connu = detail::tirages_du_fil.generateur.increment();
     }
-    detail::generateur.saute(saut);
-    detail::tirages += n;
+    detail::tirages_du_fil.generateur.saute(saut);
+    detail::tirages_du_fil.tirages += n;
 }
 
-void seme(std::uint32_t graine) { detail::generateur.seme(graine); }
+void seme(std::uint32_t graine) { detail::tirages_du_fil.generateur.seme(graine); }
 
 std::uint32_t graine_horloge()
 {
@@ -71,7 +71,7 @@ std::uint32_t graine_horloge()
     return static_cast<std::uint32_t>(m & 0x7FFFFFFFu);
 }
 
-long long tirages_effectues() { return detail::tirages; }
+long long tirages_effectues() { return detail::tirages_du_fil.tirages; }
 
 ScriptTirages::ScriptTirages(std::initializer_list<int> valeurs)
 {
@@ -95,3 +95,7 @@ void ScriptTirages::ajoute(int valeur)
 }
 
 int ScriptTirages::restants() const { return static_cast<int>(script.size()); }
+
+EchangeTirages::EchangeTirages(EtatTirages& etat) : etat_(etat) { std::swap(etat_, detail::tirages_du_fil); }
+
+EchangeTirages::~EchangeTirages() { std::swap(etat_, detail::tirages_du_fil); }

@@ -64,21 +64,28 @@ private:
     std::uint64_t increment_ = 1;
 };
 
+// A run's generator and its count of draws. Each run owns one; the run
+// being computed on a thread lends it to that thread's draws (`EchangeTirages`).
+struct EtatTirages {
+    Pcg32 generateur{1};
+    long long tirages = 0;
+};
+
 namespace detail {
-// The generator and its bookkeeping, here so that a draw is inlined.
-extern Pcg32 generateur;
-extern long long tirages;
-extern bool script_en_cours; // scripted draws are waiting
+// The draws of this thread, here so that a draw is inlined.
+extern thread_local constinit EtatTirages tirages_du_fil;
+extern thread_local constinit bool script_en_cours; // scripted draws are waiting
 int tire_scripte();
 } // namespace detail
 
 // One draw, 0 to 32767.
 inline int tire()
 {
-    ++detail::tirages;
+    EtatTirages& e = detail::tirages_du_fil;
+    ++e.tirages;
     if (detail::script_en_cours) [[unlikely]]
         return detail::tire_scripte();
-    return static_cast<int>(detail::generateur.suivant() >> 17);
+    return static_cast<int>(e.generateur.suivant() >> 17);
 }
 
 // A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
@@ -100,8 +107,21 @@ void seme(std::uint32_t graine);
 // `graine` value to replay the run.
 std::uint32_t graine_horloge();
 
-// Number of draws made since the program started (scripted ones included).
+// Number of draws made on this thread's generator (scripted ones included).
 long long tirages_effectues();
+
+// Lends `etat` to this thread's draws for its lifetime, then takes it back
+// with what the draws did to it.
+class EchangeTirages {
+public:
+    explicit EchangeTirages(EtatTirages& etat);
+    ~EchangeTirages();
+    EchangeTirages(const EchangeTirages&) = delete;
+    EchangeTirages& operator=(const EchangeTirages&) = delete;
+
+private:
+    EtatTirages& etat_;
+};
 
 // Test support: while a script is active, draws are taken from its queue
 // first; once it is empty the generator takes over again.

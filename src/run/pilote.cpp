@@ -6,12 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "genetics/table_genes.h"
 #include "model/population.h"
-#include "output/journal.h"
-#include "output/sauvegarde.h"
-#include "output/stockage.h"
-#include "run/aleatoire.h"
 #include "run/aide.h"
 #include "run/erreur.h"
 #include "run/ligne_commande.h"
@@ -20,18 +15,10 @@
 
 namespace {
 
-// The run's objects. None is destroyed at exit except through `termine`:
-// their destructors write the run's files.
-Parametres* le_parametres = nullptr;
-std::unique_ptr<Trace> la_trace; // the display link lives until the process ends
-Stockage* le_stockage = nullptr;
-Population* la_population = nullptr;
-Sauvegarde* le_photographe = nullptr;
-int convergence_courante = 0;
-
-// Share of the population in the middle state of locus 1 that counts as
-// converged, in percent.
-constexpr int SEUIL_CONVERGENCE = 95;
+// The program's run, and its installation on the main thread, between
+// `initialise` and `termine`.
+std::unique_ptr<Simulation> la_simulation;
+std::unique_ptr<Simulation::Portee> sa_portee;
 
 // A progress line on a terminal, at most a few times a second.
 void montre_progression(bool fin)
@@ -44,8 +31,10 @@ void montre_progression(bool fin)
     if (!fin && maintenant - derniere < std::chrono::milliseconds(200))
         return;
     derniere = maintenant;
-    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", le_parametres->annee, le_parametres->nb_periodes_de_vie,
-                 la_population ? la_population->effectif : 0);
+    const Parametres& p = parametres();
+    Population* population = population_courante();
+    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", p.annee, p.nb_periodes_de_vie,
+                 population ? population->effectif : 0);
     if (fin)
         std::fputc('\n', stderr);
 }
@@ -72,86 +61,29 @@ std::string nom_de_base(const std::string& argument)
 }
 
 
-int compteur_convergence() { return convergence_courante; }
+int compteur_convergence() { return la_simulation ? la_simulation->compteur_convergence() : 0; }
 
-Population* population_courante() { return la_population; }
+Simulation* simulation_courante() { return la_simulation.get(); }
+
+Population* population_courante() { return la_simulation ? la_simulation->population() : nullptr; }
 
 int initialise(const std::string& nom_base)
 {
-    le_parametres = new Parametres(nom_base + ".tso");
-    installe_parametres(le_parametres);
+    auto parametres = std::make_unique<Parametres>(nom_base + ".tso");
     if (drapeau_erreur)
         return 0;
-    // Refused before any run file is touched.
-    if (le_parametres->taille_max_de_groupe <= 0)
-        erreur(MESSAGE_TAILLE_GROUPE);
-
-    la_trace = std::make_unique<Trace>(nom_base, le_parametres->niveau_affichage);
-    installe_trace(la_trace.get());
-    la_trace->fixe_periode(le_parametres->aff_periode, 1);
-
-    le_stockage = new Stockage(nom_base + ".tsd");
-    installe_stockage(le_stockage);
-    if (drapeau_erreur)
-        return 0;
-    le_stockage->regle_periode(le_parametres->sauve_periode);
-
-    const std::uint32_t graine =
-        le_parametres->graine_donnee ? static_cast<std::uint32_t>(le_parametres->graine) : graine_horloge();
-    seme(graine);
-    std::printf("graine %u\n", graine);
-    std::fflush(stdout);
-
-    table_genes.declare();
-    le_parametres->annee_suivante();
-    la_population = new Population(le_parametres->taille_max_population);
-    la_trace->nomme_courbes(Population::noms_courbes());
-
-    le_photographe = new Sauvegarde();
-    le_photographe->regle_periode(le_parametres->photo_periode);
-    installe_photographe(le_photographe);
+    la_simulation = std::make_unique<Simulation>(std::move(parametres), nom_base);
+    sa_portee = std::make_unique<Simulation::Portee>(*la_simulation);
     return 1 - drapeau_erreur;
 }
 
-int etape(int mode)
-{
-    if (drapeau_erreur)
-        return -1;
-    if (mode == 3) {
-        la_population->prend_photo(1);
-        return 0;
-    }
-    if (mode != 0 && le_parametres->fin_atteinte())
-        return 2;
-    le_parametres->annee_suivante();
-    if (!la_population->une_annee())
-        return -1;
-
-    const int milieu = la_population->stat_genes.compte(1, 0);
-    if (static_cast<long long>(milieu) * 100 / (la_population->effectif + 1) >= SEUIL_CONVERGENCE)
-        ++convergence_courante;
-    else
-        convergence_courante = 0;
-    if (le_parametres->convergence != 0 && convergence_courante > le_parametres->convergence)
-        return 2;
-    return mode;
-}
+int etape(int mode) { return la_simulation ? la_simulation->etape(mode) : -1; }
 
 Bilan termine()
 {
-    delete la_population;
-    la_population = nullptr;
-    Bilan bilan;
-    bilan.journal_ecrit = consigne_parametres(*le_parametres);
-    delete le_parametres;
-    le_parametres = nullptr;
-    delete le_stockage;
-    installe_stockage(nullptr);
-    le_stockage = nullptr;
-    bilan.images = le_photographe->images_ecrites();
-    delete le_photographe;
-    installe_photographe(nullptr);
-    le_photographe = nullptr;
+    Bilan bilan = la_simulation->termine();
+    sa_portee.reset();
+    la_simulation.reset();
     return bilan;
 }
 

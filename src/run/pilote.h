@@ -1,13 +1,15 @@
 #pragma once
-// The run driver: one command line, one run.
+// The program's driver: one command line, one run.
 //
-// `initialise` builds the run's objects in order, `etape` computes one year
-// at a time, `termine` destroys the objects in order (each destructor writes
-// its part of the output files). With a display level above 4 the main
-// window's timer calls `etape`; at 4 or below `tessara_main` drives it in a
-// plain loop (a headless run).
+// `initialise` builds the program's run (a `Simulation`) and installs it on
+// the main thread until `termine`, `etape` computes one year at a time,
+// `termine` ends it (each part writes its files). With a display level above
+// 4 the main window's timer calls `etape`; at 4 or below `tessara_main`
+// drives it in a plain loop (a headless run).
 
 #include <string>
+
+#include "run/simulation.h"
 
 // Base name of the run files from the command line: "tessara" without an
 // argument, else the argument's file name up to its first '.' (leading dots
@@ -20,18 +22,14 @@ int initialise(const std::string& nom_base);
 // genome picture only. Returns 2 at the end, -1 when the run stopped for good.
 int etape(int mode);
 
-// What the end of a run wrote, besides the curve file.
-struct Bilan {
-    bool journal_ecrit = false; // a line in "tessara.mem"
-    int images = 0;             // genome pictures written as BMP files
-};
 Bilan termine();
 
 // Number of consecutive years that met the convergence test.
 int compteur_convergence();
 
-class Population;
-// The run's population between `initialise` and `termine`, else null.
+// The program's run between `initialise` and `termine`, else null.
+Simulation* simulation_courante();
+// Its population, else null.
 Population* population_courante();
 
 // The program: options (-h/--help, --version), then at most one argument.

@@ -7,7 +7,7 @@
 #include "run/erreur.h"
 
 namespace {
-int compteurs[2] = {0, 0};
+thread_local constinit Numeros numeros{};
 }
 
 int numero(int indice, int raz)
@@ -15,9 +15,11 @@ int numero(int indice, int raz)
     if (indice != 0 && indice != 1)
         return -1;
     if (raz)
-        compteurs[indice] = -1;
-    return ++compteurs[indice];
+        numeros.compteurs[indice] = -1;
+    return ++numeros.compteurs[indice];
 }
+
+Numeros& numeros_du_fil() { return numeros; }
 
 int bruit(int valeur, int amplitude)
 {

@@ -6,6 +6,13 @@
 // index other than 0 and 1 gives -1.
 int numero(int indice, int raz);
 
+// The two counters of a run; the run being computed on a thread lends its
+// own to that thread's `numero`.
+struct Numeros {
+    int compteurs[2] = {0, 0};
+};
+Numeros& numeros_du_fil();
+
 // `valeur` blurred by a random percentage within +/- `amplitude`. An
 // amplitude of 100 or more, or below 0, is fatal ("amplitude de bruit").
 int bruit(int valeur, int amplitude);

@@ -7,14 +7,14 @@ const char* const MESSAGE_SANS_AFFICHAGE =
 
 namespace {
 OuvreFenetre ouverture = nullptr;
-Trace* installee = nullptr;
+thread_local constinit Trace* installee = nullptr;
 } // namespace
 
 void enregistre_ouverture_fenetre(OuvreFenetre ouvre) { ouverture = ouvre; }
 
 Trace& trace()
 {
-    static Trace sans_fenetre;
+    thread_local Trace sans_fenetre;
     return installee ? *installee : sans_fenetre;
 }
 

@@ -64,6 +64,7 @@ private:
     FenetreTrace* fenetre_ = nullptr; // lives until the process exits
 };
 
-// The run's display link; a headless one until the run driver installs its own.
+// The display link of the run computed on this thread; a headless one until
+// a run installs its own.
 Trace& trace();
 void installe_trace(Trace* t);

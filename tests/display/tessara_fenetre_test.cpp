@@ -31,7 +31,7 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
                                                 {"nombre_max_enfant", 600}, {"age_max", 5}, {"accident", -200},
                                                 {"aff_score_max", 1}, {"graine", 2}}));
     ecrit_fichier("tessara.mem", "");
-    table_genes = TableGenes{};
+    table_genes() = TableGenes{};
     installe_fenetre_simulateur();
 
     std::vector<int> annees_vues;
@@ -111,7 +111,7 @@ TEST_F(TessaraFenetre, EveryWayToQuitEndsTheRunWithSuccessAndCompleteFiles)
         ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 3},
                                                     {"taille_max_population", 50}, {"graine", 2}}));
         ecrit_fichier("tessara.mem", "");
-        table_genes = TableGenes{};
+        table_genes() = TableGenes{};
         installe_fenetre_simulateur();
         // Windows of earlier runs would keep the application alive when the
         // main window closes; a real run has no other.

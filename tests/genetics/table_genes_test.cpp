@@ -12,27 +12,27 @@ using TableGenes_ = TestDansDossier;
 TEST_F(TableGenes_, LaysGenesSideBySideInLocusOrder)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"surface_gene", 8}});
-    EXPECT_EQ(table_genes.nom(0), "sexe");
-    EXPECT_EQ(table_genes.debut(0), 0);
-    EXPECT_EQ(table_genes.fin(0), 0);
-    EXPECT_EQ(table_genes.nom(1), "temoin");
-    EXPECT_EQ(table_genes.debut(1), 1);
-    EXPECT_EQ(table_genes.fin(1), 8);
-    EXPECT_EQ(table_genes.nom(2), "emetteur1");
-    EXPECT_EQ(table_genes.debut(2), 9);
-    EXPECT_EQ(table_genes.fin(2), 16);
+    EXPECT_EQ(table_genes().nom(0), "sexe");
+    EXPECT_EQ(table_genes().debut(0), 0);
+    EXPECT_EQ(table_genes().fin(0), 0);
+    EXPECT_EQ(table_genes().nom(1), "temoin");
+    EXPECT_EQ(table_genes().debut(1), 1);
+    EXPECT_EQ(table_genes().fin(1), 8);
+    EXPECT_EQ(table_genes().nom(2), "emetteur1");
+    EXPECT_EQ(table_genes().debut(2), 9);
+    EXPECT_EQ(table_genes().fin(2), 16);
     EXPECT_EQ(g->longueur_genome, 17);
     for (int l = 3; l < 7; ++l) {
-        EXPECT_EQ(table_genes.nom(l), "");
-        EXPECT_EQ(table_genes.debut(l), 0);
-        EXPECT_EQ(table_genes.fin(l), 0);
+        EXPECT_EQ(table_genes().nom(l), "");
+        EXPECT_EQ(table_genes().debut(l), 0);
+        EXPECT_EQ(table_genes().fin(l), 0);
     }
-    EXPECT_EQ(table_genes.locus_du_gene(GENE_EMETTEUR1), 2);
-    EXPECT_FATAL(table_genes.locus_du_gene(GENE_COALITION), "gene non declare: 18\n");
-    EXPECT_FATAL(table_genes.locus_du_gene(19), "gene non declare: 19\n");
-    EXPECT_FATAL(table_genes.nom(7), "44606439\n");
-    EXPECT_FATAL(table_genes.debut(7), "76672028645\n");
-    EXPECT_FATAL(table_genes.fin(-1), "76672028645\n");
+    EXPECT_EQ(table_genes().locus_du_gene(GENE_EMETTEUR1), 2);
+    EXPECT_FATAL(table_genes().locus_du_gene(GENE_COALITION), "gene non declare: 18\n");
+    EXPECT_FATAL(table_genes().locus_du_gene(19), "gene non declare: 19\n");
+    EXPECT_FATAL(table_genes().nom(7), "44606439\n");
+    EXPECT_FATAL(table_genes().debut(7), "76672028645\n");
+    EXPECT_FATAL(table_genes().fin(-1), "76672028645\n");
 }
 
 TEST_F(TableGenes_, GenomeLengthLimits)
@@ -55,14 +55,14 @@ TEST_F(TableGenes_, OptimisationModeDeclaresTemoinOverTheWholeGenome)
     for (auto [evaluation, longueur] : {std::pair{0, 200}, {1, 8}, {2, 100}}) {
         GenesDeTest g({{"evaluation", evaluation}});
         EXPECT_EQ(g->longueur_genome, longueur);
-        EXPECT_EQ(table_genes.nom(0), "temoin");
-        EXPECT_EQ(table_genes.fin(0), longueur - 1);
-        EXPECT_EQ(table_genes.locus_du_gene(GENE_TEMOIN), 0);
+        EXPECT_EQ(table_genes().nom(0), "temoin");
+        EXPECT_EQ(table_genes().fin(0), longueur - 1);
+        EXPECT_EQ(table_genes().locus_du_gene(GENE_TEMOIN), 0);
     }
     ParametresDeTest p;
     p->locus[2] = 4; // only a hand-made record can hold loci in this mode
-    table_genes = TableGenes{};
-    EXPECT_FATAL(table_genes.declare(), "0386458000");
+    table_genes() = TableGenes{};
+    EXPECT_FATAL(table_genes().declare(), "0386458000");
 }
 
 TEST_F(TableGenes_, ValeurMaxFollowsInterpgen)
@@ -70,14 +70,14 @@ TEST_F(TableGenes_, ValeurMaxFollowsInterpgen)
     Cles cles = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"surface_gene", 8}};
     {
         GenesDeTest g(cles);
-        EXPECT_EQ(table_genes.valeur_max(1), 255);
-        EXPECT_EQ(table_genes.valeur_max(0), 1);
-        EXPECT_EQ(table_genes.valeur_max(5), 1); // an empty locus covers bit 0
+        EXPECT_EQ(table_genes().valeur_max(1), 255);
+        EXPECT_EQ(table_genes().valeur_max(0), 1);
+        EXPECT_EQ(table_genes().valeur_max(5), 1); // an empty locus covers bit 0
     }
     cles.push_back({"interpgen", 1});
     GenesDeTest g(cles);
-    EXPECT_EQ(table_genes.valeur_max(1), 7);
-    EXPECT_EQ(table_genes.valeur_max(0), 0);
+    EXPECT_EQ(table_genes().valeur_max(1), 7);
+    EXPECT_EQ(table_genes().valeur_max(0), 0);
 }
 
 TEST_F(TableGenes_, WithNeitherModeNothingIsDeclaredAndDecodingStops)

@@ -39,7 +39,7 @@ protected:
         tout.insert(tout.end(), cles.begin(), cles.end());
         ecrit_fichier("run.tso", texte_parametres(tout));
         ecrit_fichier("tessara.mem", "");
-        table_genes = TableGenes{};
+        table_genes() = TableGenes{};
         ASSERT_EQ(initialise("run"), 1);
     }
     void TearDown() override

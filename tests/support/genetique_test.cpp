@@ -4,8 +4,8 @@
 
 GenesDeTest::GenesDeTest(const Cles& cles) : p(cles)
 {
-    table_genes = TableGenes{};
-    table_genes.declare();
+    table_genes() = TableGenes{};
+    table_genes().declare();
 }
 
 int tirage_pour(int indice, int n) { return static_cast<int>((static_cast<long long>(indice) * 32768 + n - 1) / n); }

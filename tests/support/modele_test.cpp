@@ -17,9 +17,9 @@ void fixe_bits(Individu& i, const std::string& bits, int debut)
 
 void fixe_gene(Individu& i, int type, int v)
 {
-    const int locus = table_genes.locus_du_gene(type);
-    const int debut = table_genes.debut(locus);
-    const int fin = table_genes.fin(locus);
+    const int locus = table_genes().locus_du_gene(type);
+    const int debut = table_genes().debut(locus);
+    const int fin = table_genes().fin(locus);
     if (parametres().interpgen) {
         for (int b = debut; b <= fin; ++b)
             i.genome.bits[b] = b - debut < v ? 1 : 0;

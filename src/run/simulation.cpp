@@ -1,0 +1,146 @@
+#include "run/simulation.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "model/population.h"
+#include "output/journal.h"
+#include "output/sauvegarde.h"
+#include "output/stockage.h"
+#include "run/dossier.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+#include "run/trace.h"
+
+namespace {
+
+// Share of the population in the middle state of locus 1 that counts as
+// converged, in percent.
+constexpr int SEUIL_CONVERGENCE = 95;
+
+// The run whose state this thread holds, if any.
+thread_local constinit Simulation* active = nullptr;
+
+} // namespace
+
+Simulation::Portee::Portee(Simulation& s) : simulation_(&s), precedente_(active)
+{
+    if (precedente_ == &s) {
+        simulation_ = nullptr;
+        return;
+    }
+    if (precedente_)
+        precedente_->echange_etat(false);
+    s.echange_etat(true);
+    active = &s;
+}
+
+Simulation::Portee::~Portee()
+{
+    if (!simulation_)
+        return;
+    simulation_->echange_etat(false);
+    active = precedente_;
+    if (precedente_)
+        precedente_->echange_etat(true);
+}
+
+void Simulation::echange_etat(bool installe)
+{
+    // Values the thread's draws and walks work on in place are swapped; the
+    // rest is reached through pointers, installed while this run is active.
+    std::swap(tirages_, detail::tirages_du_fil);
+    std::swap(numeros_, numeros_du_fil());
+    std::swap(labyrinthe_, labyrinthe::etat_du_fil());
+    std::swap(optimiseur_, optimiseur_du_fil());
+    installe_parametres(installe ? parametres_.get() : nullptr);
+    installe_trace(installe ? trace_.get() : nullptr);
+    installe_stockage(installe ? stockage_.get() : nullptr);
+    installe_photographe(installe ? photographe_.get() : nullptr);
+    installe_affichage(installe ? &affichage_ : nullptr);
+    installe_table_genes(installe ? &table_genes_ : nullptr);
+    installe_dossier_sortie(installe ? &dossier_ : nullptr);
+}
+
+Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
+                       std::optional<std::uint32_t> graine, bool annonce_graine)
+    : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>())
+{
+    Portee portee(*this);
+    Parametres& p = *parametres_;
+    // Refused before any run file is touched.
+    if (p.taille_max_de_groupe <= 0)
+        erreur(MESSAGE_TAILLE_GROUPE);
+
+    trace_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
+    installe_trace(trace_.get());
+    trace_->fixe_periode(p.aff_periode, 1);
+
+    stockage_ = std::make_unique<Stockage>(nom_base + ".tsd");
+    installe_stockage(stockage_.get());
+    stockage_->regle_periode(p.sauve_periode);
+
+    graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine) : graine_horloge();
+    seme(graine_);
+    if (annonce_graine) {
+        std::printf("graine %u\n", graine_);
+        std::fflush(stdout);
+    }
+
+    table_genes_.declare();
+    p.annee_suivante();
+    population_ = std::make_unique<Population>(p.taille_max_population);
+    trace_->nomme_courbes(Population::noms_courbes());
+
+    photographe_ = std::make_unique<Sauvegarde>();
+    photographe_->regle_periode(p.photo_periode);
+    installe_photographe(photographe_.get());
+}
+
+Simulation::~Simulation()
+{
+    if (population_)
+        termine();
+}
+
+int Simulation::etape(int mode)
+{
+    Portee portee(*this);
+    if (drapeau_erreur || !population_)
+        return -1;
+    if (mode == 3) {
+        population_->prend_photo(1);
+        return 0;
+    }
+    Parametres& p = *parametres_;
+    if (mode != 0 && p.fin_atteinte())
+        return 2;
+    p.annee_suivante();
+    if (!population_->une_annee())
+        return -1;
+
+    const int milieu = population_->stat_genes.compte(1, 0);
+    if (static_cast<long long>(milieu) * 100 / (population_->effectif + 1) >= SEUIL_CONVERGENCE)
+        ++convergence_;
+    else
+        convergence_ = 0;
+    if (p.convergence != 0 && convergence_ > p.convergence)
+        return 2;
+    return mode;
+}
+
+Bilan Simulation::termine()
+{
+    Portee portee(*this);
+    Bilan bilan;
+    if (!population_)
+        return bilan;
+    population_.reset();
+    bilan.journal_ecrit = consigne_parametres(*parametres_);
+    stockage_.reset();
+    installe_stockage(nullptr);
+    bilan.images = photographe_->images_ecrites();
+    photographe_.reset();
+    installe_photographe(nullptr);
+    return bilan;
+}

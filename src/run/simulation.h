@@ -1,0 +1,104 @@
+#pragma once
+// One run and everything it has: its parameters, its run state, its
+// generator, its gene table, its population, its outputs (curve file,
+// genome pictures, run log, text display), its display link and the
+// directory its files go to.
+//
+// Several runs may live in one process, each stepped in turn or on its own
+// thread: a run lends its state to the thread computing it for the length of
+// each call (`Portee`), so that the model's rules, which read the run they
+// belong to through `parametres()`, `tire()`, `table_genes()`..., read this
+// one.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "genetics/labyrinthe.h"
+#include "genetics/optimisation.h"
+#include "genetics/table_genes.h"
+#include "output/affichage.h"
+#include "run/aleatoire.h"
+#include "run/tirages.h"
+
+class Parametres;
+class Population;
+class Sauvegarde;
+class Stockage;
+class Trace;
+
+// What the end of a run wrote, besides the curve file.
+struct Bilan {
+    bool journal_ecrit = false; // a line in "tessara.mem"
+    int images = 0;             // genome pictures written as BMP files
+};
+
+class Simulation {
+public:
+    // Builds the run from its parameters: display link, curve file
+    // "`nom_base`.tsd", generator seeded with `graine` (else the parameters'
+    // `graine`, else the clock), gene table, founders. Files it names itself
+    // go to `dossier` ("" : the current directory). The seed in use is
+    // printed on standard output when `annonce_graine`.
+    Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier = "",
+               std::optional<std::uint32_t> graine = {}, bool annonce_graine = true);
+    // Ends the run as `termine` does when it was not ended yet.
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // One yearly step; see the run modes in the window's contract:
+    // 0 one year, no year limit; 1 and 2 year limit then one year; 3 a forced
+    // genome picture only. Returns 2 at the end (year limit or convergence),
+    // -1 when the run stopped for good (died out, or a fatal error).
+    int etape(int mode);
+    // Destroys the run's objects in order (each writes its part of the
+    // files); the run can do nothing more.
+    Bilan termine();
+
+    const Parametres& parametres() const { return *parametres_; }
+    Parametres& parametres() { return *parametres_; }
+    // Null once the run ended.
+    Population* population() { return population_.get(); }
+    Trace& trace() { return *trace_; }
+    std::uint32_t graine() const { return graine_; }
+    int compteur_convergence() const { return convergence_; }
+    const std::string& dossier() const { return dossier_; }
+    bool terminee() const { return !population_; }
+
+    // Lends the run's state to the calling thread until its end; nested
+    // scopes of the same run do nothing.
+    class Portee {
+    public:
+        explicit Portee(Simulation& s);
+        ~Portee();
+        Portee(const Portee&) = delete;
+        Portee& operator=(const Portee&) = delete;
+
+    private:
+        Simulation* simulation_;
+        Simulation* precedente_;
+    };
+
+private:
+    // Swaps the run's values with the thread's and installs the run's
+    // objects (`installe`) or the thread's defaults.
+    void echange_etat(bool installe);
+
+    std::string dossier_;
+    std::unique_ptr<Parametres> parametres_;
+    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Stockage> stockage_;
+    std::unique_ptr<Population> population_;
+    std::unique_ptr<Sauvegarde> photographe_;
+    TableGenes table_genes_;
+    Affichage affichage_;
+    // Swapped with the thread's while the run is computed there.
+    EtatTirages tirages_;
+    Numeros numeros_;
+    labyrinthe::Etat labyrinthe_;
+    EtatOptimiseur optimiseur_;
+    std::uint32_t graine_ = 0;
+    int convergence_ = 0;
+};
