@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "genetics/reserve.h"
 #include "genetics/optimisation.h"
@@ -27,10 +28,15 @@ int part_du_gene(int valeur, const Individu& i, int type)
 
 namespace {
 
-// Never destroyed: an individual may outlive every static object.
+thread_local constinit Reserve* reserve_installee = nullptr;
+
+// The reserve of the run computed on this thread, else the thread's own,
+// never destroyed: an individual may outlive every static object.
 Reserve& reserve()
 {
-    static Reserve& r = *new Reserve(sizeof(Individu));
+    if (reserve_installee)
+        return *reserve_installee;
+    thread_local Reserve& r = *new Reserve(sizeof(Individu));
     return r;
 }
 
@@ -50,6 +56,10 @@ void* alloue(std::size_t taille, const void* voisin) noexcept
 }
 
 } // namespace
+
+std::unique_ptr<Reserve> Individu::nouvelle_reserve() { return std::make_unique<Reserve>(sizeof(Individu)); }
+
+void Individu::installe_reserve(Reserve* r) { reserve_installee = r; }
 
 void* Individu::operator new(std::size_t taille)
 {

@@ -3,11 +3,14 @@
 // read and write, and its patron/follower record.
 
 #include <cstddef>
+#include <memory>
 #include <new>
 
 #include "genetics/genome.h"
 #include "model/disciples.h"
 #include "model/liste.h"
+
+class Reserve;
 
 class Individu : public Maillon {
 public:
@@ -25,6 +28,12 @@ public:
     struct Pres {
         const Individu* voisin;
     };
+    // Individuals live in the reserve of their run (each run has its own:
+    // runs on several threads share nothing), installed while the run is
+    // computed on a thread.
+    static std::unique_ptr<Reserve> nouvelle_reserve();
+    static void installe_reserve(Reserve* r);
+
     static void* operator new(std::size_t taille);
     static void* operator new(std::size_t taille, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t taille, Pres pres) noexcept;

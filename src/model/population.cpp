@@ -46,7 +46,9 @@ Population::Population(int taille)
 
 Population::~Population()
 {
-    bilan();
+    // After a fatal error (an embedded run) nothing more is recorded.
+    if (!drapeau_erreur)
+        bilan();
     if (premier())
         do
             delete static_cast<Groupe*>(retire_courant());
@@ -346,6 +348,35 @@ void Population::trace_courbes()
             t.point_courbe(c++, static_cast<int>(stat_genes.ecart(k) * 100));
 }
 
+namespace {
+std::string nom_du_locus(int k)
+{
+    const std::string& nom = table_genes().nom(k);
+    return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
+}
+} // namespace
+
+std::vector<std::string> Population::noms_colonnes()
+{
+    // Column for column, the choices of bilan (and Groupe::bilan).
+    const Parametres& p = parametres();
+    std::vector<std::string> noms;
+    if (p.simulation == 1) {
+        noms = {"score max", "score moyen"};
+        if (p.aff_distance)
+            noms.push_back("distance");
+        noms.push_back("bosses");
+        noms.push_back("demi_tours");
+        return noms;
+    }
+    for (int k = 0; k < Parametres::NB_LOCI; ++k)
+        if (p.aff_locus[k])
+            noms.push_back(nom_du_locus(k));
+    if (p.aff_distance)
+        noms.push_back("distance");
+    return noms;
+}
+
 std::vector<std::string> Population::noms_courbes()
 {
     // Curve for curve, the choices of trace_courbes.
@@ -365,10 +396,7 @@ std::vector<std::string> Population::noms_courbes()
             nomme(4, "distance");
         return noms;
     }
-    auto gene = [](int k) {
-        const std::string& nom = table_genes().nom(k);
-        return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
-    };
+    auto gene = nom_du_locus;
     std::size_t c = 0;
     if (p.aff_distance)
         nomme(c++, "distance");

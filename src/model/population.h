@@ -39,6 +39,11 @@ public:
     // for the unused ones): "distance", the locus's gene name, "ecart "
     // and the gene name, the optimiser's "score max" and "score moyen".
     static std::vector<std::string> noms_courbes();
+    // The name of each column `bilan` records in a curve data line after the
+    // year count, in order: the locus's gene name and "distance", or the
+    // optimiser's "score max", "score moyen", "distance", "bosses",
+    // "demi_tours".
+    static std::vector<std::string> noms_colonnes();
 
     Groupe* groupe() { return static_cast<Groupe*>(courant()); }
     // The first group (cursor on it), or null.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 
@@ -16,7 +17,7 @@ struct Partie {
     std::string valeurs; // for "tessara.mem"
 };
 
-std::optional<Partie> en_attente;
+thread_local std::optional<Partie> en_attente;
 
 void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
 {
@@ -30,7 +31,7 @@ void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
 
 bool consigne_parametres(const Parametres& p)
 {
-    std::FILE* mem = std::fopen("tessara.mem", "r+");
+    std::FILE* mem = std::fopen(chemin_sortie("tessara.mem").c_str(), "r+");
     // The log is kept only where the user created it: a run without it has
     // still done all its work, so it is no failure.
     if (!mem && errno == ENOENT) {
@@ -43,13 +44,22 @@ bool consigne_parametres(const Parametres& p)
         erreur("\nfichier 'tessara.mem' impossible \x85 ouvrir");
     std::fclose(mem);
     // Only checked here: the header is rewritten with the whole line.
-    std::FILE* sgn = std::fopen("tessara.sgn", "a");
+    std::FILE* sgn = std::fopen(chemin_sortie("tessara.sgn").c_str(), "a");
     if (!sgn)
         erreur("\nfichier 'tessara.sgn' impossible \x85 ouvrir");
     std::fclose(sgn);
 
     Partie partie;
-    colonne(partie, "time", static_cast<long long>(std::time(nullptr)), '\t');
+    for (const auto& [nom, valeur] : champs_parametres(p))
+        colonne(partie, nom, valeur, '\t');
+    en_attente = std::move(partie);
+    return true;
+}
+
+Champs champs_parametres(const Parametres& p)
+{
+    Champs resultat;
+    resultat.emplace_back("time", static_cast<long long>(std::time(nullptr)));
     const std::pair<const char*, int> champs[] = {
         {"accident", p.accident},
         {"age_max", p.age_max},
@@ -79,22 +89,31 @@ bool consigne_parametres(const Parametres& p)
         {"vitalite_min", p.vitalite_min},
     };
     for (const auto& [nom, valeur] : champs)
-        colonne(partie, nom, valeur, '\t');
+        resultat.emplace_back(nom, valeur);
     // Absent free parameters are logged as their stored value, 0.
     for (int i = 1; i <= Parametres::NB_PARAMETRES_LIBRES; ++i)
-        colonne(partie, "p" + std::to_string(i), p.parametre_stocke(i), '\t');
-    en_attente = std::move(partie);
-    return true;
+        resultat.emplace_back("p" + std::to_string(i), p.parametre_stocke(i));
+    return resultat;
+}
+
+Champs champs_moyennes(const std::vector<int>& moyennes)
+{
+    Champs resultat;
+    const int largeur = static_cast<int>(moyennes.size());
+    // Columns 1 .. largeur - 1; lines of the year count alone give m0.
+    for (int c = largeur == 1 ? 0 : 1; c < largeur; ++c)
+        resultat.emplace_back("m" + std::to_string(c), moyennes[c]);
+    return resultat;
 }
 
 void consigne_moyennes(const std::vector<int>& moyennes)
 {
     if (!en_attente)
         return;
-    std::FILE* mem = std::fopen("tessara.mem", "a");
+    std::FILE* mem = std::fopen(chemin_sortie("tessara.mem").c_str(), "a");
     if (!mem)
         erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
-    std::FILE* sgn = std::fopen("tessara.sgn", "w");
+    std::FILE* sgn = std::fopen(chemin_sortie("tessara.sgn").c_str(), "w");
     if (!sgn) {
         std::fclose(mem);
         erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
@@ -102,13 +121,11 @@ void consigne_moyennes(const std::vector<int>& moyennes)
 
     Partie ligne = std::move(*en_attente);
     en_attente.reset();
-    int largeur = static_cast<int>(moyennes.size());
-    // Columns 1 .. largeur - 1; lines of the year count alone give m0.
-    int premiere = largeur == 1 ? 0 : 1;
-    for (int c = premiere; c < largeur; ++c)
-        colonne(ligne, "m" + std::to_string(c), moyennes[c], c + 1 < largeur ? '\t' : '\n');
+    const Champs m = champs_moyennes(moyennes);
+    for (std::size_t c = 0; c < m.size(); ++c)
+        colonne(ligne, m[c].first, m[c].second, c + 1 < m.size() ? '\t' : '\n');
     // No recorded line: no mean, only the line ends.
-    if (largeur == 0) {
+    if (m.empty()) {
         ligne.noms += '\n';
         ligne.valeurs += '\n';
     }

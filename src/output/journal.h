@@ -5,6 +5,8 @@
 // The line is written whole or not at all: the parameter part is checked and
 // kept pending in memory, and written together with the means part.
 
+#include <string>
+#include <utility>
 #include <vector>
 
 class Parametres;
@@ -21,6 +23,13 @@ bool consigne_parametres(const Parametres& p);
 // lines of the year count alone give the single column m0. Without a pending
 // parameter part nothing is written.
 void consigne_moyennes(const std::vector<int>& moyennes);
+
+// The fields of a run log line, by name ("tessara.sgn"'s columns): the
+// parameter part ("time" now, the main parameters, p1..p15) and the means
+// part (m1 .. m(largeur - 1), or m0 alone).
+using Champs = std::vector<std::pair<std::string, long long>>;
+Champs champs_parametres(const Parametres& p);
+Champs champs_moyennes(const std::vector<int>& moyennes);
 
 // Test support: forgets a pending parameter part.
 void oublie_parametres_consignes();

@@ -1,16 +1,17 @@
 #include "output/sauvegarde.h"
 
 #include "output/bmp.h"
+#include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/trace.h"
 
 namespace {
-Sauvegarde* installe = nullptr;
+thread_local constinit Sauvegarde* installe = nullptr;
 } // namespace
 
 Sauvegarde& photographe()
 {
-    static Sauvegarde par_defaut;
+    thread_local Sauvegarde par_defaut;
     return installe ? *installe : par_defaut;
 }
 
@@ -20,6 +21,11 @@ Sauvegarde::Sauvegarde() = default;
 
 Sauvegarde::~Sauvegarde()
 {
+    if (ouvert_ && drapeau_erreur) {
+        // A run freed after a fatal error struck in the middle of a write.
+        std::fclose(fichier_);
+        return;
+    }
     if (ouvert_)
         erreur("fin de programme avec fichier ouvert");
 }
@@ -111,7 +117,7 @@ void Sauvegarde::debut_image(int largeur, int hauteur)
         trace().debut_photo(largeur, hauteur);
         return;
     }
-    cree(periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp");
+    cree(chemin_sortie(periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp"));
     ecrit_entete_bmp(*this, largeur, hauteur);
     ++images_ecrites_;
 }

@@ -67,7 +67,8 @@ protected:
     int images_ecrites_ = 0;
 };
 
-// The run's genome picture writer. A default one (period 1, count 0) serves
-// until the run driver installs its own; installing null goes back to it.
+// The genome picture writer of the run computed on this thread. A default
+// one (period 1, count 0) serves until a run installs its own; installing
+// null goes back to it.
 Sauvegarde& photographe();
 void installe_photographe(Sauvegarde* s);

@@ -7,8 +7,7 @@
 #include "run/erreur.h"
 
 namespace {
-int largeur_lignes = 0;
-Stockage* installe = nullptr;
+thread_local constinit Stockage* installe = nullptr;
 } // namespace
 
 Stockage& stockage()
@@ -19,10 +18,6 @@ Stockage& stockage()
 }
 
 void installe_stockage(Stockage* s) { installe = s; }
-
-int Stockage::largeur() { return largeur_lignes; }
-
-void Stockage::raz_largeur() { largeur_lignes = 0; }
 
 Stockage::Stockage(const std::string& nom)
 {
@@ -35,8 +30,11 @@ Stockage::Stockage(const std::string& nom)
 
 Stockage::~Stockage()
 {
-    moyennes();
-    vide();
+    // After a fatal error (an embedded run) the rescue wrote the lines.
+    if (!drapeau_erreur) {
+        moyennes();
+        vide();
+    }
     // Until the last lines are in the file, a fatal error must still write them.
     retire_sauvetage(cle_sauvetage_);
 }
@@ -55,11 +53,13 @@ void Stockage::stocke(int valeur)
 void Stockage::fin_ligne()
 {
     if (a_faire(0)) {
-        if (largeur_lignes != 0 && largeur_lignes != colonne_)
+        if (largeur_ != 0 && largeur_ != colonne_)
             erreur("Stockage desequilibre");
-        if (largeur_lignes < colonne_)
-            largeur_lignes = colonne_;
+        if (largeur_ < colonne_)
+            largeur_ = colonne_;
         lignes_[nb_lignes_][0] = compte_;
+        if (copie_)
+            copie_->emplace_back(lignes_[nb_lignes_].begin(), lignes_[nb_lignes_].begin() + colonne_);
         ++nb_lignes_;
         colonne_ = 1;
     }
@@ -76,9 +76,9 @@ void Stockage::fin_annee()
 std::string Stockage::texte_ligne(int i) const
 {
     std::string texte;
-    for (int c = 0; c < largeur_lignes; ++c) {
+    for (int c = 0; c < largeur_; ++c) {
         texte += std::to_string(lignes_[i][c]);
-        texte += c + 1 < largeur_lignes ? '\t' : '\n';
+        texte += c + 1 < largeur_ ? '\t' : '\n';
     }
     return texte;
 }
@@ -90,7 +90,7 @@ void Stockage::vide()
     // it in the file.
     std::string lot;
     for (int i = 0; i < nb_lignes_; ++i) {
-        if (largeur_lignes >= NB_COLONNES)
+        if (largeur_ >= NB_COLONNES)
             erreur("erreur stockage");
         lot += texte_ligne(i);
     }
@@ -104,7 +104,7 @@ void Stockage::moyennes()
 {
     // Over every recorded line, written or not; truncated toward zero.
     int total = lignes_ecrites_ + nb_lignes_;
-    int colonnes = largeur_lignes < NB_COLONNES ? largeur_lignes : NB_COLONNES;
+    int colonnes = largeur_ < NB_COLONNES ? largeur_ : NB_COLONNES;
     std::vector<int> m(colonnes, 0);
     for (int c = 0; c < colonnes; ++c)
         m[c] = total ? static_cast<int>(sommes_[c] / total) : 0;
@@ -114,7 +114,7 @@ void Stockage::moyennes()
 void Stockage::sauve_tampon()
 {
     // Lines of 14 columns cannot be written (that is the fatal error itself).
-    if (largeur_lignes <= 0 || largeur_lignes >= NB_COLONNES || nb_lignes_ == 0)
+    if (largeur_ <= 0 || largeur_ >= NB_COLONNES || nb_lignes_ == 0)
         return;
     // Struck while a batch was being prepared in the open file: none of it
     // is there yet, so the lines go to that file without reopening it.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/sauvegarde.h"
 
@@ -35,12 +36,13 @@ public:
     // or not, handed to the run log.
     void moyennes();
 
-    // Columns of every line, fixed by the first recorded line; shared by the
-    // process.
-    static int largeur();
-    static void raz_largeur();
+    // Columns of every line, fixed by the first recorded line.
+    int largeur() const { return largeur_; }
 
     int nb_lignes() const { return nb_lignes_; }
+    // When set, every recorded line is also appended there (year count
+    // first), for a reader of the whole run.
+    void garde_lignes(std::vector<std::vector<int>>* copie) { copie_ = copie; }
     int lignes_ecrites() const { return lignes_ecrites_; }
 
 private:
@@ -54,9 +56,11 @@ private:
     int lignes_ecrites_ = 0;
     int nb_lignes_ = 0;
     int colonne_ = 1;
+    int largeur_ = 0;
     int cle_sauvetage_ = 0;
+    std::vector<std::vector<int>>* copie_ = nullptr;
 };
 
-// The run's curve data file, installed by the run driver.
+// The curve data file of the run computed on this thread, installed by the run.
 Stockage& stockage();
 void installe_stockage(Stockage* s);

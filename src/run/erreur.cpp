@@ -1,27 +1,31 @@
 #include "run/erreur.h"
 
+#include <atomic>
 #include <cstdio>
+#include <utility>
+
+#include "run/dossier.h"
 #include <cstdlib>
 #include <map>
 
-int drapeau_erreur = 0;
+thread_local int drapeau_erreur = 0;
 
 namespace {
 
 PresentateurErreur presentateur_courant = nullptr;
 
-std::map<int, std::function<void()>>& sauvetages()
-{
-    static std::map<int, std::function<void()>> hooks;
-    return hooks;
-}
+thread_local std::map<int, std::function<void()>> hooks_du_fil;
 
-int prochaine_cle = 1;
-bool en_cours = false;
+std::map<int, std::function<void()>>& sauvetages() { return hooks_du_fil; }
+
+// Keys are unique in the process: a run may move from thread to thread.
+std::atomic<int> prochaine_cle{1};
+thread_local bool en_cours = false;
+thread_local int en_exceptions = 0;
 
 void consigne(const std::string& message, const char* detail)
 {
-    if (std::FILE* f = std::fopen("tessara.err", "a")) {
+    if (std::FILE* f = std::fopen(chemin_sortie("tessara.err").c_str(), "a")) {
         std::fprintf(f, "%s\n%s\n", message.c_str(), detail ? detail : "");
         std::fclose(f);
     }
@@ -40,12 +44,24 @@ int enregistre_sauvetage(std::function<void()> sauvetage)
 
 void retire_sauvetage(int cle) { sauvetages().erase(cle); }
 
+void echange_sauvetages(Sauvetages& s)
+{
+    std::swap(s.hooks, hooks_du_fil);
+    std::swap(s.drapeau, drapeau_erreur);
+}
+
+ErreursEnExceptions::ErreursEnExceptions() { ++en_exceptions; }
+
+ErreursEnExceptions::~ErreursEnExceptions() { --en_exceptions; }
+
 void erreur(const std::string& message, const char* detail, void* parent)
 {
     // An error raised while a rescue hook runs is only logged: the hooks are
     // not run twice and the process still ends.
     if (en_cours) {
         consigne(message, detail);
+        if (en_exceptions)
+            throw ErreurFatale{message, detail ? detail : ""};
         std::_Exit(1);
     }
     en_cours = true;
@@ -55,8 +71,17 @@ void erreur(const std::string& message, const char* detail, void* parent)
     consigne(message, detail);
     auto hooks = std::move(sauvetages());
     sauvetages().clear();
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
-        it->second();
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+        try {
+            it->second();
+        } catch (const ErreurFatale&) {
+            // Logged already; the other hooks still run.
+        }
+    }
     std::fflush(nullptr);
+    if (en_exceptions) {
+        en_cours = false;
+        throw ErreurFatale{message, detail ? detail : ""};
+    }
     std::_Exit(1);
 }

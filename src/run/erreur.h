@@ -6,11 +6,13 @@
 // ends with status 1 without unwinding anything.
 
 #include <functional>
+#include <map>
 #include <string>
 
-// 1 once a fatal error has begun; the yearly step reads it first so that a
-// timer tick delivered while the error box is open does nothing.
-extern int drapeau_erreur;
+// 1 once a fatal error has begun in the run computed on this thread; the
+// yearly step reads it first so that a timer tick delivered while the error
+// box is open does nothing.
+extern thread_local int drapeau_erreur;
 
 // Shows the message box. Registered by the display layer when it creates the
 // main window; the core never knows about widgets. `parent` is whatever the
@@ -20,9 +22,37 @@ void enregistre_presentateur(PresentateurErreur presentateur);
 
 // Work that must still happen when a fatal error ends the process, such as
 // writing the curve lines already recorded. Hooks run once, newest first,
-// after the error is logged. The returned key removes the hook again.
+// after the error is logged. The returned key removes the hook again. Hooks
+// belong to the run computed on this thread (see `Sauvetages`): an error
+// rescues that run only.
 int enregistre_sauvetage(std::function<void()> sauvetage);
 void retire_sauvetage(int cle);
+
+// A run's rescue hooks and error flag. A run owns one and lends it to the
+// thread computing it (swapped with the thread's own).
+struct Sauvetages {
+    std::map<int, std::function<void()>> hooks;
+    int drapeau = 0;
+};
+void echange_sauvetages(Sauvetages& s);
+
+// A fatal error met while an ErreursEnExceptions lives on the thread.
+struct ErreurFatale {
+    std::string message;
+    std::string detail;
+};
+
+// While one lives on the thread, a fatal error is logged and its run rescued
+// as usual, then thrown as ErreurFatale instead of ending the process: an
+// embedding program gets it back at its boundary. The run it struck is left
+// with its error flag set, to be freed without writing more.
+class ErreursEnExceptions {
+public:
+    ErreursEnExceptions();
+    ~ErreursEnExceptions();
+    ErreursEnExceptions(const ErreursEnExceptions&) = delete;
+    ErreursEnExceptions& operator=(const ErreursEnExceptions&) = delete;
+};
 
 [[noreturn]] void erreur(const std::string& message, const char* detail = nullptr, void* parent = nullptr);
 inline void erreur(const std::string& message, const std::string& detail, void* parent = nullptr)

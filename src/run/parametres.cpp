@@ -41,7 +41,7 @@ bool lit_entier(std::string_view t, std::size_t& i, int& valeur)
 
 } // namespace
 
-Parametres* detail::parametres_installes = nullptr;
+thread_local constinit Parametres* detail::parametres_installes = nullptr;
 
 void installe_parametres(Parametres* p) { detail::parametres_installes = p; }
 
@@ -85,7 +85,26 @@ void Parametres::lit(const std::string& chemin)
         erreur("erreur ouverture", chemin);
     std::stringstream tampon;
     tampon << f.rdbuf();
-    const std::string contenu = tampon.str();
+    lit_texte(tampon.str());
+}
+
+std::unique_ptr<Parametres> Parametres::depuis_texte(const std::string& contenu)
+{
+    std::unique_ptr<Parametres> p(new Parametres());
+    p->lit_texte(contenu);
+    return p;
+}
+
+void Parametres::verifie_cle(const std::string& cle, int valeur)
+{
+    // Until the reader has its table of keys: the key must at least read back.
+    int lu = 0;
+    if (!lit_cle(cle + " " + std::to_string(valeur) + "\n", cle, lu, false) || lu != valeur)
+        erreur("Erreur fich config : " + cle);
+}
+
+void Parametres::lit_texte(const std::string& contenu)
+{
 
     auto obligatoire = [&](const char* cle, int& champ) { lit_cle(contenu, cle, champ, true); };
     auto optionnel = [&](const std::string& cle, int& champ) {

@@ -4,6 +4,7 @@
 // A parameter file is made of lines "key value"; the first line that starts
 // with a key decides its value. Every field keeps the name of its key.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ public:
 
     // Reads `chemin`; an unreadable file or a missing mandatory key is fatal.
     explicit Parametres(const std::string& chemin);
+    // Reads the text of a parameter file, with the same checks.
+    static std::unique_ptr<Parametres> depuis_texte(const std::string& contenu);
+    // Whether `cle` = `valeur` may stand in a parameter file; fatal, with
+    // the reader's message, when not.
+    static void verifie_cle(const std::string& cle, int valeur);
 
     // Looks `cle` up in the text of a parameter file. 1 when found with an
     // integer after it (stored in `destination`); 0 when absent and optional
@@ -63,16 +69,18 @@ public:
     int graine_donnee = 0;
 
 private:
+    Parametres() = default;
     void lit(const std::string& chemin);
+    void lit_texte(const std::string& contenu);
 
 private:
     [[noreturn]] static void parametre_absent();
 };
 
-// The run's parameters, installed by the run driver (or a test). Read on
-// every rule of the model, hence inline.
+// The parameters of the run computed on this thread, installed by the run
+// (or a test). Read on every rule of the model, hence inline.
 namespace detail {
-extern Parametres* parametres_installes;
+extern thread_local constinit Parametres* parametres_installes;
 }
 inline Parametres& parametres() { return *detail::parametres_installes; }
 void installe_parametres(Parametres* p);

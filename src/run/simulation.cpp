@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "genetics/individu.h"
+#include "genetics/reserve.h"
 #include "model/population.h"
 #include "output/journal.h"
 #include "output/sauvegarde.h"
@@ -53,6 +55,7 @@ void Simulation::echange_etat(bool installe)
     std::swap(numeros_, numeros_du_fil());
     std::swap(labyrinthe_, labyrinthe::etat_du_fil());
     std::swap(optimiseur_, optimiseur_du_fil());
+    echange_sauvetages(sauvetages_);
     installe_parametres(installe ? parametres_.get() : nullptr);
     installe_trace(installe ? trace_.get() : nullptr);
     installe_stockage(installe ? stockage_.get() : nullptr);
@@ -60,13 +63,34 @@ void Simulation::echange_etat(bool installe)
     installe_affichage(installe ? &affichage_ : nullptr);
     installe_table_genes(installe ? &table_genes_ : nullptr);
     installe_dossier_sortie(installe ? &dossier_ : nullptr);
+    Individu::installe_reserve(installe ? reserve_.get() : nullptr);
 }
 
 Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
                        std::optional<std::uint32_t> graine, bool annonce_graine)
-    : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>())
+    : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>()),
+      reserve_(Individu::nouvelle_reserve())
 {
     Portee portee(*this);
+    try {
+        construit(nom_base, graine, annonce_graine);
+    } catch (...) {
+        // A fatal error thrown to an embedding program: the parts made so
+        // far are freed while the run is still lent to this thread.
+        libere();
+        throw;
+    }
+}
+
+void Simulation::libere()
+{
+    population_.reset();
+    stockage_.reset();
+    photographe_.reset();
+}
+
+void Simulation::construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine)
+{
     Parametres& p = *parametres_;
     // Refused before any run file is touched.
     if (p.taille_max_de_groupe <= 0)
@@ -99,8 +123,46 @@ Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string
 
 Simulation::~Simulation()
 {
+    Portee portee(*this);
+    if (drapeau_erreur) {
+        // The recorded lines were written when the error struck; each part
+        // sees the flag and writes nothing more.
+        libere();
+        return;
+    }
     if (population_)
         termine();
+}
+
+void Simulation::garde_resume()
+{
+    if (stockage_)
+        stockage_->garde_lignes(&lignes_);
+}
+
+std::vector<std::string> Simulation::colonnes_resume()
+{
+    Portee portee(*this);
+    std::vector<std::string> noms = Population::noms_colonnes();
+    noms.insert(noms.begin(), "annee");
+    return noms;
+}
+
+std::vector<int> Simulation::moyennes_resume() const
+{
+    std::vector<int> moyennes;
+    if (lignes_.empty())
+        return moyennes;
+    moyennes.assign(lignes_.front().size(), 0);
+    for (std::size_t c = 0; c < moyennes.size(); ++c) {
+        long long somme = 0;
+        for (const auto& l : lignes_)
+            somme += c < l.size() ? l[c] : 0;
+        moyennes[c] = static_cast<int>(somme / static_cast<long long>(lignes_.size()));
+    }
+    // The curve file's means never count the year count: its mean is 0.
+    moyennes[0] = 0;
+    return moyennes;
 }
 
 int Simulation::etape(int mode)

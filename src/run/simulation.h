@@ -14,16 +14,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "genetics/labyrinthe.h"
 #include "genetics/optimisation.h"
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
 #include "run/aleatoire.h"
+#include "run/erreur.h"
 #include "run/tirages.h"
 
 class Parametres;
 class Population;
+class Reserve;
 class Sauvegarde;
 class Stockage;
 class Trace;
@@ -43,7 +46,8 @@ public:
     // printed on standard output when `annonce_graine`.
     Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier = "",
                std::optional<std::uint32_t> graine = {}, bool annonce_graine = true);
-    // Ends the run as `termine` does when it was not ended yet.
+    // Ends the run as `termine` does when it was not ended yet; after a fatal
+    // error (see ErreursEnExceptions) frees everything without writing more.
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -67,6 +71,16 @@ public:
     const std::string& dossier() const { return dossier_; }
     bool terminee() const { return !population_; }
 
+    // The yearly summary as the curve file records it: from now on every
+    // recorded line is also kept, for `lignes_resume`.
+    void garde_resume();
+    // "annee", then the name of each recorded statistic.
+    std::vector<std::string> colonnes_resume();
+    const std::vector<std::vector<int>>& lignes_resume() const { return lignes_; }
+    // Means of each column over the kept lines, truncated, as the run log
+    // gives them.
+    std::vector<int> moyennes_resume() const;
+
     // Lends the run's state to the calling thread until its end; nested
     // scopes of the same run do nothing.
     class Portee {
@@ -82,6 +96,10 @@ public:
     };
 
 private:
+    void construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine);
+    // Frees the population and the outputs (they write nothing more after a
+    // fatal error).
+    void libere();
     // Swaps the run's values with the thread's and installs the run's
     // objects (`installe`) or the thread's defaults.
     void echange_etat(bool installe);
@@ -90,6 +108,8 @@ private:
     std::unique_ptr<Parametres> parametres_;
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<Stockage> stockage_;
+    // Before the population: its individuals live there.
+    std::unique_ptr<Reserve> reserve_;
     std::unique_ptr<Population> population_;
     std::unique_ptr<Sauvegarde> photographe_;
     TableGenes table_genes_;
@@ -97,8 +117,10 @@ private:
     // Swapped with the thread's while the run is computed there.
     EtatTirages tirages_;
     Numeros numeros_;
+    Sauvetages sauvetages_;
     labyrinthe::Etat labyrinthe_;
     EtatOptimiseur optimiseur_;
+    std::vector<std::vector<int>> lignes_;
     std::uint32_t graine_ = 0;
     int convergence_ = 0;
 };

@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         TestDansDossier::SetUp();
-        Stockage::raz_largeur();
         oublie_parametres_consignes();
     }
 };
@@ -52,9 +51,9 @@ TEST_F(Stockage_, LinesHoldTheYearCountThenTheValuesOfDueYears)
         EXPECT_EQ(s.ouvert(), 0);
         s.regle_periode(2);
         annees(s, 5);
+        EXPECT_EQ(s.largeur(), 3);
     }
     EXPECT_EQ(lit_fichier("run.tsd"), "0\t0\t0\n2\t20\t-2\n4\t40\t-4\n");
-    EXPECT_EQ(Stockage::largeur(), 3);
 }
 
 TEST_F(Stockage_, YearCountAloneAndPeriodZero)
@@ -65,16 +64,14 @@ TEST_F(Stockage_, YearCountAloneAndPeriodZero)
             s.fin_annee();
     }
     EXPECT_EQ(lit_fichier("seul.tsd"), "0\n1\n2\n");
-
-    Stockage::raz_largeur();
     {
         Stockage s("jamais.tsd");
         s.regle_periode(0);
         annees(s, 4);
         EXPECT_EQ(s.compte(), 4);
+        EXPECT_EQ(s.largeur(), 0);
     }
     EXPECT_EQ(lit_fichier("jamais.tsd"), "");
-    EXPECT_EQ(Stockage::largeur(), 0);
 }
 
 TEST_F(Stockage_, LinesAreWrittenByBatchesOf256WhenTheLastOneCloses)

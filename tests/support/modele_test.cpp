@@ -83,7 +83,6 @@ PhotosDeTest::~PhotosDeTest() { installe_photographe(nullptr); }
 
 CourbesDeTest::CourbesDeTest()
 {
-    Stockage::raz_largeur();
     oublie_parametres_consignes();
     s_ = std::make_unique<Stockage>("test.tsd");
     installe_stockage(s_.get());
@@ -93,7 +92,6 @@ CourbesDeTest::~CourbesDeTest()
 {
     installe_stockage(nullptr);
     s_.reset();
-    Stockage::raz_largeur();
 }
 
 std::vector<std::vector<int>> CourbesDeTest::lignes()

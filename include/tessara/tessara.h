@@ -1,0 +1,133 @@
+#pragma once
+// tessara inside another program: load parameters, run a simulation year by
+// year, read what it records, finish it.
+//
+//     tessara::Parametres p = tessara::Parametres::depuis_fichier("scenario3_echange.tso");
+//     p.fixe("nb_periodes_de_vie", 50);
+//     tessara::Simulation s(p, "runs/a", 7);          // files in runs/a, seed 7
+//     while (s.avance() == tessara::Etat::en_cours) {}
+//     tessara::Resume r = s.resume();                  // column names, one row per recorded year
+//     s.termine();                                     // the curve file and run log completed
+//
+// Each Simulation owns its whole run: several may live in one program, be
+// stepped in turn, or each on its own thread (one thread at a time per
+// simulation). A fatal error of a run (what ends the `tessara` program with
+// status 1) throws `tessara::Erreur` from the call that met it: its message
+// is the one "tessara.err" receives, the lines recorded so far are written
+// as the program would, and the simulation is left in the state
+// `Etat::erreur`, where every call but the readers throws again.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessara {
+
+// A fatal error: the message and its detail, as appended to "tessara.err".
+class Erreur : public std::runtime_error {
+public:
+    Erreur(const std::string& message, const std::string& detail);
+    const std::string& message() const { return message_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string message_;
+    std::string detail_;
+};
+
+// The parameters of a run: the keys of a parameter file, each an integer,
+// with the same defaults and the same checks.
+class Parametres {
+public:
+    // No key given: the defaults (mandatory keys must still be set).
+    Parametres() = default;
+    // Reads a parameter file; throws Erreur when it cannot be read.
+    static Parametres depuis_fichier(const std::string& chemin);
+
+    // Sets `cle`, replacing its earlier value. Throws Erreur (the message of
+    // the parameter file's check) for an unknown key or a refused value.
+    void fixe(const std::string& cle, int valeur);
+    // The value given to `cle`, if any.
+    std::optional<int> valeur(const std::string& cle) const;
+
+    // The parameter file these parameters make.
+    std::string texte() const;
+    // The run's name: the file's name up to its first '.', "tessara" for
+    // parameters set in code.
+    const std::string& nom() const { return nom_; }
+
+private:
+    std::string nom_ = "tessara";
+    std::string texte_fichier_;                      // from depuis_fichier
+    std::vector<std::pair<std::string, int>> cles_; // set in code, they win
+};
+
+// Where a run stands after a step.
+enum class Etat {
+    en_cours,      // more years to compute
+    limite_annees, // `nb_periodes_de_vie` reached
+    convergence,   // the convergence test held long enough
+    eteinte,       // the population died out
+    terminee,      // `termine` was called
+    erreur,        // a fatal error stopped it
+};
+// "en cours", "limite des annees", "convergence", "population eteinte", ...
+const char* nom_etat(Etat e);
+
+// The yearly summary of the years recorded so far, as the curve file holds
+// it: the year count then the recorded statistics.
+struct Resume {
+    std::vector<std::string> colonnes; // "annee", then one name per statistic
+    std::vector<std::vector<int>> lignes;
+};
+
+// The run log's fields, as its line in "tessara.mem" would hold them (names
+// as in "tessara.sgn"); the means are those of the lines recorded so far.
+using Journal = std::vector<std::pair<std::string, long long>>;
+
+// The current population's genomes, one row of bits (0 or 1) per individual.
+struct Genomes {
+    int individus = 0;
+    int bits = 0;                    // genome length
+    std::vector<std::uint8_t> valeurs; // individus x bits, row after row
+};
+
+class Simulation {
+public:
+    // Creates the run: its files go to `dossier` (created when missing); the
+    // curve file is "dossier/NOM.tsd", NOM from the parameter file's name
+    // ("tessara" for parameters set in code). The seed is `graine`, else the
+    // parameters' `graine`, else one from the clock. Headless whatever
+    // `niveau_affichage` says. Throws Erreur.
+    explicit Simulation(const Parametres& parametres, const std::string& dossier = ".",
+                        std::optional<std::uint32_t> graine = std::nullopt);
+    // Finishes the run when it was not (as `termine`), without throwing.
+    ~Simulation();
+    Simulation(Simulation&&) noexcept;
+    Simulation& operator=(Simulation&&) noexcept;
+
+    // Computes up to `annees` years; stops early at the run's end.
+    Etat avance(int annees = 1);
+    // Computes every year left.
+    Etat jusqua_la_fin();
+    // Completes the files (curve file, run log line when "tessara.mem"
+    // exists in the directory); the run computes nothing more.
+    void termine();
+
+    Etat etat() const;
+    int annee() const;
+    std::uint32_t graine() const;
+    Resume resume() const;
+    Journal journal() const;
+    Genomes genomes() const;
+
+private:
+    struct Interne;
+    std::unique_ptr<Interne> interne_;
+};
+
+} // namespace tessara

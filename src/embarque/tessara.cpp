@@ -1,0 +1,263 @@
+// The embedding interface over the run object: each call enters the run
+// (its state lent to the calling thread), turns a fatal error into
+// tessara::Erreur at this boundary, and leaves a failed run unusable.
+
+#include "tessara/tessara.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "genetics/individu.h"
+#include "model/groupe.h"
+#include "model/population.h"
+#include "output/journal.h"
+#include "output/stockage.h"
+#include "run/erreur.h"
+#include "run/parametres.h"
+#include "run/simulation.h"
+
+namespace fs = std::filesystem;
+
+namespace tessara {
+
+namespace {
+
+// Runs `f` with fatal errors thrown as ErreurFatale, turned into Erreur.
+template <class F>
+auto protege(F&& f)
+{
+    ErreursEnExceptions mode;
+    try {
+        return f();
+    } catch (const ErreurFatale& e) {
+        throw Erreur(e.message, e.detail);
+    }
+}
+
+// The file name up to its first '.', as the program names its runs.
+std::string nom_du_fichier(const std::string& chemin)
+{
+    std::string nom = fs::path(chemin).filename().string();
+    std::string::size_type debut = nom.find_first_not_of('.');
+    if (debut == std::string::npos)
+        return "tessara";
+    std::string::size_type fin = nom.find('.', debut);
+    return nom.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
+}
+
+} // namespace
+
+Erreur::Erreur(const std::string& message, const std::string& detail)
+    : std::runtime_error(detail.empty() ? message : message + ": " + detail), message_(message), detail_(detail)
+{
+}
+
+Parametres Parametres::depuis_fichier(const std::string& chemin)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f)
+        throw Erreur("erreur ouverture", chemin);
+    std::stringstream tampon;
+    tampon << f.rdbuf();
+    Parametres p;
+    p.texte_fichier_ = tampon.str();
+    p.nom_ = nom_du_fichier(chemin);
+    protege([&] { return ::Parametres::depuis_texte(p.texte()); });
+    return p;
+}
+
+void Parametres::fixe(const std::string& cle, int valeur)
+{
+    protege([&] { return ::Parametres::verifie_cle(cle, valeur); });
+    for (auto& [c, v] : cles_)
+        if (c == cle) {
+            v = valeur;
+            return;
+        }
+    cles_.emplace_back(cle, valeur);
+}
+
+std::optional<int> Parametres::valeur(const std::string& cle) const
+{
+    for (const auto& [c, v] : cles_)
+        if (c == cle)
+            return v;
+    int v = 0;
+    if (!texte_fichier_.empty() && ::Parametres::lit_cle(texte_fichier_, cle, v, false))
+        return v;
+    return std::nullopt;
+}
+
+std::string Parametres::texte() const
+{
+    // The first line that starts with a key decides: keys set in code first.
+    std::string t;
+    for (const auto& [c, v] : cles_)
+        t += c + " " + std::to_string(v) + "\n";
+    return t + texte_fichier_;
+}
+
+const char* nom_etat(Etat e)
+{
+    switch (e) {
+    case Etat::en_cours: return "en cours";
+    case Etat::limite_annees: return "limite des annees";
+    case Etat::convergence: return "convergence";
+    case Etat::eteinte: return "population eteinte";
+    case Etat::terminee: return "terminee";
+    case Etat::erreur: return "erreur";
+    }
+    return "";
+}
+
+struct Simulation::Interne {
+    std::unique_ptr<::Simulation> run;
+    Etat etat = Etat::en_cours;
+
+    // Runs `f` inside the run; a fatal error leaves the run failed.
+    template <class F>
+    auto dans_le_run(F&& f)
+    {
+        if (etat == Etat::erreur)
+            throw Erreur("simulation inutilisable apres une erreur fatale", "");
+        try {
+            return protege(std::forward<F>(f));
+        } catch (const Erreur&) {
+            etat = Etat::erreur;
+            throw;
+        }
+    }
+};
+
+Simulation::Simulation(const Parametres& parametres, const std::string& dossier, std::optional<std::uint32_t> graine)
+    : interne_(std::make_unique<Interne>())
+{
+    std::error_code ec;
+    fs::create_directories(dossier, ec);
+    if (!fs::is_directory(dossier))
+        throw Erreur("dossier de sortie impossible a creer", dossier);
+    protege([&] {
+        auto p = ::Parametres::depuis_texte(parametres.texte());
+        // A window needs the program's event loop: an embedded run is headless.
+        if (p->niveau_affichage > 4)
+            p->niveau_affichage = 4;
+        const std::string base = (fs::path(dossier) / parametres.nom()).string();
+        interne_->run = std::make_unique<::Simulation>(std::move(p), base, dossier, graine, false);
+        interne_->run->garde_resume();
+        return 0;
+    });
+}
+
+Simulation::~Simulation()
+{
+    if (!interne_ || !interne_->run)
+        return;
+    if (interne_->etat != Etat::erreur) {
+        try {
+            termine();
+        } catch (const Erreur&) {
+        }
+    }
+    // A failed run is freed without writing more: its recorded lines were
+    // written when the error struck.
+    try {
+        protege([&] {
+            interne_->run.reset();
+            return 0;
+        });
+    } catch (const Erreur&) {
+    }
+}
+
+Simulation::Simulation(Simulation&&) noexcept = default;
+Simulation& Simulation::operator=(Simulation&&) noexcept = default;
+
+Etat Simulation::avance(int annees)
+{
+    Interne& i = *interne_;
+    if (i.etat != Etat::en_cours && i.etat != Etat::erreur)
+        return i.etat;
+    return i.dans_le_run([&] {
+        for (int k = 0; k < annees && i.etat == Etat::en_cours; ++k) {
+            const int r = i.run->etape(1);
+            if (r == -1)
+                i.etat = Etat::eteinte;
+            else if (r == 2)
+                i.etat = i.run->parametres().fin_atteinte() ? Etat::limite_annees : Etat::convergence;
+        }
+        return i.etat;
+    });
+}
+
+Etat Simulation::jusqua_la_fin()
+{
+    while (avance(1000) == Etat::en_cours) {
+    }
+    return etat();
+}
+
+void Simulation::termine()
+{
+    Interne& i = *interne_;
+    if (i.etat == Etat::terminee)
+        return;
+    i.dans_le_run([&] {
+        i.run->termine();
+        return 0;
+    });
+    i.etat = Etat::terminee;
+}
+
+Etat Simulation::etat() const { return interne_->etat; }
+
+int Simulation::annee() const { return interne_->run->parametres().annee; }
+
+std::uint32_t Simulation::graine() const { return interne_->run->graine(); }
+
+Resume Simulation::resume() const
+{
+    Resume r;
+    r.colonnes = interne_->run->colonnes_resume();
+    r.lignes = interne_->run->lignes_resume();
+    return r;
+}
+
+Journal Simulation::journal() const
+{
+    ::Simulation& run = *interne_->run;
+    Journal j = champs_parametres(run.parametres());
+    const Journal m = champs_moyennes(run.moyennes_resume());
+    j.insert(j.end(), m.begin(), m.end());
+    return j;
+}
+
+Genomes Simulation::genomes() const
+{
+    ::Simulation& run = *interne_->run;
+    Genomes g;
+    g.bits = run.parametres().longueur_genome;
+    Population* p = run.population();
+    if (!p)
+        return g;
+    ::Simulation::Portee portee(run);
+    // The walk puts every cursor back where it was: the next year starts
+    // from the same state as without it.
+    Maillon* courant = p->courant();
+    if (p->premier())
+        do {
+            Groupe* groupe = p->groupe();
+            Maillon* membre = groupe->courant();
+            if (groupe->premier())
+                do {
+                    const Individu* m = groupe->membre();
+                    g.valeurs.insert(g.valeurs.end(), m->genome.bits, m->genome.bits + g.bits);
+                    ++g.individus;
+                } while (groupe->suivant());
+            groupe->pointe(membre);
+        } while (p->suivant());
+    p->pointe(courant);
+    return g;
+}
+
+} // namespace tessara

@@ -1,0 +1,132 @@
+// The embedding interface: runs of the fixed-seed reference cases made
+// through it, several in one process, interleaved or on threads, leave the
+// very files of runs made alone by the program; a fatal error comes back as
+// an exception and leaves the run unusable but safe.
+
+#include "tessara/tessara.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/dossier_temporaire.h"
+#include "support/fichiers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path references = TESSARA_REFERENCES;
+
+// The run log with the end time (first field of each line) masked.
+std::string sans_heure(const std::string& journal)
+{
+    std::string resultat;
+    for (const auto& l : lignes(journal)) {
+        auto tab = l.find('\t');
+        resultat += "<time>" + (tab == std::string::npos ? std::string() : l.substr(tab)) + "\n";
+    }
+    return resultat;
+}
+
+// A reference case's run, through the interface, in `dossier` (its run log
+// created first, as the reference run had one).
+tessara::Simulation lance(const std::string& cas, const fs::path& dossier)
+{
+    fs::create_directories(dossier);
+    ecrit_fichier((dossier / "tessara.mem").string(), "");
+    auto p = tessara::Parametres::depuis_fichier((references / cas / (cas + ".tso")).string());
+    return tessara::Simulation(p, dossier.string());
+}
+
+// Every file the reference run wrote, byte for byte, and no other.
+void compare_a_la_reference(const std::string& cas, const fs::path& dossier)
+{
+    std::set<std::string> attendus, ecrits;
+    for (const auto& e : fs::directory_iterator(references / cas))
+        if (e.path().extension() != ".tso")
+            attendus.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dossier))
+        ecrits.insert(e.path().filename().string());
+    EXPECT_EQ(ecrits, attendus) << cas;
+    for (const auto& nom : attendus) {
+        std::string attendu = lit_fichier((references / cas / nom).string());
+        std::string ecrit = lit_fichier((dossier / nom).string());
+        if (nom == "tessara.mem") {
+            attendu = sans_heure(attendu);
+            ecrit = sans_heure(ecrit);
+        }
+        EXPECT_TRUE(ecrit == attendu) << cas << ": " << nom << " differs from the reference";
+    }
+}
+
+class Embarque : public TestDansDossier {};
+
+} // namespace
+
+TEST_F(Embarque, TwoExamplesInterleavedYearByYearWriteTheirReferenceFiles)
+{
+    // A social scenario with pictures and alliances, and the maze optimiser.
+    tessara::Simulation a = lance("scenario7_photos", "a");
+    tessara::Simulation b = lance("labyrinthe", "b");
+    tessara::Etat ea = tessara::Etat::en_cours, eb = tessara::Etat::en_cours;
+    while (ea == tessara::Etat::en_cours || eb == tessara::Etat::en_cours) {
+        ea = a.avance();
+        eb = b.avance();
+    }
+    a.termine();
+    b.termine();
+    compare_a_la_reference("scenario7_photos", "a");
+    compare_a_la_reference("labyrinthe", "b");
+}
+
+TEST_F(Embarque, RunsOnThreadsWriteTheirReferenceFiles)
+{
+    const std::vector<std::string> cas = {"scenario3", "scenario4", "bosses", "bits"};
+    std::vector<std::thread> fils;
+    for (const auto& c : cas)
+        fils.emplace_back([c] { lance(c, c).jusqua_la_fin(); });
+    for (auto& f : fils)
+        f.join();
+    for (const auto& c : cas)
+        compare_a_la_reference(c, c);
+}
+
+TEST_F(Embarque, TheSummaryHoldsTheCurveFileAndTheRunLogItsLine)
+{
+    tessara::Simulation s = lance("scenario3", ".");
+    EXPECT_EQ(s.jusqua_la_fin(), tessara::Etat::limite_annees);
+    const int annee = s.annee();
+    const tessara::Genomes g = s.genomes();
+    // The end of the run records one last line: read once it is in.
+    s.termine();
+    const tessara::Resume r = s.resume();
+    const tessara::Journal j = s.journal();
+
+    EXPECT_EQ(r.colonnes.front(), "annee");
+    std::string texte;
+    for (const auto& ligne : r.lignes) {
+        ASSERT_EQ(ligne.size(), r.colonnes.size());
+        for (std::size_t c = 0; c < ligne.size(); ++c)
+            texte += std::to_string(ligne[c]) + (c + 1 < ligne.size() ? "\t" : "\n");
+    }
+    EXPECT_EQ(texte, lit_fichier("scenario3.tsd"));
+
+    std::string noms;
+    for (std::size_t k = 0; k < j.size(); ++k)
+        noms += j[k].first + (k + 1 < j.size() ? "\t" : "\n");
+    EXPECT_EQ(noms, lit_fichier("tessara.sgn"));
+    const auto valeurs = champs(lignes(lit_fichier("tessara.mem")).at(0));
+    ASSERT_EQ(valeurs.size(), j.size());
+    for (std::size_t k = 1; k < j.size(); ++k)
+        EXPECT_EQ(std::to_string(j[k].second), valeurs[k]) << j[k].first;
+
+    const auto p = tessara::Parametres::depuis_fichier((references / "scenario3" / "scenario3.tso").string());
+    EXPECT_EQ(annee, p.valeur("nb_periodes_de_vie"));
+    EXPECT_GT(g.individus, 0);
+    EXPECT_EQ(g.valeurs.size(), static_cast<std::size_t>(g.individus) * static_cast<std::size_t>(g.bits));
+    for (auto bit : g.valeurs)
+        ASSERT_LE(bit, 1);
+}
