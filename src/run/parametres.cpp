@@ -5,9 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "genetics/optimisation.h"
+#include "run/cles_parametres.h"
 #include "run/erreur.h"
 #include "run/trace.h"
 
@@ -39,6 +42,53 @@ bool lit_entier(std::string_view t, std::size_t& i, int& valeur)
     return true;
 }
 
+// Skips the rest of the line at `i`, its line end included.
+void passe_la_ligne(std::string_view t, std::size_t& i)
+{
+    while (i < t.size() && t[i] != '\n')
+        ++i;
+    if (i < t.size())
+        ++i;
+}
+
+// The first word of every line, with what follows it: a value, or none when
+// no integer stands there. Only the first line of a word counts. Built in one
+// pass, so that a file of huge comment lines is read once and not once per key.
+class PremieresLignes {
+public:
+    explicit PremieresLignes(std::string_view t)
+    {
+        std::size_t i = 0;
+        while (true) {
+            while (i < t.size() && blanc(t[i]))
+                ++i;
+            if (i >= t.size())
+                break;
+            std::size_t debut = i;
+            while (i < t.size() && !blanc(t[i]))
+                ++i;
+            std::string_view mot = t.substr(debut, i - debut);
+            // No key is longer than this: longer words are only skipped.
+            if (mot.size() <= 80 && !lignes_.count(mot)) {
+                std::size_t j = i;
+                int valeur = 0;
+                lignes_[mot] = lit_entier(t, j, valeur) ? std::optional<int>(valeur) : std::nullopt;
+            }
+            passe_la_ligne(t, i);
+        }
+    }
+
+    // The value of `cle`; none when absent or not followed by an integer.
+    std::optional<int> valeur(const std::string& cle) const
+    {
+        auto it = lignes_.find(cle);
+        return it == lignes_.end() ? std::nullopt : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, std::optional<int>> lignes_;
+};
+
 } // namespace
 
 Parametres* detail::parametres_installes = nullptr;
@@ -64,10 +114,7 @@ int Parametres::lit_cle(std::string_view t, const std::string& cle, int& destina
             trouve = lit_entier(t, i, valeur);
             break;
         }
-        while (i < t.size() && t[i] != '\n')
-            ++i;
-        if (i < t.size())
-            ++i;
+        passe_la_ligne(t, i);
     }
     if (trouve) {
         destination = valeur;
@@ -86,11 +133,26 @@ void Parametres::lit(const std::string& chemin)
     std::stringstream tampon;
     tampon << f.rdbuf();
     const std::string contenu = tampon.str();
+    const PremieresLignes lignes(contenu);
 
-    auto obligatoire = [&](const char* cle, int& champ) { lit_cle(contenu, cle, champ, true); };
+    // Each value is checked as soon as it is read, so the first refused key
+    // in reading order is the one reported.
+    auto lit_et_verifie = [&](const std::string& cle, int& champ) {
+        std::optional<int> v = lignes.valeur(cle);
+        if (!v)
+            return 0;
+        if (const CleParametre* c = cle_parametre(cle))
+            verifie_valeur(*c, *v);
+        champ = *v;
+        return 1;
+    };
+    auto obligatoire = [&](const char* cle, int& champ) {
+        if (!lit_et_verifie(cle, champ))
+            erreur(std::string("Erreur fich config : ") + cle);
+    };
     auto optionnel = [&](const std::string& cle, int& champ) {
         champ = 0;
-        return lit_cle(contenu, cle, champ, false);
+        return lit_et_verifie(cle, champ);
     };
 
     obligatoire("niveau_affichage", niveau_affichage);
@@ -153,8 +215,6 @@ void Parametres::lit(const std::string& chemin)
             optionnel("aff_corr_" + std::to_string(l + 1) + "_" + std::to_string(c + 1), aff_corr[l][c]);
 
     graine_donnee = optionnel("graine", graine);
-    if (graine_donnee && graine < 0)
-        erreur("Erreur fich config : graine");
 }
 
 int Parametres::parametre(int indice) const
