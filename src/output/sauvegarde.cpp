@@ -1,6 +1,10 @@
 #include "output/sauvegarde.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "output/bmp.h"
+#include "output/ecriture.h"
 #include "run/erreur.h"
 #include "run/trace.h"
 
@@ -33,8 +37,10 @@ void Sauvegarde::cree(const std::string& nom)
     if (ouvert_)
         erreur("creation fichier de sauvegarde deja ouvert");
     fichier_ = std::fopen(nom_.c_str(), "w");
-    if (!fichier_)
+    if (!fichier_) {
+        precise_erreur("fichier '" + nom_ + "' : " + std::strerror(errno));
         erreur("creation fichier de sauvegarde");
+    }
     ouvert_ = 1;
 }
 
@@ -43,8 +49,10 @@ void Sauvegarde::rouvre()
     if (ouvert_)
         erreur("ouverture d'un fichier de sauvegarde deja ouvert");
     fichier_ = std::fopen(nom_.c_str(), "a");
-    if (!fichier_)
+    if (!fichier_) {
+        precise_erreur("fichier '" + nom_ + "' : " + std::strerror(errno));
         erreur("reouverture fichier sauvegarde ");
+    }
     ouvert_ = 1;
 }
 
@@ -52,8 +60,10 @@ void Sauvegarde::ferme()
 {
     force_ = 0;
     if (ouvert_) {
-        std::fclose(fichier_);
+        std::FILE* f = fichier_;
         fichier_ = nullptr;
+        ouvert_ = 0;
+        ferme_verifie(f, nom_, par_lignes_);
     }
     ouvert_ = 0;
 }

@@ -42,7 +42,7 @@ void remplace_fin_erreur(FinErreur fin);
 // in UTF-8 with an explanation of what to change; stderr also says when
 // "tessara.err" could not be written.
 [[noreturn]] void erreur(const std::string& message, const char* detail = nullptr, void* parent = nullptr);
-inline void erreur(const std::string& message, const std::string& detail, void* parent = nullptr)
+[[noreturn]] inline void erreur(const std::string& message, const std::string& detail, void* parent = nullptr)
 {
     erreur(message, detail.c_str(), parent);
 }
