@@ -36,19 +36,23 @@ void echec_ecriture(const std::string& nom, int cause)
     erreur(MESSAGE_ECRITURE, "'" + nom + "': " + std::strerror(cause));
 }
 
-void ferme_verifie(std::FILE* f, const std::string& nom, bool par_lignes)
+void ferme_verifie(std::FILE* f, const std::string& nom, bool par_lignes, int cause)
 {
-    errno = 0;
-    int cause = 0;
-    // A flush after a failed write usually fails again with the reason.
-    if (std::fflush(f) != 0 || std::ferror(f))
+    const bool deja = std::ferror(f) != 0;
+    // errno still holds the reason of a failed write when nothing else
+    // failed since; a flush that fails gives a fresh one.
+    if (!cause && deja)
         cause = cause_courante();
-    if (cause && par_lignes)
-        coupe_a_la_derniere_ligne(fileno(f));
+    errno = 0;
+    if (std::fflush(f) != 0 && !cause)
+        cause = cause_courante();
     if (std::fclose(f) != 0 && !cause)
         cause = cause_courante();
-    if (cause)
-        echec_ecriture(nom, cause);
+    if (!cause)
+        return;
+    if (par_lignes)
+        coupe_a_la_derniere_ligne(nom);
+    echec_ecriture(nom, cause);
 }
 
 void coupe_a_la_derniere_ligne(int fd)
@@ -72,6 +76,15 @@ void coupe_a_la_derniere_ligne(int fd)
         fin = debut;
     }
     (void)!::ftruncate(fd, 0);
+}
+
+void coupe_a_la_derniere_ligne(const std::string& nom)
+{
+    const int fd = ::open(nom.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    coupe_a_la_derniere_ligne(fd);
+    ::close(fd);
 }
 
 int ajoute_d_un_bloc(const std::string& nom, std::string_view texte)

@@ -14,11 +14,14 @@ extern const char* const MESSAGE_ECRITURE;
 
 // Flushes and closes `f`; any write that failed since it was opened (the
 // stream's error flag), or a failed flush or close, is fatal. With `par_lignes`
-// the file is first cut back to its last whole line.
-void ferme_verifie(std::FILE* f, const std::string& nom, bool par_lignes = false);
+// the file is first cut back to its last whole line. `cause` is the reason
+// of a failed write the caller already saw (0 when none).
+void ferme_verifie(std::FILE* f, const std::string& nom, bool par_lignes = false, int cause = 0);
 
-// Cuts the open file `fd` just after its last line end (to 0 without any).
+// Cuts the file just after its last line end (to 0 without any). `fd` must
+// be open for reading and writing.
 void coupe_a_la_derniere_ligne(int fd);
+void coupe_a_la_derniere_ligne(const std::string& nom);
 
 // Appends `texte` to `nom` in a single write: whole or not at all (a short
 // write is undone). 0 on success, -1 when the file cannot be opened, else

@@ -63,7 +63,9 @@ void Sauvegarde::ferme()
         std::FILE* f = fichier_;
         fichier_ = nullptr;
         ouvert_ = 0;
-        ferme_verifie(f, nom_, par_lignes_);
+        const int cause = cause_ecriture_;
+        cause_ecriture_ = 0;
+        ferme_verifie(f, nom_, par_lignes_, cause);
     }
     ouvert_ = 0;
 }
@@ -87,21 +89,24 @@ void Sauvegarde::ecrit_texte(const std::string& s)
 {
     if (!ouvert_)
         erreur("ecriture sur fichier ferme");
-    std::fputs(s.c_str(), fichier_);
+    if (std::fputs(s.c_str(), fichier_) == EOF)
+        retient_echec();
 }
 
 void Sauvegarde::ecrit_entier(int v)
 {
     if (!ouvert_)
         erreur("ecriture sur fichier ferme");
-    std::fprintf(fichier_, "%d", v);
+    if (std::fprintf(fichier_, "%d", v) < 0)
+        retient_echec();
 }
 
 void Sauvegarde::ecrit_octet(int v)
 {
     if (!ouvert_)
         erreur("ecriture sur fichier sauvegarde non ouvert");
-    std::fputc(v & 0xFF, fichier_);
+    if (std::fputc(v & 0xFF, fichier_) == EOF)
+        retient_echec();
 }
 
 void Sauvegarde::ecrit_mot32(int v)
@@ -110,7 +115,14 @@ void Sauvegarde::ecrit_mot32(int v)
         erreur("ecriture sur fichier sauvegarde non ouvert");
     auto u = static_cast<unsigned>(v);
     for (int i = 0; i < 4; ++i)
-        std::fputc((u >> (8 * i)) & 0xFF, fichier_);
+        if (std::fputc((u >> (8 * i)) & 0xFF, fichier_) == EOF)
+            retient_echec();
+}
+
+void Sauvegarde::retient_echec()
+{
+    if (!cause_ecriture_)
+        cause_ecriture_ = errno ? errno : EIO;
 }
 
 void Sauvegarde::debut_image(int largeur, int hauteur)

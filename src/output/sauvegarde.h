@@ -65,6 +65,11 @@ protected:
     int compte_ = 0;
     // A text of whole lines: a failed write cuts it back to its last one.
     bool par_lignes_ = false;
+
+private:
+    // Keeps the reason of the first failed write, reported at `ferme`.
+    void retient_echec();
+    int cause_ecriture_ = 0;
 };
 
 // The run's genome picture writer. A default one (period 1, count 0) serves

@@ -163,7 +163,7 @@ void Stockage::sauve_tampon()
     // Lines of 14 columns cannot be written (that is the fatal error itself).
     if (largeur_lignes <= 0 || largeur_lignes >= NB_COLONNES || nb_lignes_ == 0)
         return;
-    const int fd = ::open(nom_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(nom_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     // Struck while a batch was being written: what of it reached the file
