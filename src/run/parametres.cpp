@@ -132,7 +132,11 @@ void Parametres::lit(const std::string& chemin)
         erreur("erreur ouverture", chemin);
     std::stringstream tampon;
     tampon << f.rdbuf();
-    const std::string contenu = tampon.str();
+    lit_texte(tampon.str());
+}
+
+void Parametres::lit_texte(std::string_view contenu)
+{
     const PremieresLignes lignes(contenu);
 
     // Each value is checked as soon as it is read, so the first refused key

@@ -12,8 +12,14 @@ public:
     static constexpr int NB_PARAMETRES_LIBRES = 15;
     static constexpr int NB_LOCI = 7;
 
-    // Reads `chemin`; an unreadable file or a missing mandatory key is fatal.
+    // Reads `chemin`; an unreadable file, a missing mandatory key or a value
+    // outside its accepted range is fatal.
     explicit Parametres(const std::string& chemin);
+    // Nothing read yet: `lit_texte` fills it.
+    Parametres() = default;
+
+    // Reads the text of a parameter file, as the constructor reads the file.
+    void lit_texte(std::string_view contenu);
 
     // Looks `cle` up in the text of a parameter file. 1 when found with an
     // integer after it (stored in `destination`); 0 when absent and optional
