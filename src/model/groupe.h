@@ -5,6 +5,8 @@
 // with mode 2 put a member first whatever its sex, and the sort before
 // reproduction restores the order.
 
+#include <cstdint>
+
 #include "genetics/individu.h"
 #include "genetics/stat_genes.h"
 #include "model/liste.h"
@@ -71,8 +73,9 @@ public:
     float efficacite_moy = 0;
     StatGenes stat_genes;
     int score_max = -10;
-    int gain_emetteur = 0;
-    int gain_recepteur = 0;
+    // 64 bits: a year of large exchanges in a large group adds up past 2^31.
+    std::int64_t gain_emetteur = 0;
+    std::int64_t gain_recepteur = 0;
     int nb_echanges = 0;
 };
 
