@@ -177,8 +177,8 @@ void verifie_valeur(const CleParametre& c, int valeur)
 {
     if (valeur >= c.min && valeur <= c.max)
         return;
-    const std::string explication = "la valeur " + std::to_string(valeur) + " de la cle " + c.cle +
-                                    " est refusee; valeurs acceptees : " + texte_plage(c) +
+    const std::string explication = "la valeur " + std::to_string(valeur) + " de la clé " + c.cle +
+                                    " est refusée ; valeurs acceptées : " + texte_plage(c) +
                                     " (voir docs/parametres.md)";
     precise_erreur(explication);
     const std::string& propre = valeur < c.min ? c.refus_bas : c.refus_haut;

@@ -141,7 +141,9 @@ void Parametres::lit_texte(std::string_view contenu)
 
     // Each value is checked as soon as it is read, so the first refused key
     // in reading order is the one reported.
+    cles_demandees_.clear();
     auto lit_et_verifie = [&](const std::string& cle, int& champ) {
+        cles_demandees_.push_back(cle);
         std::optional<int> v = lignes.valeur(cle);
         if (!v)
             return 0;

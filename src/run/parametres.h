@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Parametres {
 public:
@@ -25,6 +26,9 @@ public:
     // integer after it (stored in `destination`); 0 when absent and optional
     // (`destination` untouched); fatal when absent and mandatory.
     static int lit_cle(std::string_view contenu, const std::string& cle, int& destination, bool obligatoire);
+
+    // Every key the last reading looked up, in reading order.
+    const std::vector<std::string>& cles_demandees() const { return cles_demandees_; }
 
     // Free parameter 1 to 15; fatal ("3957105884") when the file did not give it.
     int parametre(int indice) const;
@@ -61,6 +65,7 @@ public:
 
 private:
     void lit(const std::string& chemin);
+    std::vector<std::string> cles_demandees_;
 };
 
 // The run's parameters, installed by the run driver (or a test). Read on
