@@ -225,8 +225,14 @@ void Parametres::lit_texte(std::string_view contenu)
 
 int Parametres::parametre(int indice) const
 {
-    if (!parametre_present(indice))
+    if (!parametre_present(indice)) {
+        const std::string mode = simulation == 1 ? "simulation 1, evaluation " + std::to_string(evaluation)
+                                                 : "simulation " + std::to_string(simulation) + ", scenario " +
+                                                       std::to_string(scenario);
+        precise_erreur("parametre" + std::to_string(indice) + " manque : le mode en cours (" + mode +
+                       ") le lit ; ajoutez la ligne \"parametre" + std::to_string(indice) + " VALEUR\"");
         erreur("3957105884");
+    }
     return valeurs_parametres[indice - 1];
 }
 
