@@ -173,6 +173,19 @@ std::string texte_plage(const CleParametre& c)
     return std::to_string(c.min) + ".." + std::to_string(c.max);
 }
 
+void verifie_accident(int accident, int vitalite_max, int vitalite_min)
+{
+    const long long ecart = static_cast<long long>(vitalite_max) - vitalite_min;
+    if (accident >= 0 || ecart / -static_cast<long long>(accident) <= ACCIDENTS_PAR_MORT_MAX)
+        return;
+    const long long plus_petit = -(ecart / (ACCIDENTS_PAR_MORT_MAX + 1) + 1);
+    const std::string plage = "0 ou plus, ou " + std::to_string(plus_petit) + " ou moins";
+    precise_erreur("accident " + std::to_string(accident) + " : il faudrait plus de " +
+                   std::to_string(ACCIDENTS_PAR_MORT_MAX) + " accidents pour tuer un individu (vitalite_max - " +
+                   "vitalite_min = " + std::to_string(ecart) + ") ; valeurs acceptées : " + plage);
+    erreur("Erreur fich config : accident", "valeur " + std::to_string(accident) + " refusee, acceptees : " + plage);
+}
+
 void verifie_valeur(const CleParametre& c, int valeur)
 {
     if (valeur >= c.min && valeur <= c.max)

@@ -31,6 +31,13 @@ const CleParametre* cle_parametre(const std::string& cle);
 // "MIN..MAX"
 std::string texte_plage(const CleParametre& c);
 
+// The population cap kills by accidents: one that takes more than this many
+// accidents to bring an individual from vitalite_max below vitalite_min makes
+// a year of the cap last for hours.
+constexpr long long ACCIDENTS_PAR_MORT_MAX = 1000;
+// Stops the run when a negative `accident` is too small for the vitality span.
+void verifie_accident(int accident, int vitalite_max, int vitalite_min);
+
 // Stops the run unless `valeur` is accepted for `c`: the fatal error names
 // the key, the value and the accepted values.
 void verifie_valeur(const CleParametre& c, int valeur);

@@ -189,6 +189,7 @@ void Parametres::lit_texte(std::string_view contenu)
     obligatoire("taux_accident", taux_accident);
     obligatoire("niveau_bruit", niveau_bruit);
     obligatoire("accident", accident);
+    verifie_accident(accident, vitalite_max, vitalite_min);
     obligatoire("nombre_mutants_depart", nombre_mutants_depart);
     obligatoire("evaluation", evaluation);
     obligatoire("partage_genetique", partage_genetique);

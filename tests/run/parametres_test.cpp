@@ -181,12 +181,23 @@ TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFil
         {{{"taille_max_de_groupe", 0}}, "taille_max_de_groupe doit etre positive", ""},
         {{{"nombre_mutants_depart", 2147483647}}, "Erreur fich config : nombre_mutants_depart",
          "valeur 2147483647 refusee, acceptees : 0..1000000"},
+        // An accident must kill within a thousand strikes over the vitality span.
+        {{{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -99}}, "Erreur fich config : accident",
+         "valeur -99 refusee, acceptees : 0 ou plus, ou -100 ou moins"},
     };
     for (const Cas& c : cas) {
         ecrit_fichier("t.tso", texte_parametres(c.cles));
         EXPECT_FATAL_DETAIL(Parametres("t.tso"), c.message, c.detail);
         EXPECT_FALSE(existe("t.tsd"));
     }
+}
+
+TEST_F(LectureParametres, AnAccidentThatKillsWithinAThousandStrikesIsAccepted)
+{
+    ParametresDeTest p({{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -100}});
+    EXPECT_EQ(p->accident, -100);
+    ParametresDeTest q({{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", 5}});
+    EXPECT_EQ(q->accident, 5);
 }
 
 TEST_F(LectureParametres, AHugeCommentLineIsReadOnceWithTheKeysAroundIt)
