@@ -99,25 +99,8 @@ Parametres::Parametres(const std::string& chemin) { lit(chemin); }
 
 int Parametres::lit_cle(std::string_view t, const std::string& cle, int& destination, bool obligatoire)
 {
-    std::size_t i = 0;
-    bool trouve = false;
-    int valeur = 0;
-    while (true) {
-        while (i < t.size() && blanc(t[i]))
-            ++i;
-        if (i >= t.size())
-            break;
-        std::size_t debut = i;
-        while (i < t.size() && !blanc(t[i]))
-            ++i;
-        if (t.substr(debut, i - debut) == cle) {
-            trouve = lit_entier(t, i, valeur);
-            break;
-        }
-        passe_la_ligne(t, i);
-    }
-    if (trouve) {
-        destination = valeur;
+    if (std::optional<int> v = PremieresLignes(t).valeur(cle)) {
+        destination = *v;
         return 1;
     }
     if (obligatoire)
