@@ -14,8 +14,9 @@ namespace {
 
 int cause_courante() { return errno ? errno : EIO; }
 
-// Writes all of `texte` to `fd`; the number of bytes written.
-std::size_t ecrit_tout(int fd, std::string_view texte)
+} // namespace
+
+bool ecrit_tout(int fd, std::string_view texte)
 {
     std::size_t fait = 0;
     while (fait < texte.size()) {
@@ -23,13 +24,11 @@ std::size_t ecrit_tout(int fd, std::string_view texte)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return false;
         fait += static_cast<std::size_t>(n);
     }
-    return fait;
+    return true;
 }
-
-} // namespace
 
 void echec_ecriture(const std::string& nom, int cause)
 {
@@ -128,7 +127,7 @@ int remplace_d_un_bloc(const std::string& nom, std::string_view texte)
     if (fd < 0)
         return -1;
     errno = 0;
-    int cause = ecrit_tout(fd, texte) == texte.size() ? 0 : cause_courante();
+    int cause = ecrit_tout(fd, texte) ? 0 : cause_courante();
     if (::close(fd) != 0 && !cause)
         cause = cause_courante();
     if (!cause && std::rename(provisoire.c_str(), nom.c_str()) != 0)

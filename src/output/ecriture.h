@@ -18,6 +18,10 @@ extern const char* const MESSAGE_ECRITURE;
 // of a failed write the caller already saw (0 when none).
 void ferme_verifie(std::FILE* f, const std::string& nom, bool par_lignes = false, int cause = 0);
 
+// Writes all of `texte` to `fd` with plain system calls (a signal handler
+// may use it); false when the system refused part of it.
+bool ecrit_tout(int fd, std::string_view texte);
+
 // Cuts the file just after its last line end (to 0 without any). `fd` must
 // be open for reading and writing.
 void coupe_a_la_derniere_ligne(int fd);

@@ -142,20 +142,6 @@ int texte_entier(int v, char* sortie)
     return k;
 }
 
-bool ecrit_tout(int fd, const char* texte, std::size_t taille)
-{
-    while (taille > 0) {
-        ssize_t n = ::write(fd, texte, taille);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        texte += n;
-        taille -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 void Stockage::sauve_tampon()
@@ -180,7 +166,7 @@ void Stockage::sauve_tampon()
             n += texte_entier(lignes_[i][c], ligne + n);
             ligne[n++] = c + 1 < largeur_lignes ? '\t' : '\n';
         }
-        if (!ecrit_tout(fd, ligne, static_cast<std::size_t>(n))) {
+        if (!ecrit_tout(fd, std::string_view(ligne, static_cast<std::size_t>(n)))) {
             coupe_a_la_derniere_ligne(fd);
             break;
         }

@@ -13,7 +13,8 @@ constexpr const char* AUCUN = "none (read and logged only)";
 
 // Ranges keep every configuration that runs today and stop at what would
 // overflow 32-bit arithmetic, crash, or make one year unbounded in time or
-// memory (a population past a million, a hundred children per parent...).
+// memory (a population past a million, more than twenty children a year per
+// parent, more than a hundred exchange rounds a year).
 std::vector<CleParametre> construit()
 {
     std::vector<CleParametre> t = {
