@@ -6,26 +6,36 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Parametres {
 public:
     static constexpr int NB_PARAMETRES_LIBRES = 15;
     static constexpr int NB_LOCI = 7;
 
-    // Reads `chemin`; an unreadable file or a missing mandatory key is fatal.
+    // Reads `chemin`; an unreadable file, a missing mandatory key or a value
+    // outside its accepted range is fatal.
     explicit Parametres(const std::string& chemin);
+    // Nothing read yet: `lit_texte` fills it.
+    Parametres() = default;
+
+    // Reads the text of a parameter file, as the constructor reads the file.
+    void lit_texte(std::string_view contenu);
 
     // Looks `cle` up in the text of a parameter file. 1 when found with an
     // integer after it (stored in `destination`); 0 when absent and optional
     // (`destination` untouched); fatal when absent and mandatory.
     static int lit_cle(std::string_view contenu, const std::string& cle, int& destination, bool obligatoire);
 
+    // Every key the last reading looked up, in reading order.
+    const std::vector<std::string>& cles_demandees() const { return cles_demandees_; }
+
     // Free parameter 1 to 15; fatal ("3957105884") when the file did not give it.
     // Read in the exchanges' inner loops, hence inline.
     int parametre(int indice) const
     {
         if (!parametre_present(indice))
-            parametre_absent();
+            parametre_absent(indice);
         return valeurs_parametres[indice - 1];
     }
     bool parametre_present(int indice) const
@@ -64,9 +74,8 @@ public:
 
 private:
     void lit(const std::string& chemin);
-
-private:
-    [[noreturn]] static void parametre_absent();
+    [[noreturn]] void parametre_absent(int indice) const;
+    std::vector<std::string> cles_demandees_;
 };
 
 // The run's parameters, installed by the run driver (or a test). Read on
