@@ -4,6 +4,7 @@
 
 #include "genetics/genome.h"
 #include "genetics/optimisation.h"
+#include "output/ecriture.h"
 #include "run/aleatoire.h"
 #include "run/dossier.h"
 #include "run/erreur.h"
@@ -105,7 +106,7 @@ Marche marche(const Genome& g, bool trace)
             break;
     }
     if (fichier)
-        std::fclose(fichier);
+        ferme_verifie(fichier, "bestsol.sol");
     r.pas = i;
     const Parametres& p = parametres();
     long long score = static_cast<long long>(p.parametre(3)) * (PAS_MAX - r.bosses) +
@@ -131,7 +132,7 @@ void dessine(const Genome& g)
         std::fputs("\n", f);
     }
     std::fputs("--------------------------------------------\n", f);
-    std::fclose(f);
+    ferme_verifie(f, "best.sol");
 }
 
 Etat& etat_du_fil() { return etat; }

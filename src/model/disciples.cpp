@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "output/ecriture.h"
 #include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/tirages.h"
@@ -172,14 +173,14 @@ void Parrainage::ecrit_alliances()
         int suiveur = static_cast<Disciple*>(disciples->courant())->suiveur->numero_alliance();
         std::fprintf(f, "%d %d;\n", numero_alliance(), suiveur);
     } while (disciples->suivant());
-    std::fclose(f);
+    ferme_verifie(f, FICHIER_ALLIANCES);
 }
 
 void debut_fichier_alliances(int nombre)
 {
     std::FILE* f = ouvre_alliances("w");
     std::fprintf(f, "%d   \n", nombre);
-    std::fclose(f);
+    ferme_verifie(f, FICHIER_ALLIANCES);
     numero(1, 1);
 }
 
@@ -195,7 +196,7 @@ void fin_fichier_alliances(int nombre)
         std::FILE* f = ouvre_alliances("r+");
         std::fseek(f, 0, SEEK_SET);
         std::fputs(nouvelle.c_str(), f);
-        std::fclose(f);
+        ferme_verifie(f, FICHIER_ALLIANCES);
         return;
     }
     // A longer count would run over the line end: the first line is rewritten
@@ -209,5 +210,5 @@ void fin_fichier_alliances(int nombre)
     std::string reste = fin == std::string::npos ? "" : contenu.substr(fin + 1);
     f = ouvre_alliances("w");
     std::fputs((nouvelle + "\n" + reste).c_str(), f);
-    std::fclose(f);
+    ferme_verifie(f, FICHIER_ALLIANCES);
 }

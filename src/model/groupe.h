@@ -6,6 +6,7 @@
 // reproduction restores the order.
 
 #include <unordered_map>
+#include <cstdint>
 
 #include "genetics/individu.h"
 #include "genetics/stat_genes.h"
@@ -75,8 +76,9 @@ public:
     float efficacite_moy = 0;
     StatGenes stat_genes;
     int score_max = -10;
-    int gain_emetteur = 0;
-    int gain_recepteur = 0;
+    // 64 bits: a year of large exchanges in a large group adds up past 2^31.
+    std::int64_t gain_emetteur = 0;
+    std::int64_t gain_recepteur = 0;
     int nb_echanges = 0;
 };
 

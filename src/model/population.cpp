@@ -98,7 +98,8 @@ void Population::recense(short avec_distances)
 {
     effectif = score_max = gain_emetteur_moyen = gain_recepteur_moyen = 0;
     stat_genes.raz();
-    int echanges = 0;
+    // 64 bits: the gains of every group together pass 2^31 in big years.
+    std::int64_t emis = 0, recus = 0, echanges = 0;
     if (premier())
         do {
             Groupe* g = groupe();
@@ -111,14 +112,14 @@ void Population::recense(short avec_distances)
             stat_genes.fusionne(g->stat_genes);
             if (g->score_max > score_max)
                 score_max = g->score_max;
-            gain_emetteur_moyen += g->gain_emetteur;
-            gain_recepteur_moyen += g->gain_recepteur;
+            emis += g->gain_emetteur;
+            recus += g->gain_recepteur;
             echanges += g->nb_echanges;
         } while (suivant());
     stat_genes.finalise(effectif);
     if (echanges != 0) {
-        gain_emetteur_moyen /= echanges;
-        gain_recepteur_moyen /= echanges;
+        gain_emetteur_moyen = static_cast<int>(emis / echanges);
+        gain_recepteur_moyen = static_cast<int>(recus / echanges);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "output/ecriture.h"
 #include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
@@ -110,15 +111,6 @@ void consigne_moyennes(const std::vector<int>& moyennes)
 {
     if (!en_attente)
         return;
-    std::FILE* mem = std::fopen(chemin_sortie("tessara.mem").c_str(), "a");
-    if (!mem)
-        erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
-    std::FILE* sgn = std::fopen(chemin_sortie("tessara.sgn").c_str(), "w");
-    if (!sgn) {
-        std::fclose(mem);
-        erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
-    }
-
     Partie ligne = std::move(*en_attente);
     en_attente.reset();
     const Champs m = champs_moyennes(moyennes);
@@ -130,10 +122,23 @@ void consigne_moyennes(const std::vector<int>& moyennes)
         ligne.valeurs += '\n';
     }
 
-    std::fwrite(ligne.valeurs.data(), 1, ligne.valeurs.size(), mem);
-    std::fclose(mem);
-    std::fwrite(ligne.noms.data(), 1, ligne.noms.size(), sgn);
-    std::fclose(sgn);
+    // Both files must open before either is written. The line goes in one
+    // write, whole or not at all, and the header is replaced only once its
+    // new text is safely beside it.
+    if (!ouvrable_en_ecriture(chemin_sortie("tessara.mem")))
+        erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
+    if (!ouvrable_en_ecriture(chemin_sortie("tessara.sgn")))
+        erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
+    const int mem = ajoute_d_un_bloc(chemin_sortie("tessara.mem"), ligne.valeurs);
+    if (mem < 0)
+        erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
+    if (mem > 0)
+        echec_ecriture("tessara.mem", mem);
+    const int sgn = remplace_d_un_bloc(chemin_sortie("tessara.sgn"), ligne.noms);
+    if (sgn < 0)
+        erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
+    if (sgn > 0)
+        echec_ecriture("tessara.sgn", sgn);
 }
 
 void oublie_parametres_consignes() { en_attente.reset(); }

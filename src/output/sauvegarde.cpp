@@ -1,6 +1,10 @@
 #include "output/sauvegarde.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "output/bmp.h"
+#include "output/ecriture.h"
 #include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/trace.h"
@@ -39,8 +43,10 @@ void Sauvegarde::cree(const std::string& nom)
     if (ouvert_)
         erreur("creation fichier de sauvegarde deja ouvert");
     fichier_ = std::fopen(nom_.c_str(), "w");
-    if (!fichier_)
+    if (!fichier_) {
+        precise_erreur("fichier '" + nom_ + "' : " + std::strerror(errno));
         erreur("creation fichier de sauvegarde");
+    }
     ouvert_ = 1;
 }
 
@@ -49,8 +55,10 @@ void Sauvegarde::rouvre()
     if (ouvert_)
         erreur("ouverture d'un fichier de sauvegarde deja ouvert");
     fichier_ = std::fopen(nom_.c_str(), "a");
-    if (!fichier_)
+    if (!fichier_) {
+        precise_erreur("fichier '" + nom_ + "' : " + std::strerror(errno));
         erreur("reouverture fichier sauvegarde ");
+    }
     ouvert_ = 1;
 }
 
@@ -58,8 +66,12 @@ void Sauvegarde::ferme()
 {
     force_ = 0;
     if (ouvert_) {
-        std::fclose(fichier_);
+        std::FILE* f = fichier_;
         fichier_ = nullptr;
+        ouvert_ = 0;
+        const int cause = cause_ecriture_;
+        cause_ecriture_ = 0;
+        ferme_verifie(f, nom_, par_lignes_, cause);
     }
     ouvert_ = 0;
 }
@@ -83,21 +95,24 @@ void Sauvegarde::ecrit_texte(const std::string& s)
 {
     if (!ouvert_)
         erreur("ecriture sur fichier ferme");
-    std::fputs(s.c_str(), fichier_);
+    if (std::fputs(s.c_str(), fichier_) == EOF)
+        retient_echec();
 }
 
 void Sauvegarde::ecrit_entier(int v)
 {
     if (!ouvert_)
         erreur("ecriture sur fichier ferme");
-    std::fprintf(fichier_, "%d", v);
+    if (std::fprintf(fichier_, "%d", v) < 0)
+        retient_echec();
 }
 
 void Sauvegarde::ecrit_octet(int v)
 {
     if (!ouvert_)
         erreur("ecriture sur fichier sauvegarde non ouvert");
-    std::fputc(v & 0xFF, fichier_);
+    if (std::fputc(v & 0xFF, fichier_) == EOF)
+        retient_echec();
 }
 
 void Sauvegarde::ecrit_mot32(int v)
@@ -106,7 +121,14 @@ void Sauvegarde::ecrit_mot32(int v)
         erreur("ecriture sur fichier sauvegarde non ouvert");
     auto u = static_cast<unsigned>(v);
     for (int i = 0; i < 4; ++i)
-        std::fputc((u >> (8 * i)) & 0xFF, fichier_);
+        if (std::fputc((u >> (8 * i)) & 0xFF, fichier_) == EOF)
+            retient_echec();
+}
+
+void Sauvegarde::retient_echec()
+{
+    if (!cause_ecriture_)
+        cause_ecriture_ = errno ? errno : EIO;
 }
 
 void Sauvegarde::debut_image(int largeur, int hauteur)

@@ -23,7 +23,8 @@ public:
     void cree(const std::string& nom = "");
     // Opens the named file again, for appending.
     void rouvre();
-    // Ends a forced recording and closes the file when open.
+    // Ends a forced recording and closes the file when open. Any write that
+    // failed since the opening is fatal here, naming the file.
     void ferme();
 
     // Whether this year count is due: always while forced (a non-zero `force`
@@ -65,6 +66,13 @@ protected:
     int force_ = 0;
     int compte_ = 0;
     int images_ecrites_ = 0;
+    // A text of whole lines: a failed write cuts it back to its last one.
+    bool par_lignes_ = false;
+
+private:
+    // Keeps the reason of the first failed write, reported at `ferme`.
+    void retient_echec();
+    int cause_ecriture_ = 0;
 };
 
 // The genome picture writer of the run computed on this thread. A default

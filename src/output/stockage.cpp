@@ -1,7 +1,14 @@
 #include "output/stockage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include "output/ecriture.h"
 
 #include "output/journal.h"
 #include "run/erreur.h"
@@ -23,6 +30,7 @@ Stockage::Stockage(const std::string& nom)
 {
     for (auto& ligne : lignes_)
         ligne.fill(-1);
+    par_lignes_ = true;
     cree(nom);
     ferme();
     cle_sauvetage_ = enregistre_sauvetage([this] { sauve_tampon(); });
@@ -86,6 +94,8 @@ std::string Stockage::texte_ligne(int i) const
 void Stockage::vide()
 {
     rouvre();
+    struct stat etat {};
+    taille_avant_lot_ = ::fstat(fileno(fichier_), &etat) == 0 ? etat.st_size : -1;
     // The batch goes out in one write, so a fatal error never leaves part of
     // it in the file.
     std::string lot;
@@ -98,6 +108,7 @@ void Stockage::vide()
     ferme();
     lignes_ecrites_ += nb_lignes_;
     nb_lignes_ = 0;
+    taille_avant_lot_ = -1;
 }
 
 void Stockage::moyennes()
@@ -111,19 +122,58 @@ void Stockage::moyennes()
     consigne_moyennes(m);
 }
 
+namespace {
+
+// Decimal text of `v` at `sortie`; the number of characters.
+int texte_entier(int v, char* sortie)
+{
+    char chiffres[12];
+    int n = 0;
+    long long x = v < 0 ? -static_cast<long long>(v) : v;
+    do {
+        chiffres[n++] = static_cast<char>('0' + x % 10);
+        x /= 10;
+    } while (x > 0);
+    int k = 0;
+    if (v < 0)
+        sortie[k++] = '-';
+    while (n > 0)
+        sortie[k++] = chiffres[--n];
+    return k;
+}
+
+} // namespace
+
 void Stockage::sauve_tampon()
 {
     // Lines of 14 columns cannot be written (that is the fatal error itself).
     if (largeur_ <= 0 || largeur_ >= NB_COLONNES || nb_lignes_ == 0)
         return;
-    // Struck while a batch was being prepared in the open file: none of it
-    // is there yet, so the lines go to that file without reopening it.
-    std::FILE* f = ouvert_ ? fichier_ : std::fopen(nom_.c_str(), "a");
-    if (!f)
+    const int fd = ::open(nom_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         return;
-    for (int i = 0; i < nb_lignes_; ++i)
-        std::fputs(texte_ligne(i).c_str(), f);
-    std::fclose(f);
+    // Struck while a batch was being written: what of it reached the file
+    // goes, and the whole batch is written again. Its stream's buffer is
+    // dropped so that nothing of it follows at exit.
+    if (ouvert_ && fichier_)
+        __fpurge(fichier_);
+    if (taille_avant_lot_ >= 0)
+        (void)!::ftruncate(fd, taille_avant_lot_);
+    char ligne[NB_COLONNES * 12 + 1];
+    for (int i = 0; i < nb_lignes_; ++i) {
+        int n = 0;
+        for (int c = 0; c < largeur_; ++c) {
+            n += texte_entier(lignes_[i][c], ligne + n);
+            ligne[n++] = c + 1 < largeur_ ? '\t' : '\n';
+        }
+        if (!ecrit_tout(fd, std::string_view(ligne, static_cast<std::size_t>(n)))) {
+            coupe_a_la_derniere_ligne(fd);
+            break;
+        }
+    }
+    ::close(fd);
+    nb_lignes_ = 0;
+    taille_avant_lot_ = -1;
     fichier_ = nullptr;
     ouvert_ = 0;
 }

@@ -47,7 +47,9 @@ public:
 
 private:
     std::string texte_ligne(int i) const;
-    // Run by the fatal error routine.
+    // Run by the fatal error routine and by a second stop request: appends
+    // the buffered lines with plain system calls (no allocation, so that a
+    // signal handler may run it), whole lines only.
     void sauve_tampon();
 
     std::array<std::array<int, NB_COLONNES>, NB_LIGNES> lignes_;
@@ -59,6 +61,8 @@ private:
     int largeur_ = 0;
     int cle_sauvetage_ = 0;
     std::vector<std::vector<int>>* copie_ = nullptr;
+    // Size of the file before the batch being written, -1 between batches.
+    long long taille_avant_lot_ = -1;
 };
 
 // The curve data file of the run computed on this thread, installed by the run.

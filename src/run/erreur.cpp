@@ -1,12 +1,16 @@
 #include "run/erreur.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unistd.h>
 #include <utility>
 
 #include "run/dossier.h"
-#include <cstdlib>
-#include <map>
+#include "run/explications.h"
 
 thread_local int drapeau_erreur = 0;
 
@@ -22,16 +26,75 @@ std::map<int, std::function<void()>>& sauvetages() { return hooks_du_fil; }
 std::atomic<int> prochaine_cle{1};
 thread_local bool en_cours = false;
 thread_local int en_exceptions = 0;
+thread_local std::string precision_suivante;
+FinErreur fin_remplacee = nullptr;
 
-void consigne(const std::string& message, const char* detail)
+// 0 when "tessara.err" received the message, else the system's error number.
+int consigne(const std::string& message, const char* detail)
 {
-    if (std::FILE* f = std::fopen(chemin_sortie("tessara.err").c_str(), "a")) {
-        std::fprintf(f, "%s\n%s\n", message.c_str(), detail ? detail : "");
-        std::fclose(f);
+    std::FILE* f = std::fopen(chemin_sortie("tessara.err").c_str(), "a");
+    if (!f)
+        return errno ? errno : EIO;
+    const int ecrit = std::fprintf(f, "%s\n%s\n", message.c_str(), detail ? detail : "");
+    int cause = ecrit < 0 || std::fflush(f) != 0 ? (errno ? errno : EIO) : 0;
+    if (std::fclose(f) != 0 && !cause)
+        cause = errno ? errno : EIO;
+    return cause;
+}
+
+void ecrit_stderr(const std::string& texte)
+{
+    std::size_t fait = 0;
+    while (fait < texte.size()) {
+        ssize_t n = ::write(2, texte.data() + fait, texte.size() - fait);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0)
+            fait += static_cast<std::size_t>(n);
     }
 }
 
+// The readable report: the message and detail, what they mean, and whether
+// the error log has them.
+void rapporte(const std::string& message, const char* detail, int cause_journal)
+{
+    std::string texte = std::string(program_invocation_short_name) + ": erreur fatale : ";
+    std::string lisible = en_utf8(message);
+    while (!lisible.empty() && (lisible.front() == '\n' || lisible.front() == ' '))
+        lisible.erase(0, 1);
+    while (!lisible.empty() && (lisible.back() == '\n' || lisible.back() == ' '))
+        lisible.pop_back();
+    texte += lisible;
+    if (detail && *detail)
+        texte += " (" + en_utf8(detail) + ")";
+    texte += "\n";
+    const std::string sens = explication(message);
+    if (!sens.empty())
+        texte += "  " + sens + "\n";
+    if (!precision_suivante.empty())
+        texte += "  " + en_utf8(precision_suivante) + "\n";
+    if (cause_journal)
+        texte += "  (tessara.err n'a pas pu etre ecrit : " + std::string(std::strerror(cause_journal)) + ")\n";
+    ecrit_stderr(texte);
+}
+
 } // namespace
+
+void precise_erreur(const std::string& precision) { precision_suivante = precision; }
+
+void remplace_fin_erreur(FinErreur fin) { fin_remplacee = fin; }
+
+void sauvetage_et_sortie(int statut)
+{
+    if (!en_cours) {
+        en_cours = true;
+        drapeau_erreur = 1;
+        auto& hooks = sauvetages();
+        for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+            it->second();
+    }
+    std::_Exit(statut);
+}
 
 void enregistre_presentateur(PresentateurErreur presentateur) { presentateur_courant = presentateur; }
 
@@ -56,10 +119,15 @@ ErreursEnExceptions::~ErreursEnExceptions() { --en_exceptions; }
 
 void erreur(const std::string& message, const char* detail, void* parent)
 {
+    if (fin_remplacee) {
+        precision_suivante.clear();
+        drapeau_erreur = 1;
+        fin_remplacee(message);
+    }
     // An error raised while a rescue hook runs is only logged: the hooks are
     // not run twice and the process still ends.
     if (en_cours) {
-        consigne(message, detail);
+        rapporte(message, detail, consigne(message, detail));
         if (en_exceptions)
             throw ErreurFatale{message, detail ? detail : ""};
         std::_Exit(1);
@@ -68,7 +136,8 @@ void erreur(const std::string& message, const char* detail, void* parent)
     drapeau_erreur = 1;
     if (presentateur_courant)
         presentateur_courant(message, detail ? detail : "", parent);
-    consigne(message, detail);
+    rapporte(message, detail, consigne(message, detail));
+    precision_suivante.clear();
     auto hooks = std::move(sauvetages());
     sauvetages().clear();
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {

@@ -54,8 +54,25 @@ public:
     ErreursEnExceptions& operator=(const ErreursEnExceptions&) = delete;
 };
 
+// One more line for the next fatal error's stderr report, when its caller
+// knows more than the message says (the file and the system's reason, the
+// key and its accepted values). "tessara.err" does not receive it.
+void precise_erreur(const std::string& precision);
+
+// Ends the process at once with `statut` after the rescue hooks, without a
+// message: the second stop request of a headless run.
+[[noreturn]] void sauvetage_et_sortie(int statut);
+
+// For fuzzing harnesses only: called by `erreur` instead of logging and
+// ending the process. It must not return (it throws).
+using FinErreur = void (*)(const std::string& message);
+void remplace_fin_erreur(FinErreur fin);
+
+// Besides "tessara.err" (bytes unchanged), the message is printed on stderr
+// in UTF-8 with an explanation of what to change; stderr also says when
+// "tessara.err" could not be written.
 [[noreturn]] void erreur(const std::string& message, const char* detail = nullptr, void* parent = nullptr);
-inline void erreur(const std::string& message, const std::string& detail, void* parent = nullptr)
+[[noreturn]] inline void erreur(const std::string& message, const std::string& detail, void* parent = nullptr)
 {
     erreur(message, detail.c_str(), parent);
 }

@@ -5,9 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "genetics/optimisation.h"
+#include "run/cles_parametres.h"
 #include "run/erreur.h"
 #include "run/trace.h"
 
@@ -39,6 +42,53 @@ bool lit_entier(std::string_view t, std::size_t& i, int& valeur)
     return true;
 }
 
+// Skips the rest of the line at `i`, its line end included.
+void passe_la_ligne(std::string_view t, std::size_t& i)
+{
+    while (i < t.size() && t[i] != '\n')
+        ++i;
+    if (i < t.size())
+        ++i;
+}
+
+// The first word of every line, with what follows it: a value, or none when
+// no integer stands there. Only the first line of a word counts. Built in one
+// pass, so that a file of huge comment lines is read once and not once per key.
+class PremieresLignes {
+public:
+    explicit PremieresLignes(std::string_view t)
+    {
+        std::size_t i = 0;
+        while (true) {
+            while (i < t.size() && blanc(t[i]))
+                ++i;
+            if (i >= t.size())
+                break;
+            std::size_t debut = i;
+            while (i < t.size() && !blanc(t[i]))
+                ++i;
+            std::string_view mot = t.substr(debut, i - debut);
+            // No key is longer than this: longer words are only skipped.
+            if (mot.size() <= 80 && !lignes_.count(mot)) {
+                std::size_t j = i;
+                int valeur = 0;
+                lignes_[mot] = lit_entier(t, j, valeur) ? std::optional<int>(valeur) : std::nullopt;
+            }
+            passe_la_ligne(t, i);
+        }
+    }
+
+    // The value of `cle`; none when absent or not followed by an integer.
+    std::optional<int> valeur(const std::string& cle) const
+    {
+        auto it = lignes_.find(cle);
+        return it == lignes_.end() ? std::nullopt : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, std::optional<int>> lignes_;
+};
+
 } // namespace
 
 thread_local constinit Parametres* detail::parametres_installes = nullptr;
@@ -49,28 +99,8 @@ Parametres::Parametres(const std::string& chemin) { lit(chemin); }
 
 int Parametres::lit_cle(std::string_view t, const std::string& cle, int& destination, bool obligatoire)
 {
-    std::size_t i = 0;
-    bool trouve = false;
-    int valeur = 0;
-    while (true) {
-        while (i < t.size() && blanc(t[i]))
-            ++i;
-        if (i >= t.size())
-            break;
-        std::size_t debut = i;
-        while (i < t.size() && !blanc(t[i]))
-            ++i;
-        if (t.substr(debut, i - debut) == cle) {
-            trouve = lit_entier(t, i, valeur);
-            break;
-        }
-        while (i < t.size() && t[i] != '\n')
-            ++i;
-        if (i < t.size())
-            ++i;
-    }
-    if (trouve) {
-        destination = valeur;
+    if (std::optional<int> v = PremieresLignes(t).valeur(cle)) {
+        destination = *v;
         return 1;
     }
     if (obligatoire)
@@ -90,26 +120,43 @@ void Parametres::lit(const std::string& chemin)
 
 std::unique_ptr<Parametres> Parametres::depuis_texte(const std::string& contenu)
 {
-    std::unique_ptr<Parametres> p(new Parametres());
+    auto p = std::make_unique<Parametres>();
     p->lit_texte(contenu);
     return p;
 }
 
 void Parametres::verifie_cle(const std::string& cle, int valeur)
 {
-    // Until the reader has its table of keys: the key must at least read back.
-    int lu = 0;
-    if (!lit_cle(cle + " " + std::to_string(valeur) + "\n", cle, lu, false) || lu != valeur)
-        erreur("Erreur fich config : " + cle);
+    const CleParametre* c = cle_parametre(cle);
+    if (!c)
+        erreur("cle de parametre inconnue : " + cle);
+    verifie_valeur(*c, valeur);
 }
 
-void Parametres::lit_texte(const std::string& contenu)
+void Parametres::lit_texte(std::string_view contenu)
 {
+    const PremieresLignes lignes(contenu);
 
-    auto obligatoire = [&](const char* cle, int& champ) { lit_cle(contenu, cle, champ, true); };
+    // Each value is checked as soon as it is read, so the first refused key
+    // in reading order is the one reported.
+    cles_demandees_.clear();
+    auto lit_et_verifie = [&](const std::string& cle, int& champ) {
+        cles_demandees_.push_back(cle);
+        std::optional<int> v = lignes.valeur(cle);
+        if (!v)
+            return 0;
+        if (const CleParametre* c = cle_parametre(cle))
+            verifie_valeur(*c, *v);
+        champ = *v;
+        return 1;
+    };
+    auto obligatoire = [&](const char* cle, int& champ) {
+        if (!lit_et_verifie(cle, champ))
+            erreur(std::string("Erreur fich config : ") + cle);
+    };
     auto optionnel = [&](const std::string& cle, int& champ) {
         champ = 0;
-        return lit_cle(contenu, cle, champ, false);
+        return lit_et_verifie(cle, champ);
     };
 
     obligatoire("niveau_affichage", niveau_affichage);
@@ -140,6 +187,7 @@ void Parametres::lit_texte(const std::string& contenu)
     obligatoire("taux_accident", taux_accident);
     obligatoire("niveau_bruit", niveau_bruit);
     obligatoire("accident", accident);
+    verifie_accident(accident, vitalite_max, vitalite_min);
     obligatoire("nombre_mutants_depart", nombre_mutants_depart);
     obligatoire("evaluation", evaluation);
     obligatoire("partage_genetique", partage_genetique);
@@ -172,11 +220,17 @@ void Parametres::lit_texte(const std::string& contenu)
             optionnel("aff_corr_" + std::to_string(l + 1) + "_" + std::to_string(c + 1), aff_corr[l][c]);
 
     graine_donnee = optionnel("graine", graine);
-    if (graine_donnee && graine < 0)
-        erreur("Erreur fich config : graine");
 }
 
-void Parametres::parametre_absent() { erreur("3957105884"); }
+void Parametres::parametre_absent(int indice) const
+{
+    const std::string mode = simulation == 1 ? "simulation 1, evaluation " + std::to_string(evaluation)
+                                             : "simulation " + std::to_string(simulation) + ", scenario " +
+                                                   std::to_string(scenario);
+    precise_erreur("parametre" + std::to_string(indice) + " manque : le mode en cours (" + mode +
+                   ") le lit ; ajoutez la ligne \"parametre" + std::to_string(indice) + " VALEUR\"");
+    erreur("3957105884");
+}
 
 int Parametres::parametre_stocke(int indice) const { return valeurs_parametres[indice - 1]; }
 

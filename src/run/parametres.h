@@ -7,18 +7,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Parametres {
 public:
     static constexpr int NB_PARAMETRES_LIBRES = 15;
     static constexpr int NB_LOCI = 7;
 
-    // Reads `chemin`; an unreadable file or a missing mandatory key is fatal.
+    // Reads `chemin`; an unreadable file, a missing mandatory key or a value
+    // outside its accepted range is fatal.
     explicit Parametres(const std::string& chemin);
+    // Nothing read yet: `lit_texte` fills it.
+    Parametres() = default;
+
+    // Reads the text of a parameter file, as the constructor reads the file.
+    void lit_texte(std::string_view contenu);
     // Reads the text of a parameter file, with the same checks.
     static std::unique_ptr<Parametres> depuis_texte(const std::string& contenu);
-    // Whether `cle` = `valeur` may stand in a parameter file; fatal, with
-    // the reader's message, when not.
+    // Stops the run unless `cle` is a key of the parameter file that accepts
+    // `valeur` (the reader's check and message).
     static void verifie_cle(const std::string& cle, int valeur);
 
     // Looks `cle` up in the text of a parameter file. 1 when found with an
@@ -26,12 +33,15 @@ public:
     // (`destination` untouched); fatal when absent and mandatory.
     static int lit_cle(std::string_view contenu, const std::string& cle, int& destination, bool obligatoire);
 
+    // Every key the last reading looked up, in reading order.
+    const std::vector<std::string>& cles_demandees() const { return cles_demandees_; }
+
     // Free parameter 1 to 15; fatal ("3957105884") when the file did not give it.
     // Read in the exchanges' inner loops, hence inline.
     int parametre(int indice) const
     {
         if (!parametre_present(indice))
-            parametre_absent();
+            parametre_absent(indice);
         return valeurs_parametres[indice - 1];
     }
     bool parametre_present(int indice) const
@@ -69,12 +79,9 @@ public:
     int graine_donnee = 0;
 
 private:
-    Parametres() = default;
     void lit(const std::string& chemin);
-    void lit_texte(const std::string& contenu);
-
-private:
-    [[noreturn]] static void parametre_absent();
+    [[noreturn]] void parametre_absent(int indice) const;
+    std::vector<std::string> cles_demandees_;
 };
 
 // The parameters of the run computed on this thread, installed by the run

@@ -40,10 +40,20 @@ void montre_progression(bool fin)
 }
 
 // A headless run asked to stop (Ctrl+C, or a batch system's SIGTERM) ends
-// like a completed one, so that no recorded line is lost.
+// like a completed one, so that no recorded line is lost. A second request
+// does not wait for the year to end: the lines recorded so far are written
+// whole, as on a fatal error, and the process ends at once.
 volatile std::sig_atomic_t signal_recu = 0;
 
-void demande_arret(int signal) { signal_recu = signal; }
+void demande_arret(int signal)
+{
+    if (signal_recu) {
+        static const char texte[] = "tessara: second arret demande, fin immediate; lignes enregistrees gardees\n";
+        (void)!::write(2, texte, sizeof texte - 1);
+        sauvetage_et_sortie(128 + signal);
+    }
+    signal_recu = signal;
+}
 
 } // namespace
 

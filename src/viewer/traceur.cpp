@@ -6,10 +6,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <array>
-#include <cctype>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include "viewer/aide_traceur.h"
 #include "viewer/export.h"
 #include "viewer/genomes_traceur.h"
+#include "viewer/lecteur_lignes.h"
 
 const char* const MESSAGE_FICHIER_INTROUVABLE = "Erreur initialisation; Fichier introuvable";
 const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE = "pas d'affichage disponible: traceur a besoin d'une fenetre";
@@ -29,67 +29,17 @@ const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE = "pas d'affichage disponible: 
 namespace {
 
 std::FILE* fichier = nullptr;
-// Line of the next character to read, from 1.
-int ligne_courante = 1;
-// A token that is not a number was met: the plot ends there.
-bool arrete = false;
+LecteurLignes lecteur;
 
-int lit_caractere()
-{
-    const int c = std::getc(fichier);
-    if (c == '\n')
-        ++ligne_courante;
-    return c;
-}
+// Characters read per timer tick at most: a line longer than this is read
+// over several ticks, and the window keeps answering meanwhile.
+constexpr std::size_t CARACTERES_PAR_TICK = 64 * 1024;
 
-void rend_caractere(int c)
-{
-    if (c == EOF)
-        return;
-    if (c == '\n')
-        --ligne_courante;
-    std::ungetc(c, fichier);
-}
-
-enum class Lecture { nombre, fin, pas_un_nombre };
-
-// One decimal integer after any white space, as "%ld" reads it. Values
-// beyond the int range are held at its ends.
-Lecture lit_entier(int& valeur)
-{
-    int c;
-    do
-        c = lit_caractere();
-    while (c != EOF && std::isspace(c));
-    if (c == EOF)
-        return Lecture::fin;
-    bool negatif = false;
-    if (c == '+' || c == '-') {
-        negatif = c == '-';
-        c = lit_caractere();
-    }
-    if (c == EOF || !std::isdigit(c)) {
-        rend_caractere(c);
-        return Lecture::pas_un_nombre;
-    }
-    long long v = 0;
-    while (c != EOF && std::isdigit(c)) {
-        if (v <= INT_MAX)
-            v = v * 10 + (c - '0');
-        c = lit_caractere();
-    }
-    rend_caractere(c);
-    if (negatif)
-        v = -v;
-    valeur = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
-    return Lecture::nombre;
-}
-
-// A directory opens but cannot be read.
+// A directory or a device opens but is no curve file; a pipe is read.
 std::FILE* ouvre_lecture(const std::string& nom)
 {
     struct stat etat {};
-    if (::stat(nom.c_str(), &etat) != 0 || S_ISDIR(etat.st_mode))
+    if (::stat(nom.c_str(), &etat) != 0 || !(S_ISREG(etat.st_mode) || S_ISFIFO(etat.st_mode)))
         return nullptr;
     return std::fopen(nom.c_str(), "r");
 }
@@ -108,11 +58,20 @@ int ouvre_fichier(const char* chemin)
 {
     ferme_fichier();
     const std::string nom = chemin ? chemin : "";
-    fichier = ouvre_lecture(nom);
-    if (!fichier)
+    struct stat etat {};
+    const bool existe = ::stat(nom.c_str(), &etat) == 0;
+    // A directory or a device opens but is no curve file; a pipe is read.
+    if (existe && (S_ISREG(etat.st_mode) || S_ISFIFO(etat.st_mode)))
+        fichier = std::fopen(nom.c_str(), "r");
+    if (!fichier) {
+        if (existe && !S_ISREG(etat.st_mode) && !S_ISFIFO(etat.st_mode))
+            precise_erreur("'" + nom + "' n'est pas un fichier ordinaire" +
+                           (S_ISDIR(etat.st_mode) ? " (c'est un dossier)" : ""));
+        else if (existe)
+            precise_erreur("'" + nom + "' : " + std::strerror(errno));
         erreur(MESSAGE_FICHIER_INTROUVABLE, nom, static_cast<QWidget*>(fenetre_principale()));
-    ligne_courante = 1;
-    arrete = false;
+    }
+    lecteur.commence(fichier);
     return 1;
 }
 
@@ -121,46 +80,24 @@ void ferme_fichier()
     if (fichier)
         std::fclose(fichier);
     fichier = nullptr;
+    lecteur.commence(nullptr);
 }
 
 int lit_ligne(int mode)
 {
-    // A read error ends the file as its end does, instead of retrying it at
-    // every tick.
-    if (!fichier || std::feof(fichier) || std::ferror(fichier) || arrete)
+    switch (lecteur.avance(CARACTERES_PAR_TICK)) {
+    case LecteurLignes::Etat::fin:
         return -1;
-
-    std::array<int, 8> valeurs{};
-    int n = 0;
-    for (;;) {
-        int v = 0;
-        const Lecture lecture = lit_entier(v);
-        if (lecture == Lecture::fin)
-            break;
-        if (lecture == Lecture::pas_un_nombre) {
-            arrete = true;
-            qWarning("traceur: ligne %d: valeur non numerique, trace arrete", ligne_courante);
-            break;
-        }
-        // The ninth and later values of a line are read and dropped.
-        if (n < 8)
-            valeurs[n++] = v;
-        if (std::feof(fichier))
-            break;
-        const int separateur = lit_caractere();
-        if (separateur == '\n')
-            break;
-        if (separateur == '\r') {
-            // CR LF ends the line as LF does.
-            const int suivant = lit_caractere();
-            if (suivant == '\n')
-                break;
-            rend_caractere(suivant);
-        }
+    case LecteurLignes::Etat::en_cours:
+        return mode;
+    case LecteurLignes::Etat::ligne:
+        break;
     }
-
+    if (lecteur.arrete())
+        qWarning("traceur: ligne %d: valeur non numerique, trace arrete", lecteur.ligne_courante());
+    const auto& valeurs = lecteur.valeurs();
     if (GameBoard* fenetre = fenetre_principale())
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < lecteur.nombre(); ++i)
             fenetre->ajoute_point(i - 1, valeurs[0], valeurs[i]);
     return mode;
 }

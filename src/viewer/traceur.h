@@ -14,16 +14,18 @@ extern const char* const MESSAGE_FICHIER_INTROUVABLE;
 // Fatal error when no display can be opened.
 extern const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE;
 
-// Opens the curve data file for reading; 1. A file that cannot be opened (or
-// a directory, or an empty name) ends the program through the fatal error
-// routine, with the main window as the parent of its box.
+// Opens the curve data file for reading; 1. A file that cannot be opened, a
+// name that is no regular file or pipe (a directory, a device), or an empty
+// name ends the program through the fatal error routine, with the main
+// window as the parent of its box; stderr says which it was.
 int ouvre_fichier(const char* chemin);
 // Whether `ouvre_fichier` would open it.
 bool fichier_lisible(const std::string& chemin);
 void ferme_fichier();
 
 // The viewer's step function: reads one line and adds its points to the main
-// window's curves. Returns -1 once the file is finished, else `mode`. A token
+// window's curves. A line longer than a tick's share of characters is read
+// over several ticks. Returns -1 once the file is finished, else `mode`. A token
 // that is not a number ends the plot there as the end of the file would, with
 // one warning naming its line.
 int lit_ligne(int mode);

@@ -268,7 +268,8 @@ TEST_F(Individu_, UnknownExchangeTypesAndMissingParametersAreFatal)
     GenesDeTest sans_sexe({{"simulation", 2}, {"scenario", 3}, {"locus1", 12}});
     Individu j(0);
     EXPECT_FATAL(j.est_male(), "gene non declare: 1\n");
-    GenesDeTest bruit_total({{"niveau_bruit", 100}});
+    GenesDeTest bruit_total;
+    bruit_total->niveau_bruit = 100; // refused by the reader; the draw keeps its own guard
     EXPECT_FATAL(Individu(0), "amplitude de bruit");
 }
 

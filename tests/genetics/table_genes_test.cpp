@@ -82,7 +82,11 @@ TEST_F(TableGenes_, ValeurMaxFollowsInterpgen)
 
 TEST_F(TableGenes_, WithNeitherModeNothingIsDeclaredAndDecodingStops)
 {
-    GenesDeTest g({{"simulation", 3}, {"locus1", 1}});
+    // The reader refuses simulation 3; the table and the genome keep their guards.
+    GenesDeTest g({{"simulation", 2}, {"scenario", 3}});
+    g->simulation = 3;
+    table_genes() = TableGenes{};
+    table_genes().declare();
     EXPECT_EQ(g->longueur_genome, 0);
     EXPECT_FATAL(Genome().expression(), "339494490");
 }

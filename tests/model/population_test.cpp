@@ -118,8 +118,10 @@ TEST_F(Population_, MutantIsBuiltThenSetThenPlaced)
 
 TEST_F(Population_, GroupSizeLimitMustBePositive)
 {
+    // The reader refuses such files; the population keeps its own guard.
     for (int limite : {0, -3}) {
-        GenesDeTest g({{"taille_max_de_groupe", limite}});
+        GenesDeTest g;
+        g->taille_max_de_groupe = limite;
         EXPECT_FATAL({ Population pop(10); }, MESSAGE_TAILLE_GROUPE);
     }
 }

@@ -4,6 +4,9 @@
 
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
+#include "run/explications.h"
+
+#include <filesystem>
 
 using Erreur = TestDansDossier;
 
@@ -53,8 +56,52 @@ TEST_F(Erreur, AnErrorInsideARescueHookIsLoggedAndStillEndsTheProcess)
     EXPECT_EQ(lit_fichier("tessara.err"), "erreur stockage\n\nreouverture fichier sauvegarde \n\n");
 }
 
-TEST_F(Erreur, UnwritableLogStillExitsWithOne)
+TEST_F(Erreur, UnwritableLogStillExitsWithOneAndStderrSaysSo)
 {
     std::filesystem::create_directory("tessara.err");
-    EXPECT_EXIT(erreur("x"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(erreur("x"), ::testing::ExitedWithCode(1),
+                "erreur fatale : x\n  \\(tessara.err n'a pas pu etre ecrit : Is a directory\\)");
+}
+
+TEST_F(Erreur, StderrShowsEveryErrorReadablyWithWhatToChange)
+{
+    // "tessara.err" keeps the bytes; stderr is UTF-8 text with explanations.
+    struct Cas {
+        std::string message, detail, stderr_attendu;
+    } cas[] = {
+        {"fichier 'tessara.mem'", "impossible \x85 ouvrir",
+         "erreur fatale : fichier 'tessara.mem' \\(impossible \xC3\xA0 ouvrir\\)\n  le journal des runs ne s'ouvre pas"},
+        {"\nfichier 'tessara.sgn' impossible \x85 ouvrir", "",
+         "erreur fatale : fichier 'tessara.sgn' impossible \xC3\xA0 ouvrir\n"},
+        {"3957105884", "", "erreur fatale : 3957105884\n  le scénario lit un paramètre libre parametreN absent"},
+        {" 729813456", "", "erreur fatale : 729813456\n  contrôle interne du modèle en défaut"},
+        {" 49864171564", "", "erreur fatale : 49864171564\n  mémoire épuisée"},
+        {"996777I7", "", "un locusN vaut plus de 18"},
+    };
+    for (const Cas& c : cas) {
+        std::remove("tessara.err");
+        EXPECT_EXIT(erreur(c.message, c.detail), ::testing::ExitedWithCode(1), c.stderr_attendu) << c.message;
+        EXPECT_EQ(lit_fichier("tessara.err"), c.message + "\n" + c.detail + "\n");
+    }
+}
+
+TEST_F(Erreur, APrecisionFromTheCallerGoesToStderrOnly)
+{
+    auto scenario = [] {
+        precise_erreur("fichier 'x.tsd' : Permission denied");
+        erreur("creation fichier de sauvegarde");
+    };
+    EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(1),
+                "creation fichier de sauvegarde\n  le fichier de sortie ne peut pas .*\n  fichier 'x.tsd' : "
+                "Permission denied");
+    EXPECT_EQ(lit_fichier("tessara.err"), "creation fichier de sauvegarde\n\n");
+}
+
+TEST(Explications, TextsBecomeReadableUtf8)
+{
+    EXPECT_EQ(en_utf8("impossible \x85 ouvrir"), "impossible \xC3\xA0 ouvrir");
+    EXPECT_EQ(en_utf8("run\xC3\xA9t\xC3\xA9.tso"), "run\xC3\xA9t\xC3\xA9.tso"); // UTF-8 names pass
+    EXPECT_EQ(en_utf8(std::string("a\x01\xFF\xC3", 4)), "a???");
+    EXPECT_EQ(explication("Depassement stockage").substr(0, 8), "une lign");
+    EXPECT_EQ(explication("un message clair"), "");
 }

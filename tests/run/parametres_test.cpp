@@ -5,6 +5,10 @@
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/parametres_test.h"
+#include "support/fichiers.h"
+#include "run/cles_parametres.h"
+
+#include <climits>
 
 namespace {
 int lit(const std::string& texte, const std::string& cle, int defaut = -999)
@@ -128,4 +132,79 @@ TEST_F(LectureParametres, YearLimitAndNextYear)
     p->annee_suivante();
     EXPECT_EQ(p->annee, 2);
     EXPECT_TRUE(p->fin_atteinte());
+}
+
+TEST_F(LectureParametres, EveryKeyTakesItsBoundsAndRefusesOneBeyond)
+{
+    // A social file giving every locus, so that each key of the table is read.
+    const Cles base = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3},
+                       {"locus4", 4},     {"locus5", 5},   {"locus6", 6}, {"locus7", 7}};
+    for (const CleParametre& c : cles_parametres()) {
+        for (int v : {c.min, c.max}) {
+            Cles cles = base;
+            cles.emplace_back(c.cle, v);
+            ecrit_fichier("t.tso", texte_parametres(cles));
+            Parametres p("t.tso");
+            EXPECT_EQ(p.graine_donnee, c.cle == "graine") << c.cle;
+        }
+        for (long long v : {static_cast<long long>(c.min) - 1, static_cast<long long>(c.max) + 1}) {
+            if (v < INT_MIN || v > INT_MAX)
+                continue;
+            Cles cles = base;
+            cles.emplace_back(c.cle, static_cast<int>(v));
+            ecrit_fichier("t.tso", texte_parametres(cles));
+            const std::string& propre = v < c.min ? c.refus_bas : c.refus_haut;
+            if (propre.empty()) {
+                EXPECT_FATAL_DETAIL(Parametres("t.tso"), "Erreur fich config : " + c.cle,
+                                    "valeur " + std::to_string(v) + " refusee, acceptees : " + texte_plage(c));
+            } else {
+                EXPECT_FATAL(Parametres("t.tso"), propre);
+            }
+        }
+    }
+}
+
+TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFileIsTouched)
+{
+    // Messages the system always had keep their bytes in "tessara.err".
+    struct Cas {
+        Cles cles;
+        std::string message, detail;
+    } cas[] = {
+        {{{"taille_max_population", 0}, {"age_max", -1}}, "Erreur fich config : taille_max_population",
+         "valeur 0 refusee, acceptees : 1..1000000"},
+        {{{"simulation", 2}, {"scenario", 5}, {"locus1", -4}}, "Erreur fich config : locus1",
+         "valeur -4 refusee, acceptees : 0..18"},
+        {{{"simulation", 2}, {"scenario", 5}, {"locus1", 19}}, "996777I7", ""},
+        {{{"nb_pts_cross", 16}}, "8745437564", ""},
+        {{{"niveau_bruit", 100}}, "amplitude de bruit", ""},
+        {{{"taille_max_de_groupe", 0}}, "taille_max_de_groupe doit etre positive", ""},
+        {{{"nombre_mutants_depart", 2147483647}}, "Erreur fich config : nombre_mutants_depart",
+         "valeur 2147483647 refusee, acceptees : 0..1000000"},
+        // An accident must kill within a thousand strikes over the vitality span.
+        {{{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -99}}, "Erreur fich config : accident",
+         "valeur -99 refusee, acceptees : 0 ou plus, ou -100 ou moins"},
+    };
+    for (const Cas& c : cas) {
+        ecrit_fichier("t.tso", texte_parametres(c.cles));
+        EXPECT_FATAL_DETAIL(Parametres("t.tso"), c.message, c.detail);
+        EXPECT_FALSE(existe("t.tsd"));
+    }
+}
+
+TEST_F(LectureParametres, AnAccidentThatKillsWithinAThousandStrikesIsAccepted)
+{
+    ParametresDeTest p({{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -100}});
+    EXPECT_EQ(p->accident, -100);
+    ParametresDeTest q({{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", 5}});
+    EXPECT_EQ(q->accident, 5);
+}
+
+TEST_F(LectureParametres, AHugeCommentLineIsReadOnceWithTheKeysAroundIt)
+{
+    std::string texte = "# " + std::string(20'000'000, 'x') + "\n" + texte_parametres({{"age_max", 33}}) +
+                        "age_max 44\n" + std::string(1'000'000, ' ') + "\n";
+    ecrit_fichier("t.tso", texte);
+    Parametres p("t.tso");
+    EXPECT_EQ(p.age_max, 33);
 }

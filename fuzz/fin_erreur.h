@@ -1,0 +1,13 @@
+#pragma once
+// In a harness a fatal error is an expected outcome of a bad input: it is
+// thrown back to the harness instead of ending the process.
+
+#include <string>
+
+#include "run/erreur.h"
+
+// ErreurFatale is the one an embedding program receives (run/erreur.h).
+inline void installe_fin_erreur()
+{
+    remplace_fin_erreur([](const std::string& message) { throw ErreurFatale{message, ""}; });
+}

@@ -1,0 +1,54 @@
+// A short run from a parameter file: the run driver's set-up (reading and
+// checks, curve file, gene table, founders and mutants), two years and the
+// end of the run. It writes the run's files in the current directory: start
+// it in a scratch directory (scripts/ci-fuzz.sh does).
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "fin_erreur.h"
+#include "output/stockage.h"
+#include "run/parametres.h"
+#include "run/pilote.h"
+
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
+{
+    installe_fin_erreur();
+    const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);
+    {
+        // Populations of hundreds of thousands take seconds a year: they are
+        // the mutation test's business, not the fuzzer's.
+        Parametres essai;
+        installe_parametres(&essai);
+        try {
+            essai.lit_texte(texte);
+        } catch (const ErreurFatale&) {
+        }
+        installe_parametres(nullptr);
+        const bool gros = essai.taille_max_population > 5000 || essai.nombre_mutants_depart > 5000;
+        if (drapeau_erreur || gros) {
+            drapeau_erreur = 0;
+            return 0;
+        }
+    }
+    std::ofstream("f.tso", std::ios::binary) << texte;
+    std::ofstream("tessara.mem", std::ios::trunc);
+    try {
+        if (initialise("f")) {
+            for (int annee = 0; annee < 2; ++annee) {
+                const int r = etape(1);
+                if (r == 2 || r == -1)
+                    break;
+            }
+            termine();
+        }
+    } catch (const ErreurFatale&) {
+        // The run's objects of a failed set-up are left behind, as the
+        // process would end here: this harness runs without leak checks.
+    }
+    drapeau_erreur = 0;
+    return 0;
+}
