@@ -9,5 +9,5 @@
 // ErreurFatale is the one an embedding program receives (run/erreur.h).
 inline void installe_fin_erreur()
 {
-    remplace_fin_erreur([](const std::string& message) { throw ErreurFatale{message, ""}; });
+    remplace_fin_erreur([](const std::string& message) { throw ErreurFatale{message, "", ""}; });
 }

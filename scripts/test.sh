@@ -16,3 +16,16 @@ else
   cd build
 fi
 ctest --output-on-failure -j "$(nproc)"
+
+# Each test program once more as a whole, its tests in a random order: no
+# test may depend on what ran before it (the seed replays a failing order).
+graine=$((RANDOM))
+for programme in tests/tests_*; do
+  [ -x "$programme" ] || continue
+  if ! "$programme" --gtest_shuffle --gtest_random_seed="$graine" > "$programme.melange.log" 2>&1; then
+    grep -E '^\[  FAILED  \]|Failure' "$programme.melange.log" || tail -20 "$programme.melange.log"
+    echo "$programme failed in the order of --gtest_shuffle --gtest_random_seed=$graine" >&2
+    exit 1
+  fi
+done
+echo "shuffled order (--gtest_random_seed=$graine): every test program passed"

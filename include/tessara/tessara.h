@@ -27,10 +27,12 @@
 
 namespace tessara {
 
-// A fatal error: the message and its detail, as appended to "tessara.err".
+// A fatal error: the message and its detail, as appended to "tessara.err"
+// (exact bytes); what() is the readable report the program prints on stderr
+// (UTF-8, with what to change).
 class Erreur : public std::runtime_error {
 public:
-    Erreur(const std::string& message, const std::string& detail);
+    Erreur(const std::string& message, const std::string& detail, const std::string& rapport);
     const std::string& message() const { return message_; }
     const std::string& detail() const { return detail_; }
 

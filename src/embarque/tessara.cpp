@@ -31,7 +31,7 @@ auto protege(F&& f)
     try {
         return f();
     } catch (const ErreurFatale& e) {
-        throw Erreur(e.message, e.detail);
+        throw Erreur(e.message, e.detail, e.rapport);
     }
 }
 
@@ -48,8 +48,9 @@ std::string nom_du_fichier(const std::string& chemin)
 
 } // namespace
 
-Erreur::Erreur(const std::string& message, const std::string& detail)
-    : std::runtime_error(detail.empty() ? message : message + ": " + detail), message_(message), detail_(detail)
+Erreur::Erreur(const std::string& message, const std::string& detail, const std::string& rapport)
+    : std::runtime_error(rapport.empty() ? (detail.empty() ? message : message + ": " + detail) : rapport),
+      message_(message), detail_(detail)
 {
 }
 
@@ -57,7 +58,7 @@ Parametres Parametres::depuis_fichier(const std::string& chemin)
 {
     std::ifstream f(chemin, std::ios::binary);
     if (!f)
-        throw Erreur("erreur ouverture", chemin);
+        throw Erreur("erreur ouverture", chemin, "");
     std::stringstream tampon;
     tampon << f.rdbuf();
     Parametres p;
@@ -120,7 +121,7 @@ struct Simulation::Interne {
     auto dans_le_run(F&& f)
     {
         if (etat == Etat::erreur)
-            throw Erreur("simulation inutilisable apres une erreur fatale", "");
+            throw Erreur("simulation inutilisable apres une erreur fatale", "", "");
         try {
             return protege(std::forward<F>(f));
         } catch (const Erreur&) {
@@ -136,7 +137,7 @@ Simulation::Simulation(const Parametres& parametres, const std::string& dossier,
     std::error_code ec;
     fs::create_directories(dossier, ec);
     if (!fs::is_directory(dossier))
-        throw Erreur("dossier de sortie impossible a creer", dossier);
+        throw Erreur("dossier de sortie impossible a creer", dossier, "");
     protege([&] {
         auto p = ::Parametres::depuis_texte(parametres.texte());
         // A window needs the program's event loop: an embedded run is headless.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -56,7 +57,7 @@ void ecrit_stderr(const std::string& texte)
 
 // The readable report: the message and detail, what they mean, and whether
 // the error log has them.
-void rapporte(const std::string& message, const char* detail, int cause_journal)
+std::string rapport(const std::string& message, const char* detail, int cause_journal)
 {
     std::string texte = std::string(program_invocation_short_name) + ": erreur fatale : ";
     std::string lisible = en_utf8(message);
@@ -75,6 +76,18 @@ void rapporte(const std::string& message, const char* detail, int cause_journal)
         texte += "  " + en_utf8(precision_suivante) + "\n";
     if (cause_journal)
         texte += "  (tessara.err n'a pas pu etre ecrit : " + std::string(std::strerror(cause_journal)) + ")\n";
+    return texte;
+}
+
+// Logs the error and reports it on stderr; thrown to the embedding caller
+// instead, with its report, under ErreursEnExceptions. There an error met
+// outside any run (a parameter set in code) has no run directory to log to.
+void consigne_et_rapporte(const std::string& message, const char* detail)
+{
+    const bool journal = !en_exceptions || dossier_sortie_installe();
+    const std::string texte = rapport(message, detail, journal ? consigne(message, detail) : 0);
+    if (en_exceptions)
+        throw ErreurFatale{message, detail ? detail : "", texte};
     ecrit_stderr(texte);
 }
 
@@ -127,16 +140,20 @@ void erreur(const std::string& message, const char* detail, void* parent)
     // An error raised while a rescue hook runs is only logged: the hooks are
     // not run twice and the process still ends.
     if (en_cours) {
-        rapporte(message, detail, consigne(message, detail));
-        if (en_exceptions)
-            throw ErreurFatale{message, detail ? detail : ""};
+        consigne_et_rapporte(message, detail);
         std::_Exit(1);
     }
     en_cours = true;
     drapeau_erreur = 1;
     if (presentateur_courant)
         presentateur_courant(message, detail ? detail : "", parent);
-    rapporte(message, detail, consigne(message, detail));
+    std::optional<ErreurFatale> a_lancer;
+    try {
+        consigne_et_rapporte(message, detail);
+    } catch (ErreurFatale& e) {
+        // Thrown once the run is rescued.
+        a_lancer = std::move(e);
+    }
     precision_suivante.clear();
     auto hooks = std::move(sauvetages());
     sauvetages().clear();
@@ -148,9 +165,9 @@ void erreur(const std::string& message, const char* detail, void* parent)
         }
     }
     std::fflush(nullptr);
-    if (en_exceptions) {
+    if (a_lancer) {
         en_cours = false;
-        throw ErreurFatale{message, detail ? detail : ""};
+        throw std::move(*a_lancer);
     }
     std::_Exit(1);
 }

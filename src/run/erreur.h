@@ -40,6 +40,7 @@ void echange_sauvetages(Sauvetages& s);
 struct ErreurFatale {
     std::string message;
     std::string detail;
+    std::string rapport; // what the program prints on stderr
 };
 
 // While one lives on the thread, a fatal error is logged and its run rescued

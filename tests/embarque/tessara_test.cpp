@@ -130,3 +130,60 @@ TEST_F(Embarque, TheSummaryHoldsTheCurveFileAndTheRunLogItsLine)
     for (auto bit : g.valeurs)
         ASSERT_LE(bit, 1);
 }
+
+TEST_F(Embarque, AFatalErrorIsThrownAndLeavesTheRunFailedWithItsLinesWritten)
+{
+    // Scenario 3 reads parametre10 in its first year of exchanges.
+    std::string texte;
+    for (const auto& l : lignes(lit_fichier((references / "scenario3" / "scenario3.tso").string())))
+        if (l.rfind("parametre10 ", 0) != 0)
+            texte += l + "\n";
+    ecrit_fichier("sans_p10.tso", texte);
+    tessara::Simulation s(tessara::Parametres::depuis_fichier("sans_p10.tso"), "run");
+    try {
+        s.jusqua_la_fin();
+        FAIL() << "no fatal error";
+    } catch (const tessara::Erreur& e) {
+        EXPECT_EQ(e.message(), "3957105884");
+    }
+    EXPECT_EQ(s.etat(), tessara::Etat::erreur);
+    EXPECT_THROW(s.avance(), tessara::Erreur);
+    EXPECT_THROW(s.termine(), tessara::Erreur);
+    // As the program leaves them: the message logged, the recorded line kept.
+    EXPECT_EQ(lit_fichier("run/tessara.err"), "3957105884\n\n");
+    EXPECT_EQ(lignes(lit_fichier("run/sans_p10.tsd")).size(), 1u);
+
+    // The thread is left clean: another run after it gives its reference.
+    lance("bits", "apres").jusqua_la_fin();
+    compare_a_la_reference("bits", "apres");
+}
+
+TEST_F(Embarque, ParametersSetInCodeAreCheckedLikeTheFile)
+{
+    tessara::Parametres p = tessara::Parametres::depuis_fichier((references / "bits" / "bits.tso").string());
+    p.fixe("nb_periodes_de_vie", 3);
+    p.fixe("graine", 5);
+    EXPECT_EQ(p.valeur("nb_periodes_de_vie"), 3);
+    EXPECT_EQ(p.nom(), "bits");
+    struct Cas {
+        const char* cle;
+        int valeur;
+        const char* mot; // the message names it
+    } refus[] = {{"pas_une_cle", 1, "pas_une_cle"}, {"taille_max_population", -1, "taille_max_population"},
+                 {"graine", -3, "graine"}};
+    for (const auto& c : refus) {
+        try {
+            p.fixe(c.cle, c.valeur);
+            ADD_FAILURE() << c.cle << " accepted";
+        } catch (const tessara::Erreur& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mot), std::string::npos) << e.what();
+        }
+    }
+    // Outside a run a refusal logs nowhere: it is the caller's to report.
+    EXPECT_FALSE(existe("tessara.err"));
+    tessara::Simulation s(p, "code");
+    EXPECT_EQ(s.graine(), 5u);
+    EXPECT_EQ(s.jusqua_la_fin(), tessara::Etat::limite_annees);
+    EXPECT_EQ(s.annee(), 3);
+    EXPECT_THROW(tessara::Parametres::depuis_fichier("absent.tso"), tessara::Erreur);
+}

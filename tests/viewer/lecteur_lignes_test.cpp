@@ -96,6 +96,10 @@ using OuvertureTraceur = TestDansDossier;
 TEST_F(OuvertureTraceur, ADirectoryIsSaidNotToBeARegularFile)
 {
     std::filesystem::create_directory("dossier.tsd");
+    // After a window test Qt's threads run: a copy of the program started
+    // afresh (only stderr is checked) keeps the child clear of their locks,
+    // so the test passes in any order.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // "tessara.err" keeps its bytes; stderr says what the argument is.
     EXPECT_EXIT(ouvre_fichier("dossier.tsd"), ::testing::ExitedWithCode(1),
                 "Fichier introuvable \\(dossier.tsd\\)\n.*'dossier.tsd' n'est pas un fichier ordinaire \\(c'est un "
