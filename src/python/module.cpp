@@ -83,7 +83,16 @@ PYBIND11_MODULE(_tessara, m)
             if (p)
                 std::rethrow_exception(p);
         } catch (const tessara::Erreur& e) {
-            erreur(e.what());
+            // str(): the readable report of stderr; .message and .detail: the
+            // bytes "tessara.err" receives (undecodable bytes kept as escapes).
+            auto texte = [](const std::string& s) {
+                return py::reinterpret_steal<py::object>(
+                    PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "surrogateescape"));
+            };
+            py::object instance = py::reinterpret_borrow<py::object>(erreur.ptr())(texte(e.what()));
+            instance.attr("message") = texte(e.message());
+            instance.attr("detail") = texte(e.detail());
+            PyErr_SetObject(erreur.ptr(), instance.ptr());
         }
     });
 

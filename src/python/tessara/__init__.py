@@ -9,13 +9,16 @@
 
 Each Simulation owns its whole run; ``step`` and ``run`` release the GIL, so
 simulations in different Python threads compute at the same time. A fatal
-error of a run raises ``tessara.Error`` (a RuntimeError) with the message the
-program would write to "tessara.err"; refused parameters raise ValueError.
+error of a run raises ``tessara.Error`` (a RuntimeError): str() is the report the
+program prints, ``.message`` and ``.detail`` what it appends to "tessara.err";
+the run is then unusable but safe. Refused parameters raise ValueError.
 """
 
 import enum
 import os
+import shutil
 import tempfile
+import weakref
 
 import numpy
 
@@ -86,6 +89,16 @@ def _parameters(parameters):
         raise ValueError("%s: %s" % (path, e)) from None
 
 
+def _finish(run, temporary):
+    if run.etat() != _STATES.index(State.FAILED):
+        try:
+            run.termine()
+        except Error:
+            pass
+    if temporary:
+        shutil.rmtree(temporary, ignore_errors=True)
+
+
 class Simulation:
     """One run of tessara.
 
@@ -101,23 +114,21 @@ class Simulation:
 
     def __init__(self, parameters, directory=None, seed=None):
         p = _parameters(parameters)
-        self._temporary = None
+        temporary = None
         if directory is None:
-            self._temporary = tempfile.TemporaryDirectory(prefix="tessara-")
-            directory = self._temporary.name
+            directory = temporary = tempfile.mkdtemp(prefix="tessara-")
         directory = os.fspath(directory)
         os.makedirs(directory, exist_ok=True)
         self.directory = directory
         try:
             self._run = _tessara.Course(p, directory, seed)
         except Error as e:
+            if temporary:
+                shutil.rmtree(temporary, ignore_errors=True)
             raise ValueError(str(e)) from None
-
-    def __del__(self):
-        # The run completes its files before its temporary directory goes.
-        self._run = None
-        if getattr(self, "_temporary", None) is not None:
-            self._temporary.cleanup()
+        # When the object goes (or the interpreter ends), the run completes
+        # its files, and only then is its temporary directory removed.
+        weakref.finalize(self, _finish, self._run, temporary)
 
     def step(self, years=1):
         """Computes up to ``years`` years (fewer if the run ends); returns the State."""

@@ -1,0 +1,94 @@
+"""A run made from Python is the program's run: same curve file, same
+values in curves(), same run log; parameters from a dict are the file's."""
+
+import os
+
+import numpy
+import pytest
+
+import tessara
+from conftest import read_bytes, reference_tso, run_binary, with_seed
+
+
+@pytest.mark.parametrize("case", ["scenario7_photos", "labyrinthe"])
+def test_curves_are_the_binarys(case, tmp_path, binary_run):
+    expected = binary_run(case)
+    directory = tmp_path / "python"
+    directory.mkdir()
+    (directory / "tessara.mem").touch()
+    sim = tessara.Simulation(reference_tso(case), directory=directory)
+    states = []
+    while True:
+        states.append(sim.step(7))
+        if states[-1] is not tessara.State.RUNNING:
+            break
+    assert states[-1] in (tessara.State.YEAR_LIMIT, tessara.State.CONVERGENCE)
+    sim.close()  # records the last year's line, as the program does at its end
+    assert sim.state is tessara.State.FINISHED
+    curves = sim.curves()
+    log = sim.runlog()
+    assert read_bytes(directory / (case + ".tsd")) == read_bytes(expected)
+    # curves() holds the file's values, named.
+    from_file = tessara.read_curves(expected, columns=curves.columns)
+    assert curves.columns[0] == "annee"
+    numpy.testing.assert_array_equal(curves.values, from_file.values)
+    # The run log line is the program's, but for its end time.
+    ours = tessara.read_runlog(directory)[0]
+    theirs = tessara.read_runlog(os.path.dirname(expected))[0]
+    del ours["time"], theirs["time"], log["time"]
+    assert ours == theirs == log
+
+
+def test_dict_parameters_are_the_files(tmp_path, binary_run):
+    expected = binary_run("bits")
+    parameters = {}
+    for line in open(reference_tso("bits")):
+        words = line.split()
+        if len(words) >= 2 and words[1].lstrip("-").isdigit() and words[0] not in parameters:
+            parameters[words[0]] = int(words[1])
+    sim = tessara.Simulation(parameters, directory=tmp_path / "dict")
+    assert sim.run() is tessara.State.YEAR_LIMIT
+    assert sim.year == parameters["nb_periodes_de_vie"]
+    assert sim.seed == parameters["graine"]
+    genomes = sim.genomes()
+    sim.close()
+    # Parameters set in code name their run "tessara".
+    assert read_bytes(tmp_path / "dict" / "tessara.tsd") == read_bytes(expected)
+    assert genomes.dtype == numpy.uint8 and genomes.ndim == 2
+    assert genomes.shape[0] > 0 and genomes.shape[1] > 0
+    assert set(numpy.unique(genomes)) <= {0, 1}
+
+
+def test_the_seed_argument_wins_and_a_temporary_directory_is_removed(tmp_path, binary_run):
+    seeded = tmp_path / "seeded.tso"
+    seeded.write_text(with_seed(open(reference_tso("bits")).read(), 99))
+    expected = run_binary(str(seeded), str(tmp_path / "binary"))
+    sim = tessara.Simulation(reference_tso("bits"), seed=99)
+    directory = sim.directory
+    assert os.path.isdir(directory)
+    sim.run()
+    sim.close()
+    numpy.testing.assert_array_equal(sim.curves().values, tessara.read_curves(expected).values)
+    del sim
+    assert not os.path.exists(directory)
+
+
+@pytest.mark.parametrize("parameters, named", [
+    ({"pas_une_cle": 1}, "pas_une_cle"),
+    ({"taille_max_population": -1}, "taille_max_population"),
+    ({"graine": 2**40}, "graine"),
+    ({"taux_mutation": "5"}, "taux_mutation"),
+    ({"taux_mutation": 5.5}, "taux_mutation"),
+])
+def test_refused_parameters_raise_value_error_naming_them(parameters, named, tmp_path):
+    with pytest.raises(ValueError, match=named):
+        tessara.Simulation(parameters, directory=tmp_path)
+
+
+def test_a_refused_parameter_file_raises_value_error(tmp_path):
+    bad = tmp_path / "bad.tso"
+    bad.write_text(open(reference_tso("bits")).read().replace("taux_mutation ", "taux_mutation 999999 #"))
+    with pytest.raises(ValueError, match="taux_mutation"):
+        tessara.Simulation(bad, directory=tmp_path / "run")
+    with pytest.raises(FileNotFoundError):
+        tessara.Simulation(tmp_path / "missing.tso")
