@@ -32,6 +32,14 @@ essaie() {
     test "$(wc -l < optimiseur_bits.tsd)" -gt 1
     test "$(wc -l < tessara.mem)" -eq 1
     test -f /usr/share/doc/tessara/README.md
+    # The Python module, from the system's python3, outside any build tree.
+    /usr/bin/python3 -c "
+import tessara
+s = tessara.Simulation('optimiseur_bits.tso', seed=5)
+assert s.step(3) is tessara.State.RUNNING and s.year == 3
+assert s.curves().values.shape[0] == 3, s.curves()
+assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'annee'
+"
     if [ "$avec_traceur" = oui ]; then
       env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/traceur --export courbes.png optimiseur_bits.tsd 2> /dev/null
       test "$(head -c 4 courbes.png | tail -c 3)" = PNG

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 paquets=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-         xvfb xauth fonts-liberation fontconfig dpkg-dev file)
+         xvfb xauth fonts-liberation fontconfig dpkg-dev file
+         pybind11-dev python3-dev python3-numpy python3-pytest)
 source scripts/paquets.sh
 installe_manquants "${paquets[@]}"
 
