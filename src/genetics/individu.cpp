@@ -6,6 +6,7 @@
 
 #include "genetics/reserve.h"
 #include "genetics/optimisation.h"
+#include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "genetics/genome.h"
-#include "genetics/optimisation.h"
 #include "output/ecriture.h"
 #include "run/aleatoire.h"
 #include "run/dossier.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "genetics/optimisation.h"
+#include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
 #include "output/stockage.h"
