@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Include cycles in src/ and include/: between files (a .h and its .cpp
 count as one unit) and between folders. Prints each cycle; exit status 1
-when there is one.
+when there is one that scripts/cycles-connus.txt does not list (the cycles
+still to break, one printed line each: a new cycle fails the tests, a
+broken one must leave the list).
    scripts/cycles.py [--dossiers-seulement]"""
 import os
 import re
@@ -67,17 +69,20 @@ def main():
     for u, cs in graphe.items():
         du = os.path.dirname(u) or "."
         dossiers.setdefault(du, set()).update((os.path.dirname(c) or ".") for c in cs if (os.path.dirname(c) or ".") != du)
-    trouve = False
+    cycles = []
     if "--dossiers-seulement" not in sys.argv:
-        for c in composantes(graphe):
-            trouve = True
-            print("files:", " <-> ".join(c))
-    for c in composantes(dossiers):
-        trouve = True
-        print("folders:", " <-> ".join(c))
-    if not trouve:
+        cycles += ["files: " + " <-> ".join(c) for c in composantes(graphe)]
+    cycles += ["folders: " + " <-> ".join(c) for c in composantes(dossiers)]
+    with open(os.path.join(RACINE, "scripts", "cycles-connus.txt"), encoding="utf-8") as f:
+        connus = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+    for c in cycles:
+        print(c + ("" if c in connus else "   <- new"))
+    partis = sorted(connus - set(cycles))
+    for c in partis:
+        print(c + "   <- broken: remove it from scripts/cycles-connus.txt")
+    if not cycles:
         print("no include cycle between files or folders")
-    return 1 if trouve else 0
+    return 1 if set(cycles) - connus or partis else 0
 
 
 if __name__ == "__main__":
