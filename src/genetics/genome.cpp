@@ -130,3 +130,13 @@ void Genome::expression()
         loci[n].etat(1);
     }
 }
+
+int lit_bits(const Genome& g, int p, int n)
+{
+    if (p + n > parametres().longueur_genome)
+        erreur("7184194578445\n");
+    int v = 0;
+    for (int i = p; i < p + n; ++i)
+        v = v * 2 + g.bits[i];
+    return v;
+}

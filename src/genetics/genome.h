@@ -64,3 +64,6 @@ public:
 private:
     [[noreturn]] static void champ_invalide();
 };
+
+// n bits from position p, most significant first; fatal past the genome end.
+int lit_bits(const Genome& g, int p, int n);

@@ -6,12 +6,14 @@
 
 #include "genetics/reserve.h"
 #include "genetics/optimisation.h"
+#include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
 #include "run/aleatoire.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
+#include "run/parametres_libres.h"
 #include "run/tirages.h"
 
 namespace {
@@ -154,7 +156,7 @@ void Individu::vieillit()
     ++age;
     ajoute_vitalite(p.deperissement, 0);
     if (p.scenario == 6)
-        ajoute_vitalite(part_du_gene(p.parametre(1), *this, GENE_FAVORABLE), 0);
+        ajoute_vitalite(part_du_gene(libres::bonus_favorable(p), *this, GENE_FAVORABLE), 0);
     if (tire_dans(100) < p.taux_accident)
         ajoute_vitalite(p.accident, 0);
 }
@@ -191,7 +193,7 @@ void Individu::planifie_enfants(int n, float m)
     }
     quota = tirage(est_male() ? p.male_esp_enfant : p.nombre_max_enfant);
     if (p.scenario == 4) {
-        int p7 = p.parametre(7);
+        int p7 = libres::enfants_en_plus(p);
         if (p7 > 0 && m > 0) {
             auto produit = static_cast<std::int64_t>(p7) * score;
             int k = static_cast<int>(static_cast<double>(produit / m) * 0.1);
@@ -206,10 +208,10 @@ int Individu::donne(int type)
     int a = 0;
     switch (type) {
     case 3:
-        a = part_du_gene(p.parametre(1), *this, GENE_EMETTEUR1);
+        a = part_du_gene(libres::offre_max(p), *this, GENE_EMETTEUR1);
         break;
     case 4:
-        a = pourcentage(part_du_gene(p.parametre(1), *this, GENE_EMETTEUR1), efficacite);
+        a = pourcentage(part_du_gene(libres::offre_max(p), *this, GENE_EMETTEUR1), efficacite);
         break;
     case 7:
         a = reponse_tangente(efficacite * 0.01, rapport_gene(genome, GENE_EMETTEUR1),
@@ -218,7 +220,7 @@ int Individu::donne(int type)
     default:
         erreur("4946635234");
     }
-    int cout = pourcentage(a, p.parametre(2));
+    int cout = pourcentage(a, libres::cout_offre(p));
     int offre = bruit(a, p.niveau_bruit);
     ajoute_vitalite(-cout, 0);
     return offre;
@@ -230,7 +232,7 @@ int Individu::repond(int type, int montant)
     int b = 0;
     switch (type) {
     case 3:
-        b = part_du_gene(pourcentage(montant, p.parametre(3)), *this, GENE_RECEPTEUR1);
+        b = part_du_gene(pourcentage(montant, libres::part_a_rendre(p)), *this, GENE_RECEPTEUR1);
         break;
     case 4:
         b = part_du_gene(montant, *this, GENE_RECEPTEUR1);
@@ -242,7 +244,7 @@ int Individu::repond(int type, int montant)
     default:
         erreur("53749669230");
     }
-    int cout = pourcentage(b, p.parametre(4));
+    int cout = pourcentage(b, libres::cout_retour(p));
     int retour = bruit(b, p.niveau_bruit);
     ajoute_vitalite(-cout, 0);
     return retour;
@@ -253,10 +255,10 @@ void Individu::debut_interactions()
     const Parametres& p = parametres();
     if (p.scenario == 4) {
         // A fresh endowment for the year, and every individual its own coalition.
-        score = static_cast<int>((static_cast<std::int64_t>(p.parametre(5)) * tire() * p.nb_interactions) >> 15);
+        score = static_cast<int>((static_cast<std::int64_t>(libres::dotation(p)) * tire() * p.nb_interactions) >> 15);
         id_coalition = tire_dans(9999);
     } else if (p.scenario == 7) {
-        parrainage.reinitialise(efficacite * p.parametre(5), part_du_gene(p.parametre(13), *this, GENE_COALITION));
+        parrainage.reinitialise(efficacite * libres::dotation(p), part_du_gene(libres::disciples_max(p), *this, GENE_COALITION));
     }
     meilleur_recu = 0;
     quota = 0;

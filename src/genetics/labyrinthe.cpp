@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "genetics/genome.h"
-#include "genetics/optimisation.h"
 #include "output/ecriture.h"
 #include "run/aleatoire.h"
 #include "run/dossier.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
+#include "run/parametres_libres.h"
 
 namespace labyrinthe {
 
@@ -96,7 +96,7 @@ Marche marche(const Genome& g, bool trace)
             // The step out of the maze ends beyond the grid, on no counter.
             if (dans_grille(x, y)) {
                 r.encombrement += etat.compteurs[x][y];
-                if (etat.compteurs[x][y] < parametres().parametre(1))
+                if (etat.compteurs[x][y] < libres::encombrement_max(parametres()))
                     ++etat.compteurs[x][y];
             }
         }
@@ -109,10 +109,10 @@ Marche marche(const Genome& g, bool trace)
         ferme_verifie(fichier, "bestsol.sol");
     r.pas = i;
     const Parametres& p = parametres();
-    long long score = static_cast<long long>(p.parametre(3)) * (PAS_MAX - r.bosses) +
-                      static_cast<long long>(p.parametre(4)) * (PAS_MAX - r.demi_tours) +
-                      static_cast<long long>(p.parametre(2)) * (PAS_MAX - r.pas) +
-                      static_cast<long long>(p.parametre(1)) * PAS_MAX - r.encombrement;
+    long long score = static_cast<long long>(libres::score_par_bosse(p)) * (PAS_MAX - r.bosses) +
+                      static_cast<long long>(libres::score_par_demi_tour(p)) * (PAS_MAX - r.demi_tours) +
+                      static_cast<long long>(libres::score_par_pas(p)) * (PAS_MAX - r.pas) +
+                      static_cast<long long>(libres::encombrement_max(p)) * PAS_MAX - r.encombrement;
     r.score = score < 0 ? 0 : static_cast<int>(score);
     return r;
 }

@@ -34,16 +34,6 @@ int sinus_avec_ressources(const Genome& g)
 
 } // namespace
 
-int lit_bits(const Genome& g, int p, int n)
-{
-    if (p + n > parametres().longueur_genome)
-        erreur("7184194578445\n");
-    int v = 0;
-    for (int i = p; i < p + n; ++i)
-        v = v * 2 + g.bits[i];
-    return v;
-}
-
 int fonction_sinus(int a)
 {
     if (a == 0)

@@ -14,9 +14,6 @@ struct Evaluation {
     int demi_tours = 0; // maze: reversals
 };
 
-// n bits from position p, most significant first; fatal past the genome end.
-int lit_bits(const Genome& g, int p, int n);
-
 Evaluation evalue(const Genome& g, bool trace);
 
 // Evaluates the best genome of the year once more and stores its two counts

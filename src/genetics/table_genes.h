@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "genetics/genome.h"
-
 struct EntreeGene {
     std::string nom;
     int debut = 0;
@@ -80,14 +78,3 @@ enum TypeGene {
     GENE_RECEPTEUR2 = 15,
     GENE_COALITION = 18,
 };
-
-// Reads by gene type on a genome's decoded loci.
-int valeur_locus(const Genome& g, int locus);
-inline int valeur_gene(const Genome& g, int type) { return g.loci[table_genes().locus_du_gene(type)].valeur; }
-int max_gene(const Genome& g, int type);
-bool gene_actif(const Genome& g, int type);
-bool locus_actif(const Genome& g, int locus);
-// gene / max as a real, 0 when the maximum is 0.
-double rapport_gene(const Genome& g, int type);
-// The loci of a genome on the text display (level 40 and above).
-void affiche_loci(const Genome& g);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "genetics/optimisation.h"
+#include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
 #include "output/stockage.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
+#include "run/parametres_libres.h"
 #include "run/tirages.h"
 
 namespace {
@@ -308,7 +310,7 @@ void Groupe::vieillissement()
         int l = table_genes().locus_du_gene(GENE_FAVORABLE);
         int max = table_genes().valeur_max(l);
         double moyenne = stat_genes.somme(l) / nombre;
-        bonus = max != 0 ? static_cast<int>(p.parametre(2) * (moyenne / max)) : 0;
+        bonus = max != 0 ? static_cast<int>(libres::bonus_de_groupe(p) * (moyenne / max)) : 0;
     }
     if (premier())
         do {

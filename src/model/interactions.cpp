@@ -12,6 +12,7 @@
 #include "run/aleatoire.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
+#include "run/parametres_libres.h"
 #include "run/tirages.h"
 
 namespace {
@@ -67,8 +68,7 @@ int Groupe::choisit_interlocuteur(int type, Individu* p)
             continue;
         if (!par_coalition)
             return 1;
-        // parametre10 is the chance, per mille, of exchanging outside one's coalition.
-        if (tire_dans(1000) < parametres().parametre(10) || membre()->id_coalition == p->id_coalition)
+        if (tire_dans(1000) < libres::hors_coalition(parametres()) || membre()->id_coalition == p->id_coalition)
             return 1;
     }
     if (!par_coalition)
@@ -87,34 +87,34 @@ void Groupe::resout(int type, Individu* p, Individu* q, int a)
     switch (type) {
     case 3: {
         int c = 0;
-        if (q->quota <= pr.parametre(13)) {
+        if (q->quota <= libres::retours_max(pr)) {
             c = q->repond(3, a);
             ++q->quota;
         }
         p->ajoute_vitalite(c, 0);
-        gain_emetteur += c - pourcentage(a, pr.parametre(2));
-        gain_recepteur += a - pourcentage(c, pr.parametre(4));
+        gain_emetteur += c - pourcentage(a, libres::cout_offre(pr));
+        gain_recepteur += a - pourcentage(c, libres::cout_retour(pr));
         ++nb_echanges;
         if (p->meilleur_recu < c) {
             p->recu(c, 1);
             p->id_coalition = q->id_coalition;
-        } else if (c < pourcentage(a, pr.parametre(14)) && p->id_coalition == q->id_coalition) {
+        } else if (c < pourcentage(a, libres::seuil_depart(pr)) && p->id_coalition == q->id_coalition) {
             p->id_coalition = tire_dans(NB_COALITIONS_MAX);
         }
         break;
     }
     case 4: {
-        gain_emetteur -= pourcentage(a, pr.parametre(2));
+        gain_emetteur -= pourcentage(a, libres::cout_offre(pr));
         gain_recepteur += a;
         ++nb_echanges;
-        if (q->quota <= pr.parametre(13) && q->meilleur_recu < a) {
+        if (q->quota <= libres::retours_max(pr) && q->meilleur_recu < a) {
             q->id_coalition = p->id_coalition;
             q->recu(a, 1);
         }
         if (p->id_coalition == q->id_coalition) {
             int b = q->repond(4, a);
-            p->ajoute_score(regle_de_trois(b, pr.parametre(5), pr.parametre(1)), 0);
-            gain_recepteur -= pourcentage(b, pr.parametre(4));
+            p->ajoute_score(regle_de_trois(b, libres::dotation(pr), libres::offre_max(pr)), 0);
+            gain_recepteur -= pourcentage(b, libres::cout_retour(pr));
             ++q->quota;
         }
         break;
@@ -160,13 +160,13 @@ void Groupe::coalitions()
         do {
             Individu* m = membre();
             Coalition* r = liste.trouve_coalition(m->id_coalition, 0);
-            int p9 = pr.parametre(9);
+            int p9 = libres::echelle_score(pr);
             int c = pourcentage(p9, r->efficacite);
             if (p9 != 0)
                 m->ajoute_score(pourcentage(m->score_courant() + 1, c), 1);
             else
-                m->ajoute_score(pourcentage(pr.parametre(6), r->efficacite), 1);
-            m->ajoute_vitalite(pourcentage(m->score_courant(), pr.parametre(12)), 0);
+                m->ajoute_score(pourcentage(libres::score_d_efficacite(pr), r->efficacite), 1);
+            m->ajoute_vitalite(pourcentage(m->score_courant(), libres::vitalite_du_score(pr)), 0);
         } while (suivant());
     if (pr.niveau_affichage >= 39)
         affiche(36);
@@ -232,13 +232,13 @@ void Groupe::parrainages()
             membre()->ajoute_score(membre()->parrainage.apport, 1);
         while (suivant());
     trie(2);
-    const int p9 = pr.parametre(9);
+    const int p9 = libres::echelle_score(pr);
     if (premier())
         do
             membre()->ajoute_score(pourcentage(p9, reponse(static_cast<float>(membre()->rang), 2)), 1);
         while (suivant());
-    const int p5 = pr.parametre(5);
-    const int p14 = pr.parametre(14);
+    const int p5 = libres::dotation(pr);
+    const int p14 = libres::vitalite_par_disciple(pr);
     if (premier())
         do {
             Individu* m = membre();

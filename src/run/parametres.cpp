@@ -9,10 +9,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "genetics/optimisation.h"
 #include "run/cles_parametres.h"
 #include "run/erreur.h"
-#include "run/trace.h"
 
 namespace {
 
@@ -234,9 +232,3 @@ void Parametres::parametre_absent(int indice) const
 
 int Parametres::parametre_stocke(int indice) const { return valeurs_parametres[indice - 1]; }
 
-void Parametres::annee_suivante()
-{
-    ++annee;
-    remise_annuelle();
-    aff_periode = trace().avance();
-}

@@ -53,10 +53,6 @@ public:
 
     bool fin_atteinte() const { return annee >= nb_periodes_de_vie; }
 
-    // Opens a new year: the year count, the optimiser's yearly reset and the
-    // display period taken back from the display link.
-    void annee_suivante();
-
     // Fields, in the order of the record.
     int valeurs_parametres[NB_PARAMETRES_LIBRES] = {};
     int presence_parametres[NB_PARAMETRES_LIBRES] = {};

@@ -112,7 +112,7 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     }
 
     table_genes_.declare();
-    p.annee_suivante();
+    annee_suivante();
     population_ = std::make_unique<Population>(p.taille_max_population);
     trace_->nomme_courbes(Population::noms_courbes());
 
@@ -165,6 +165,13 @@ std::vector<int> Simulation::moyennes_resume() const
     return moyennes;
 }
 
+void Simulation::annee_suivante()
+{
+    ++parametres_->annee;
+    remise_annuelle();
+    parametres_->aff_periode = trace_->avance();
+}
+
 int Simulation::etape(int mode)
 {
     Portee portee(*this);
@@ -177,7 +184,7 @@ int Simulation::etape(int mode)
     Parametres& p = *parametres_;
     if (mode != 0 && p.fin_atteinte())
         return 2;
-    p.annee_suivante();
+    annee_suivante();
     if (!population_->une_annee())
         return -1;
 

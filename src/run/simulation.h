@@ -96,6 +96,9 @@ public:
     };
 
 private:
+    // Opens a new year: the year count, the optimiser's yearly reset and the
+    // display period taken back from the display link.
+    void annee_suivante();
     void construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine);
     // Frees the population and the outputs (they write nothing more after a
     // fatal error).

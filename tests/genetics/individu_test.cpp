@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "run/aleatoire.h"
 #include "support/dossier_temporaire.h"

@@ -1,3 +1,4 @@
+#include "genetics/genes.h"
 #include "genetics/table_genes.h"
 
 #include <gtest/gtest.h>

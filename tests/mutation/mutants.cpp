@@ -47,6 +47,19 @@ std::string premier_mot(const std::string& ligne)
     return m;
 }
 
+// Accepted populations above this take minutes a run under the sanitizers:
+// their bounds are the reader tests' business, the mutants stay below.
+constexpr long long POPULATION_MUTANTS = 20000;
+
+long long allege(const std::string& cle, long long v)
+{
+    const CleParametre* c = cle_parametre(cle);
+    const bool population = cle == "taille_max_population" || cle == "nombre_mutants_depart";
+    return population && c && v > POPULATION_MUTANTS && v <= c->max ? POPULATION_MUTANTS : v;
+}
+
+std::string ligne(const std::string& cle, long long v) { return cle + " " + std::to_string(allege(cle, v)); }
+
 // Values worth trying for a key: its bounds and one past them, and the
 // extremes of the file syntax.
 std::vector<long long> valeurs_limites(const std::string& cle)
@@ -79,15 +92,15 @@ std::string mute(const std::string& texte, Suite& s)
         case 1:
         case 2: { // a bound, an extreme
             auto v = valeurs_limites(cle);
-            l[i] = cle + " " + std::to_string(v[s.dans(v.size())]);
+            l[i] = ligne(cle, v[s.dans(v.size())]);
             break;
         }
         case 3: // a random value
-            l[i] = cle + " " + std::to_string(static_cast<int>(s.suivant()) >> s.dans(31));
+            l[i] = ligne(cle, static_cast<int>(s.suivant()) >> s.dans(31));
             break;
         case 4: { // a duplicate in front, which is the one that counts
             auto v = valeurs_limites(cle);
-            l.insert(l.begin(), cle + " " + std::to_string(v[s.dans(v.size())]));
+            l.insert(l.begin(), ligne(cle, v[s.dans(v.size())]));
             break;
         }
         case 5: // dropped

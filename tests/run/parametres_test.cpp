@@ -120,17 +120,13 @@ TEST_F(LectureParametres, MissingFreeParameterIsFatalOnlyWhenAskedFor)
     EXPECT_FATAL(p->parametre(16), "3957105884");
 }
 
-TEST_F(LectureParametres, YearLimitAndNextYear)
+TEST_F(LectureParametres, YearLimit)
 {
     ParametresDeTest p({{"nb_periodes_de_vie", 2}, {"aff_periode", 25}});
     EXPECT_FALSE(p->fin_atteinte());
-    p->annee_suivante();
-    EXPECT_EQ(p->annee, 0);
-    // Without a window the display period stays what the link holds (1).
-    EXPECT_EQ(p->aff_periode, 1);
-    p->annee_suivante();
-    p->annee_suivante();
-    EXPECT_EQ(p->annee, 2);
+    p->annee = 1;
+    EXPECT_FALSE(p->fin_atteinte());
+    p->annee = 2;
     EXPECT_TRUE(p->fin_atteinte());
 }
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Include cycles in src/ and include/: between files (a .h and its .cpp
+count as one unit) and between folders. Prints each cycle; exit status 1
+when there is one that scripts/cycles-connus.txt does not list (the cycles
+still to break, one printed line each: a new cycle fails the tests, a
+broken one must leave the list).
+   scripts/cycles.py [--dossiers-seulement]"""
+import os
+import re
+import sys
+
+RACINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def unites():
+    """unit ("run/erreur") -> the units it includes."""
+    graphe = {}
+    for base in ("src", "include"):
+        for dossier, _, fichiers in os.walk(os.path.join(RACINE, base)):
+            for f in fichiers:
+                if not f.endswith((".h", ".cpp")):
+                    continue
+                chemin = os.path.join(dossier, f)
+                unite = os.path.splitext(os.path.relpath(chemin, os.path.join(RACINE, base)))[0]
+                with open(chemin, encoding="utf-8", errors="replace") as texte:
+                    cibles = {os.path.splitext(c)[0] for c in INCLUDE.findall(texte.read())}
+                graphe.setdefault(unite, set()).update(c for c in cibles if c != unite)
+    return {u: {c for c in cs if c in graphe} for u, cs in graphe.items()}
+
+
+def composantes(graphe):
+    """Strongly connected components of more than one node (Tarjan)."""
+    index, bas, pile, sur_pile, resultat = {}, {}, [], set(), []
+    compteur = [0]
+    sys.setrecursionlimit(10000)
+
+    def visite(v):
+        index[v] = bas[v] = compteur[0]
+        compteur[0] += 1
+        pile.append(v)
+        sur_pile.add(v)
+        for w in graphe.get(v, ()):
+            if w not in index:
+                visite(w)
+                bas[v] = min(bas[v], bas[w])
+            elif w in sur_pile:
+                bas[v] = min(bas[v], index[w])
+        if bas[v] == index[v]:
+            c = []
+            while True:
+                w = pile.pop()
+                sur_pile.discard(w)
+                c.append(w)
+                if w == v:
+                    break
+            if len(c) > 1:
+                resultat.append(sorted(c))
+
+    for v in sorted(graphe):
+        if v not in index:
+            visite(v)
+    return resultat
+
+
+def main():
+    graphe = unites()
+    dossiers = {}
+    for u, cs in graphe.items():
+        du = os.path.dirname(u) or "."
+        dossiers.setdefault(du, set()).update((os.path.dirname(c) or ".") for c in cs if (os.path.dirname(c) or ".") != du)
+    cycles = []
+    if "--dossiers-seulement" not in sys.argv:
+        cycles += ["files: " + " <-> ".join(c) for c in composantes(graphe)]
+    cycles += ["folders: " + " <-> ".join(c) for c in composantes(dossiers)]
+    with open(os.path.join(RACINE, "scripts", "cycles-connus.txt"), encoding="utf-8") as f:
+        connus = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+    for c in cycles:
+        print(c + ("" if c in connus else "   <- new"))
+    partis = sorted(connus - set(cycles))
+    for c in partis:
+        print(c + "   <- broken: remove it from scripts/cycles-connus.txt")
+    if not cycles:
+        print("no include cycle between files or folders")
+    return 1 if set(cycles) - connus or partis else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
