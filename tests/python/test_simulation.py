@@ -2,6 +2,8 @@
 values in curves(), same run log; parameters from a dict are the file's."""
 
 import os
+import subprocess
+import sys
 
 import numpy
 import pytest
@@ -92,3 +94,17 @@ def test_a_refused_parameter_file_raises_value_error(tmp_path):
         tessara.Simulation(bad, directory=tmp_path / "run")
     with pytest.raises(FileNotFoundError):
         tessara.Simulation(tmp_path / "missing.tso")
+
+
+def test_runs_left_open_are_completed_at_exit_before_their_temporary_directory_goes(tmp_path):
+    # The run writes its last line at the end; its directory must still be there.
+    script = ("import tessara\n"
+              "a = tessara.Simulation(%r, seed=3)\n"
+              "a.run()\n"
+              "b = tessara.Simulation(%r, directory=%r)\n"
+              "b.step(2)\n"
+              "print(a.directory)\n") % (reference_tso("bits"), reference_tso("bits"), str(tmp_path / "b"))
+    r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    assert not os.path.exists(r.stdout.strip())
+    assert len(read_bytes(tmp_path / "b" / "bits.tsd").splitlines()) == 3
