@@ -39,17 +39,6 @@ std::set<std::string> fichiers_ecrits(const fs::path& dossier, const std::string
     return noms;
 }
 
-// The run log with the end time (first field of each line) masked.
-std::string sans_heure(const std::string& journal)
-{
-    std::string resultat;
-    for (const auto& l : lignes(journal)) {
-        auto tab = l.find('\t');
-        resultat += "<time>" + (tab == std::string::npos ? std::string() : l.substr(tab)) + "\n";
-    }
-    return resultat;
-}
-
 class Reference : public TestDansDossier, public ::testing::WithParamInterface<std::string> {};
 
 } // namespace

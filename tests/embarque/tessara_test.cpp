@@ -20,17 +20,6 @@ namespace {
 
 const fs::path references = TESSARA_REFERENCES;
 
-// The run log with the end time (first field of each line) masked.
-std::string sans_heure(const std::string& journal)
-{
-    std::string resultat;
-    for (const auto& l : lignes(journal)) {
-        auto tab = l.find('\t');
-        resultat += "<time>" + (tab == std::string::npos ? std::string() : l.substr(tab)) + "\n";
-    }
-    return resultat;
-}
-
 // A reference case's run, through the interface, in `dossier` (its run log
 // created first, as the reference run had one).
 tessara::Simulation lance(const std::string& cas, const fs::path& dossier)

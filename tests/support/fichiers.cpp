@@ -49,3 +49,13 @@ std::vector<std::string> champs(const std::string& ligne, char separateur)
     }
     return resultat;
 }
+
+std::string sans_heure(const std::string& journal)
+{
+    std::string resultat;
+    for (const auto& l : lignes(journal)) {
+        auto tab = l.find('\t');
+        resultat += "<time>" + (tab == std::string::npos ? std::string() : l.substr(tab)) + "\n";
+    }
+    return resultat;
+}

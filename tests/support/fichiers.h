@@ -9,3 +9,6 @@ std::string lit_fichier(const std::string& chemin);
 bool existe(const std::string& chemin);
 std::vector<std::string> lignes(const std::string& texte);
 std::vector<std::string> champs(const std::string& ligne, char separateur = '\t');
+// A run log with the end time (the first field of each line) masked, so that
+// two runs' logs compare.
+std::string sans_heure(const std::string& journal);
