@@ -19,7 +19,13 @@ ctest --output-on-failure -j "$(nproc)"
 
 # Each test program once more as a whole, its tests in a random order: no
 # test may depend on what ran before it (the seed replays a failing order).
+# Leaks were checked above, one test per process as the programs run (one
+# window each, kept until exit); here several windowed runs share a process,
+# so only order dependence is looked for.
 graine=$((RANDOM))
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}"
+fi
 for programme in tests/tests_*; do
   [ -x "$programme" ] || continue
   if ! "$programme" --gtest_shuffle --gtest_random_seed="$graine" > "$programme.melange.log" 2>&1; then
