@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fin_erreur.h"
-#include "genetics/table_genes().h"
+#include "genetics/table_genes.h"
 #include "run/parametres.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
