@@ -1,6 +1,6 @@
-// A short run from a parameter file: the run driver's set-up (reading and
-// checks, curve file, gene table, founders and mutants), two years and the
-// end of the run. It writes the run's files in the current directory: start
+// A short run from a parameter file: the run's set-up (reading and checks,
+// curve file, gene table, founders and mutants), two years and the end of
+// the run. It writes the run's files in the current directory: start
 // it in a scratch directory (scripts/ci-fuzz.sh does).
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "fin_erreur.h"
 #include "output/stockage.h"
 #include "run/parametres.h"
-#include "run/pilote.h"
+#include "tessara/tessara.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
@@ -34,20 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             return 0;
         }
     }
-    std::ofstream("f.tso", std::ios::binary) << texte;
-    std::ofstream("tessara.mem", std::ios::trunc);
+    {
+        std::ofstream("f.tso", std::ios::binary) << texte;
+        std::ofstream("tessara.mem", std::ios::trunc);
+    }
+    // Through the embedding interface, which turns a fatal error into an
+    // exception and frees the failed run, as a program embedding tessara sees it.
     try {
-        if (initialise("f")) {
-            for (int annee = 0; annee < 2; ++annee) {
-                const int r = etape(1);
-                if (r == 2 || r == -1)
-                    break;
-            }
-            termine();
-        }
-    } catch (const ErreurFatale&) {
-        // The run's objects of a failed set-up are left behind, as the
-        // process would end here: this harness runs without leak checks.
+        tessara::Simulation run(tessara::Parametres::depuis_fichier("f.tso"), ".", 1u);
+        run.avance(2);
+        run.termine();
+    } catch (const tessara::Erreur&) {
     }
     drapeau_erreur = 0;
     return 0;
