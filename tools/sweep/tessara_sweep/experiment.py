@@ -97,20 +97,22 @@ def _base(exp, where, args, _number):
         _check_value("%s: in %s" % (where, args[0]), "niveau_affichage", level)
 
 
-def _replicates(exp, where, args, _number):
+def _one_integer(where, args, directive, minimum, bound):
+    """The single integer of a directive that takes one, at least `minimum`."""
     if len(args) != 1:
-        raise ExperimentError("%s: replicates takes one integer" % where)
-    exp.replicates = _integer(where, args[0], "replicates")
-    if exp.replicates < 1:
-        raise ExperimentError("%s: replicates must be 1 or more" % where)
+        raise ExperimentError("%s: %s takes one integer" % (where, directive))
+    value = _integer(where, args[0], directive)
+    if value < minimum:
+        raise ExperimentError("%s: %s must be %s" % (where, directive, bound))
+    return value
+
+
+def _replicates(exp, where, args, _number):
+    exp.replicates = _one_integer(where, args, "replicates", 1, "1 or more")
 
 
 def _seed(exp, where, args, _number):
-    if len(args) != 1:
-        raise ExperimentError("%s: seed takes one integer" % where)
-    exp.seed = _integer(where, args[0], "seed")
-    if exp.seed < 0:
-        raise ExperimentError("%s: seed must be 0 or more" % where)
+    exp.seed = _one_integer(where, args, "seed", 0, "0 or more")
 
 
 def _set(exp, where, args, _number):
