@@ -220,10 +220,12 @@ TEST_F(TraceurMain, TwoOrMoreArgumentsAreAUsageErrorWithoutAWindow)
 {
     char a[] = "traceur", b[] = "c.tsd", c[] = "d.tsd";
     char* argv[] = {a, b, c, nullptr};
+    // An earlier test may have left its main window: none is created or replaced.
     const auto fenetres = QApplication::topLevelWidgets().size();
+    GameBoard* const avant = fenetre_principale();
     EXPECT_EQ(traceur_main(3, argv), 2);
     EXPECT_EQ(traceur_main(4, argv), 2);
-    EXPECT_EQ(fenetre_principale(), nullptr);
+    EXPECT_EQ(fenetre_principale(), avant);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), fenetres);
 }
 
