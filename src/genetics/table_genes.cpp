@@ -5,7 +5,7 @@
 #include "run/erreur.h"
 #include "run/parametres.h"
 
-thread_local constinit TableGenes* detail::table_installee = nullptr;
+thread_local constinit TableGenes* detail::table_installee ETAT_DU_FIL = nullptr;
 
 TableGenes& detail::table_par_defaut()
 {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "run/etat_du_fil.h"
+
 struct EntreeGene {
     std::string nom;
     int debut = 0;
@@ -55,7 +57,7 @@ private:
 // start state, when no run installed its own. Read by the rules' inner
 // loops, hence inline.
 namespace detail {
-extern thread_local constinit TableGenes* table_installee;
+extern thread_local constinit TableGenes* table_installee ETAT_DU_FIL;
 TableGenes& table_par_defaut();
 } // namespace detail
 inline TableGenes& table_genes()

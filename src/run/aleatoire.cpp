@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 // In its seed-1 state from the start, before any code runs.
-thread_local constinit EtatTirages detail::tirages_du_fil{};
-thread_local constinit bool detail::script_en_cours = false;
+thread_local constinit EtatTirages detail::tirages_du_fil ETAT_DU_FIL{};
+thread_local constinit bool detail::script_en_cours ETAT_DU_FIL = false;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <deque>
 #include <initializer_list>
 
+#include "run/etat_du_fil.h"
+
 constexpr int ALEA_MAX = 32767;
 
 // PCG-XSH-RR 64/32, as published by M. O'Neill: 32-bit outputs from a 64-bit
@@ -73,8 +75,8 @@ struct EtatTirages {
 
 namespace detail {
 // The draws of this thread, here so that a draw is inlined.
-extern thread_local constinit EtatTirages tirages_du_fil;
-extern thread_local constinit bool script_en_cours; // scripted draws are waiting
+extern thread_local constinit EtatTirages tirages_du_fil ETAT_DU_FIL;
+extern thread_local constinit bool script_en_cours ETAT_DU_FIL; // scripted draws are waiting
 int tire_scripte();
 } // namespace detail
 

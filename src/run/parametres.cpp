@@ -89,7 +89,7 @@ private:
 
 } // namespace
 
-thread_local constinit Parametres* detail::parametres_installes = nullptr;
+thread_local constinit Parametres* detail::parametres_installes ETAT_DU_FIL = nullptr;
 
 void installe_parametres(Parametres* p) { detail::parametres_installes = p; }
 

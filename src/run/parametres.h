@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/etat_du_fil.h"
+
 class Parametres {
 public:
     static constexpr int NB_PARAMETRES_LIBRES = 15;
@@ -83,7 +85,7 @@ private:
 // The parameters of the run computed on this thread, installed by the run
 // (or a test). Read on every rule of the model, hence inline.
 namespace detail {
-extern thread_local constinit Parametres* parametres_installes;
+extern thread_local constinit Parametres* parametres_installes ETAT_DU_FIL;
 }
 inline Parametres& parametres() { return *detail::parametres_installes; }
 void installe_parametres(Parametres* p);
