@@ -35,12 +35,8 @@ bool consigne_parametres(const Parametres& p)
     std::FILE* mem = std::fopen(chemin_sortie("tessara.mem").c_str(), "r+");
     // The log is kept only where the user created it: a run without it has
     // still done all its work, so it is no failure.
-    if (!mem && errno == ENOENT) {
-        std::fputs("tessara: journal non ecrit: 'tessara.mem' n'existe pas "
-                   "(pour garder un journal des executions: touch tessara.mem)\n",
-                   stderr);
+    if (!mem && errno == ENOENT)
         return false;
-    }
     if (!mem)
         erreur("\nfichier 'tessara.mem' impossible \x85 ouvrir");
     std::fclose(mem);

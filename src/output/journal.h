@@ -13,8 +13,8 @@ class Parametres;
 
 // Checks that both log files can be opened and keeps the parameter part of
 // the line pending, with the time now. The log is opt-in: when
-// "tessara.mem" does not exist, says so on stderr, touches neither file and
-// returns false (nothing pending, so nothing is logged).
+// "tessara.mem" does not exist, touches neither file and returns false
+// (nothing pending, so nothing is logged; the caller may say so).
 bool consigne_parametres(const Parametres& p);
 
 // `moyennes` holds the means of curve columns 0 to largeur - 1 (its size is

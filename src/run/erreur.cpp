@@ -59,7 +59,8 @@ void ecrit_stderr(const std::string& texte)
 // the error log has them.
 std::string rapport(const std::string& message, const char* detail, int cause_journal)
 {
-    std::string texte = std::string(program_invocation_short_name) + ": erreur fatale : ";
+    // An embedding program (a Python interpreter) is not the one at fault.
+    std::string texte = std::string(en_exceptions ? "tessara" : program_invocation_short_name) + ": erreur fatale : ";
     std::string lisible = en_utf8(message);
     while (!lisible.empty() && (lisible.front() == '\n' || lisible.front() == ' '))
         lisible.erase(0, 1);

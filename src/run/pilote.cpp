@@ -92,6 +92,11 @@ int etape(int mode) { return la_simulation ? la_simulation->etape(mode) : -1; }
 Bilan termine()
 {
     Bilan bilan = la_simulation->termine();
+    // A run without its log still did all its work: said, not an error.
+    if (bilan.journal_absent)
+        std::fputs("tessara: journal non ecrit: 'tessara.mem' n'existe pas "
+                   "(pour garder un journal des executions: touch tessara.mem)\n",
+                   stderr);
     sa_portee.reset();
     la_simulation.reset();
     return bilan;

@@ -206,6 +206,7 @@ Bilan Simulation::termine()
         return bilan;
     population_.reset();
     bilan.journal_ecrit = consigne_parametres(*parametres_);
+    bilan.journal_absent = !bilan.journal_ecrit;
     stockage_.reset();
     installe_stockage(nullptr);
     bilan.images = photographe_->images_ecrites();

@@ -152,15 +152,14 @@ TEST_F(Journal, WithoutAParameterPartNothingIsLogged)
     EXPECT_EQ(lit_fichier("run.tsd"), "0\t4\n");
 }
 
-TEST_F(Journal, WithoutTessaraMemTheLogIsSkippedWithANoticeAndNoFileTouched)
+TEST_F(Journal, WithoutTessaraMemTheLogIsSkippedSilentlyAndNoFileTouched)
 {
     ParametresDeTest p;
     ecrit_fichier("tessara.sgn", "old header\n");
+    // The program says it (its driver); an embedding program decides.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(consigne_parametres(*p));
-    const std::string notice = testing::internal::GetCapturedStderr();
-    EXPECT_NE(notice.find("'tessara.mem'"), std::string::npos) << notice;
-    EXPECT_NE(notice.find("touch tessara.mem"), std::string::npos) << notice;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     {
         Stockage s("run.tsd");
         s.stocke(4);

@@ -83,8 +83,11 @@ def test_the_seed_argument_wins_and_a_temporary_directory_is_removed(tmp_path, b
     ({"taux_mutation": 5.5}, "taux_mutation"),
 ])
 def test_refused_parameters_raise_value_error_naming_them(parameters, named, tmp_path):
-    with pytest.raises(ValueError, match=named):
+    with pytest.raises(ValueError, match=named) as refused:
         tessara.Simulation(parameters, directory=tmp_path)
+    # The reason in plain words, not the heading of a program's fatal error.
+    assert "erreur fatale" not in str(refused.value)
+    assert "python" not in str(refused.value)
 
 
 def test_a_refused_parameter_file_raises_value_error(tmp_path):
@@ -106,5 +109,7 @@ def test_runs_left_open_are_completed_at_exit_before_their_temporary_directory_g
               "print(a.directory)\n") % (reference_tso("bits"), reference_tso("bits"), str(tmp_path / "b"))
     r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert r.returncode == 0, r.stderr
+    # No "tessara.mem" there: no log, and no notice in a notebook's output.
+    assert r.stderr == ""
     assert not os.path.exists(r.stdout.strip())
     assert len(read_bytes(tmp_path / "b" / "bits.tsd").splitlines()) == 3

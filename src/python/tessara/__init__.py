@@ -78,7 +78,7 @@ def _parameters(parameters):
             try:
                 p.fixe(str(key), value)
             except (Error, TypeError) as e:  # TypeError: out of the int range
-                raise ValueError("parameter %s = %r refused: %s" % (key, value, e)) from None
+                raise ValueError("parameter %s = %r refused: %s" % (key, value, _readable(e))) from None
         return p
     path = os.fspath(parameters)
     if not os.path.isfile(path):
@@ -86,7 +86,14 @@ def _parameters(parameters):
     try:
         return _tessara.Parametres.depuis_fichier(path)
     except Error as e:
-        raise ValueError("%s: %s" % (path, e)) from None
+        raise ValueError("%s: %s" % (path, _readable(e))) from None
+
+
+def _readable(error):
+    """The report of a refused setting, without the program's "erreur fatale" heading."""
+    text = str(error).strip()
+    heading = "tessara: erreur fatale : "
+    return text[len(heading):] if text.startswith(heading) else text
 
 
 def _finish(run, temporary):
@@ -125,7 +132,7 @@ class Simulation:
         except Error as e:
             if temporary:
                 shutil.rmtree(temporary, ignore_errors=True)
-            raise ValueError(str(e)) from None
+            raise ValueError(_readable(e)) from None
         # When the object goes (or the interpreter ends), the run completes
         # its files, and only then is its temporary directory removed.
         weakref.finalize(self, _finish, self._run, temporary)
