@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "output/sauvegarde.h"
-
 namespace {
 
 // A complete 1 by 1 picture (one white pixel), two hexadecimal digits a byte:
@@ -59,31 +57,21 @@ constexpr int TAILLE_IMAGE = 34;
 
 int octet_modele_bmp(int i) { return chiffre(modele[2 * i]) * 16 + chiffre(modele[2 * i + 1]); }
 
-void ecrit_entete_bmp(Sauvegarde& s, int largeur, int hauteur)
+std::array<unsigned char, TAILLE_ENTETE_BMP> entete_bmp(int largeur, int hauteur)
 {
+    std::array<unsigned char, TAILLE_ENTETE_BMP> entete{};
+    for (int i = 0; i < TAILLE_ENTETE_BMP; ++i)
+        entete[i] = static_cast<unsigned char>(octet_modele_bmp(i));
+    auto mot32 = [&entete](int position, std::uint32_t valeur) {
+        for (int k = 0; k < 4; ++k)
+            entete[position + k] = static_cast<unsigned char>((valeur >> (8 * k)) & 0xFF);
+    };
     // Rows are padded to whole 4-byte words; the fields are 32 bits wide.
     std::int64_t octets_ligne = (static_cast<std::int64_t>(largeur) + 3) / 4 * 4;
     auto taille_image = static_cast<std::uint32_t>(octets_ligne * hauteur);
-    int i = 0;
-    while (i < TAILLE_ENTETE_BMP) {
-        switch (i) {
-        case TAILLE_FICHIER:
-            s.ecrit_mot32(static_cast<int>(taille_image + TAILLE_ENTETE_BMP));
-            break;
-        case LARGEUR:
-            s.ecrit_mot32(largeur);
-            break;
-        case HAUTEUR:
-            s.ecrit_mot32(hauteur);
-            break;
-        case TAILLE_IMAGE:
-            s.ecrit_mot32(static_cast<int>(taille_image));
-            break;
-        default:
-            s.ecrit_octet(octet_modele_bmp(i));
-            ++i;
-            continue;
-        }
-        i += 4;
-    }
+    mot32(TAILLE_FICHIER, taille_image + TAILLE_ENTETE_BMP);
+    mot32(LARGEUR, static_cast<std::uint32_t>(largeur));
+    mot32(HAUTEUR, static_cast<std::uint32_t>(hauteur));
+    mot32(TAILLE_IMAGE, taille_image);
+    return entete;
 }

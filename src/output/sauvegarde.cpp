@@ -140,7 +140,8 @@ void Sauvegarde::debut_image(int largeur, int hauteur)
         return;
     }
     cree(chemin_sortie(periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp"));
-    ecrit_entete_bmp(*this, largeur, hauteur);
+    for (unsigned char octet : entete_bmp(largeur, hauteur))
+        ecrit_octet(octet);
     ++images_ecrites_;
 }
 

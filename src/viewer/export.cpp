@@ -9,7 +9,7 @@
 #include "display/fenetre.h"
 #include "display/game_board.h"
 #include "run/erreur.h"
-#include "viewer/traceur.h"
+#include "viewer/fichier_courbes.h"
 
 const char* const MESSAGE_EXPORT_EXTENSION = "Erreur export; extension inconnue (.png ou .svg)";
 const char* const MESSAGE_EXPORT_ECRITURE = "Erreur export; ecriture impossible";

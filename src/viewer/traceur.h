@@ -1,37 +1,15 @@
 #pragma once
 // traceur: plots a curve data file in the main window, one line per timer
-// tick, starting continuous. Each line holds the x value then the y values of
-// curves 0 to 6, separated by one character (a tab in tessara's files).
+// tick, starting continuous, or exports the plot to a picture.
 
 #include <string>
-#include <vector>
 
-class GameBoard;
+#include "viewer/fichier_courbes.h"
+
 class QWidget;
 
-// Fatal error of a file that cannot be read (detail: its path).
-extern const char* const MESSAGE_FICHIER_INTROUVABLE;
 // Fatal error when no display can be opened.
 extern const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE;
-
-// Opens the curve data file for reading; 1. A file that cannot be opened, a
-// name that is no regular file or pipe (a directory, a device), or an empty
-// name ends the program through the fatal error routine, with the main
-// window as the parent of its box; stderr says which it was.
-int ouvre_fichier(const char* chemin);
-// Whether `ouvre_fichier` would open it.
-bool fichier_lisible(const std::string& chemin);
-void ferme_fichier();
-
-// The viewer's step function: reads one line and adds its points to the main
-// window's curves. A line longer than a tick's share of characters is read
-// over several ticks. Returns -1 once the file is finished, else `mode`. A token
-// that is not a number ends the plot there as the end of the file would, with
-// one warning naming its line.
-int lit_ligne(int mode);
-
-// Names curves 0, 1, ... of the window (`--noms`); an empty name is none.
-void nomme_courbes(GameBoard& fenetre, const std::vector<std::string>& noms);
 
 // The file dialog; the chosen file's name, empty when the user cancels.
 std::string demande_fichier(QWidget* parent);
