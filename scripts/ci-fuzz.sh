@@ -55,6 +55,6 @@ fuzz() { # name, corpus, seeds, extra options
   total=$((total + ${n:-0}))
 }
 fuzz fuzz_parametres "$travail/corpus_parametres" "$travail/graines_parametres"
-ASAN_OPTIONS="detect_leaks=0" fuzz fuzz_mise_en_place "$travail/corpus_mise_en_place" "$travail/graines_parametres"
+fuzz fuzz_mise_en_place "$travail/corpus_mise_en_place" "$travail/graines_parametres"
 fuzz fuzz_lignes_traceur "$travail/corpus_lignes" "$travail/graines_lignes"
 echo "fuzzing: $total executions in all, no fault"

@@ -25,16 +25,25 @@ Groupe::Groupe(int n)
 {
     stat_genes.raz();
     numero_groupe = n >= 0 ? numero(0, 0) : 0;
-    for (int k = 0; k < n; ++k) {
-        auto* i = new (std::nothrow) Individu(0);
-        if (!i)
-            erreur(" 42689238412");
-        accueille(i, 2);
-        i->score_courant();
+    try {
+        for (int k = 0; k < n; ++k) {
+            auto* i = new (std::nothrow) Individu(0);
+            if (!i)
+                erreur(" 42689238412");
+            accueille(i, 2);
+            i->score_courant();
+        }
+    } catch (...) {
+        // A fatal error thrown to an embedding program: the founders made so
+        // far go with the group that was not made.
+        libere_membres();
+        throw;
     }
 }
 
-Groupe::~Groupe()
+Groupe::~Groupe() { libere_membres(); }
+
+void Groupe::libere_membres()
 {
     if (premier())
         do

@@ -80,6 +80,9 @@ public:
     std::int64_t gain_emetteur = 0;
     std::int64_t gain_recepteur = 0;
     int nb_echanges = 0;
+
+private:
+    void libere_membres();
 };
 
 // The coalitions of a group in scenario 4: one `Coalition` record per

@@ -34,14 +34,21 @@ Population::Population(int taille)
     stat_genes.raz();
     const int nb_groupes = 2 * taille / p.taille_max_de_groupe + 1;
     const int fondateurs = taille / nb_groupes + 1;
-    for (int k = 0; k < nb_groupes; ++k) {
-        auto* g = new (std::nothrow) Groupe(fondateurs);
-        if (!g)
-            erreur(" 49864171564");
-        insere(g, 1);
+    try {
+        for (int k = 0; k < nb_groupes; ++k) {
+            auto* g = new (std::nothrow) Groupe(fondateurs);
+            if (!g)
+                erreur(" 49864171564");
+            insere(g, 1);
+        }
+        ajoute_mutants(p.nombre_mutants_depart, 1);
+        recense(1);
+    } catch (...) {
+        // A fatal error thrown to an embedding program (a gene the rules
+        // read but no locus declares): the groups made so far are freed.
+        libere_groupes();
+        throw;
     }
-    ajoute_mutants(p.nombre_mutants_depart, 1);
-    recense(1);
 }
 
 Population::~Population()
@@ -49,6 +56,11 @@ Population::~Population()
     // After a fatal error (an embedded run) nothing more is recorded.
     if (!drapeau_erreur)
         bilan();
+    libere_groupes();
+}
+
+void Population::libere_groupes()
+{
     if (premier())
         do
             delete static_cast<Groupe*>(retire_courant());

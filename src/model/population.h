@@ -54,6 +54,9 @@ public:
     int gain_emetteur_moyen = 0;
     int gain_recepteur_moyen = 0;
     int score_max = 0;
+
+private:
+    void libere_groupes();
 };
 
 // Message of the fatal error for a group size limit that cannot hold anyone.

@@ -147,6 +147,26 @@ TEST_F(Embarque, AFatalErrorIsThrownAndLeavesTheRunFailedWithItsLinesWritten)
     compare_a_la_reference("bits", "apres");
 }
 
+TEST_F(Embarque, AFatalErrorWhileTheFoundersAreMadeFreesWhatWasMade)
+{
+    // The distance needs the "temoin" gene: without it the census of the
+    // founders stops the set-up after every group was made (the sanitizer
+    // build's leak check sees any group or founder left behind).
+    std::string texte;
+    for (const auto& l : lignes(lit_fichier((references / "scenario3" / "scenario3.tso").string())))
+        if (l.rfind("locus", 0) != 0 || l.find(" 2") == std::string::npos)
+            texte += l + "\n";
+    ecrit_fichier("sans_temoin.tso", texte);
+    try {
+        tessara::Simulation s(tessara::Parametres::depuis_fichier("sans_temoin.tso"), "run");
+        FAIL() << "no fatal error";
+    } catch (const tessara::Erreur& e) {
+        EXPECT_EQ(e.message(), "gene non declare: 2\n");
+    }
+    lance("bits", "apres").jusqua_la_fin();
+    compare_a_la_reference("bits", "apres");
+}
+
 TEST_F(Embarque, ParametersSetInCodeAreCheckedLikeTheFile)
 {
     tessara::Parametres p = tessara::Parametres::depuis_fichier((references / "bits" / "bits.tso").string());
