@@ -54,9 +54,21 @@ Population::Population(int taille)
 Population::~Population()
 {
     // After a fatal error (an embedded run) nothing more is recorded.
-    if (!drapeau_erreur)
-        bilan();
+    if (!drapeau_erreur && !termine_) {
+        try {
+            termine();
+        } catch (...) {
+        }
+    }
     libere_groupes();
+}
+
+void Population::termine()
+{
+    if (termine_)
+        return;
+    termine_ = true;
+    bilan();
 }
 
 void Population::libere_groupes()

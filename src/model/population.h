@@ -15,8 +15,13 @@
 class Population : public ListeMemo {
 public:
     explicit Population(int taille);
-    // One last end-of-period record, then every group is freed.
+    // `termine` when it was not called (a failure there is already logged
+    // and reported: a destructor lets it go), then every group is freed.
     ~Population() override;
+
+    // One last end-of-period record; once. A failure is the fatal error,
+    // thrown to an embedding program from here.
+    void termine();
 
     // 1 when the year was computed; 0 when no group is left.
     int une_annee();
@@ -57,6 +62,7 @@ public:
 
 private:
     void libere_groupes();
+    bool termine_ = false;
 };
 
 // Message of the fatal error for a group size limit that cannot hold anyone.

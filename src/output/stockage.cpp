@@ -39,12 +39,23 @@ Stockage::Stockage(const std::string& nom)
 Stockage::~Stockage()
 {
     // After a fatal error (an embedded run) the rescue wrote the lines.
-    if (!drapeau_erreur) {
-        moyennes();
-        vide();
+    if (!drapeau_erreur && !termine_) {
+        try {
+            termine();
+        } catch (...) {
+        }
     }
     // Until the last lines are in the file, a fatal error must still write them.
     retire_sauvetage(cle_sauvetage_);
+}
+
+void Stockage::termine()
+{
+    if (termine_)
+        return;
+    termine_ = true;
+    moyennes();
+    vide();
 }
 
 void Stockage::stocke(int valeur)

@@ -21,8 +21,13 @@ public:
 
     // Creates the file empty and closes it again.
     explicit Stockage(const std::string& nom);
-    // Logs the means, writes the remaining lines, then checks the file is closed.
+    // `termine` when it was not called (a failure there is already logged
+    // and reported: a destructor lets it go).
     ~Stockage() override;
+
+    // Logs the means and writes the remaining lines; once. A failure is the
+    // fatal error, thrown to an embedding program from here.
+    void termine();
 
     // One more value in the current line, when this year count is due.
     void stocke(int valeur);
@@ -60,6 +65,7 @@ private:
     int colonne_ = 1;
     int largeur_ = 0;
     int cle_sauvetage_ = 0;
+    bool termine_ = false;
     std::vector<std::vector<int>>* copie_ = nullptr;
     // Size of the file before the batch being written, -1 between batches.
     long long taille_avant_lot_ = -1;

@@ -204,9 +204,13 @@ Bilan Simulation::termine()
     Bilan bilan;
     if (!population_)
         return bilan;
+    // Each part writes its end first, then goes: a fatal error thrown to an
+    // embedding program leaves here, never from a destructor.
+    population_->termine();
     population_.reset();
     bilan.journal_ecrit = consigne_parametres(*parametres_);
     bilan.journal_absent = !bilan.journal_ecrit;
+    stockage_->termine();
     stockage_.reset();
     installe_stockage(nullptr);
     bilan.images = photographe_->images_ecrites();

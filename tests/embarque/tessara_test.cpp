@@ -167,6 +167,30 @@ TEST_F(Embarque, AFatalErrorWhileTheFoundersAreMadeFreesWhatWasMade)
     compare_a_la_reference("bits", "apres");
 }
 
+TEST_F(Embarque, AFatalErrorWhileTheRunWritesItsLastLinesIsThrownNotACrash)
+{
+    // The curve file replaced by a directory: the end of the run cannot
+    // append its last lines, whether it is ended or simply let go.
+    for (const bool termine : {true, false}) {
+        const std::string dossier = termine ? "fin" : "abandon";
+        {
+            tessara::Simulation s = lance("bits", dossier);
+            s.avance(3);
+            fs::remove(fs::path(dossier) / "bits.tsd");
+            fs::create_directory(fs::path(dossier) / "bits.tsd");
+            if (termine) {
+                EXPECT_THROW(s.termine(), tessara::Erreur);
+                EXPECT_EQ(s.etat(), tessara::Etat::erreur);
+            }
+        }
+        EXPECT_EQ(lit_fichier((fs::path(dossier) / "tessara.err").string()).rfind("reouverture fichier sauvegarde", 0),
+                  0u)
+            << dossier;
+    }
+    lance("bits", "apres").jusqua_la_fin();
+    compare_a_la_reference("bits", "apres");
+}
+
 TEST_F(Embarque, ParametersSetInCodeAreCheckedLikeTheFile)
 {
     tessara::Parametres p = tessara::Parametres::depuis_fichier((references / "bits" / "bits.tso").string());

@@ -32,3 +32,19 @@ def test_a_fatal_error_is_an_exception_and_the_run_stays_failed(tmp_path):
     # The interpreter and its thread are left clean: another run goes on.
     other = tessara.Simulation(reference_tso("bits"), directory=tmp_path / "after")
     assert other.run() is tessara.State.YEAR_LIMIT
+
+
+@pytest.mark.parametrize("closed", [True, False])
+def test_an_error_while_the_last_lines_are_written_is_an_exception_not_a_crash(closed, tmp_path):
+    # The curve file replaced by a directory: the end of the run cannot
+    # append its last lines, whether the run is closed or let go.
+    sim = tessara.Simulation(reference_tso("bits"), directory=tmp_path)
+    sim.step(3)
+    (tmp_path / "bits.tsd").unlink()
+    (tmp_path / "bits.tsd").mkdir()
+    if closed:
+        with pytest.raises(tessara.Error, match="reouverture fichier sauvegarde"):
+            sim.close()
+        assert sim.state is tessara.State.FAILED
+    del sim
+    assert read_bytes(tmp_path / "tessara.err").startswith(b"reouverture fichier sauvegarde")
