@@ -1,7 +1,6 @@
 #include "genetics/individu.h"
 
 #include <cmath>
-#include <cstdint>
 #include <memory>
 
 #include "genetics/reserve.h"
