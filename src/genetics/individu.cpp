@@ -167,8 +167,8 @@ int Individu::meurt()
 
 int Individu::accepte(const Individu& autre) const
 {
-    auto accepte = scenarios::regles(parametres().scenario).accepte;
-    return !accepte || accepte(*this, autre) ? 1 : 0;
+    auto regle = scenarios::regles(parametres().scenario).accepte;
+    return !regle || regle(*this, autre) ? 1 : 0;
 }
 
 void Individu::planifie_enfants(int n, float m)

@@ -10,8 +10,8 @@
 //
 // Scenarios 0 to 2 (and the optimiser, scenario 0) have no rule of their
 // own. The rest of the model asks `regles(scenario)` for a rule and does
-// nothing where it is null; the exchange loop looks its record up once per
-// round, so a rule costs one direct call through a pointer.
+// nothing where it is null: an index into the table, then one call through
+// a pointer (the exchange loop looks its record up once per round).
 
 class Groupe;
 class Individu;
