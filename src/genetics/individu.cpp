@@ -1,13 +1,13 @@
 #include "genetics/individu.h"
 
 #include <cmath>
-#include <cstdint>
 #include <memory>
 
 #include "genetics/reserve.h"
 #include "genetics/optimisation.h"
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
+#include "model/scenarios/scenario.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
 #include "run/aleatoire.h"
@@ -19,12 +19,6 @@
 namespace {
 
 bool mode_optimisation() { return parametres().simulation == 1; }
-
-// gene / max scaled by a parameter, 0 when the maximum is 0.
-int part_du_gene(int valeur, const Individu& i, int type)
-{
-    return regle_de_trois(valeur, valeur_gene(i.genome, type), max_gene(i.genome, type));
-}
 
 } // namespace
 
@@ -155,8 +149,8 @@ void Individu::vieillit()
     const Parametres& p = parametres();
     ++age;
     ajoute_vitalite(p.deperissement, 0);
-    if (p.scenario == 6)
-        ajoute_vitalite(part_du_gene(libres::bonus_favorable(p), *this, GENE_FAVORABLE), 0);
+    if (auto bonus = scenarios::regles(p.scenario).bonus_individuel)
+        ajoute_vitalite(bonus(*this), 0);
     if (tire_dans(100) < p.taux_accident)
         ajoute_vitalite(p.accident, 0);
 }
@@ -173,9 +167,8 @@ int Individu::meurt()
 
 int Individu::accepte(const Individu& autre) const
 {
-    if (parametres().scenario == 5 && gene_actif(genome, GENE_PREF_BARBE_VERTE))
-        return gene_actif(autre.genome, GENE_BARBE_VERTE) ? 1 : 0;
-    return 1;
+    auto regle = scenarios::regles(parametres().scenario).accepte;
+    return !regle || regle(*this, autre) ? 1 : 0;
 }
 
 void Individu::planifie_enfants(int n, float m)
@@ -192,58 +185,30 @@ void Individu::planifie_enfants(int n, float m)
         return;
     }
     quota = tirage(est_male() ? p.male_esp_enfant : p.nombre_max_enfant);
-    if (p.scenario == 4) {
-        int p7 = libres::enfants_en_plus(p);
-        if (p7 > 0 && m > 0) {
-            auto produit = static_cast<std::int64_t>(p7) * score;
-            int k = static_cast<int>(static_cast<double>(produit / m) * 0.1);
-            quota += tire_dans(k);
-        }
-    }
+    if (auto en_plus = scenarios::regles(p.scenario).enfants_en_plus)
+        quota += en_plus(*this, m);
 }
 
 int Individu::donne(int type)
 {
     const Parametres& p = parametres();
-    int a = 0;
-    switch (type) {
-    case 3:
-        a = part_du_gene(libres::offre_max(p), *this, GENE_EMETTEUR1);
-        break;
-    case 4:
-        a = pourcentage(part_du_gene(libres::offre_max(p), *this, GENE_EMETTEUR1), efficacite);
-        break;
-    case 7:
-        a = reponse_tangente(efficacite * 0.01, rapport_gene(genome, GENE_EMETTEUR1),
-                             rapport_gene(genome, GENE_EMETTEUR2));
-        break;
-    default:
+    auto offre = scenarios::regles(type).offre;
+    if (!offre)
         erreur("4946635234");
-    }
+    int a = offre(*this);
     int cout = pourcentage(a, libres::cout_offre(p));
-    int offre = bruit(a, p.niveau_bruit);
+    int montant = bruit(a, p.niveau_bruit);
     ajoute_vitalite(-cout, 0);
-    return offre;
+    return montant;
 }
 
 int Individu::repond(int type, int montant)
 {
     const Parametres& p = parametres();
-    int b = 0;
-    switch (type) {
-    case 3:
-        b = part_du_gene(pourcentage(montant, libres::part_a_rendre(p)), *this, GENE_RECEPTEUR1);
-        break;
-    case 4:
-        b = part_du_gene(montant, *this, GENE_RECEPTEUR1);
-        break;
-    case 7:
-        b = reponse_tangente(efficacite * 0.01, rapport_gene(genome, GENE_RECEPTEUR1),
-                             rapport_gene(genome, GENE_RECEPTEUR2));
-        break;
-    default:
+    auto reponse = scenarios::regles(type).reponse;
+    if (!reponse)
         erreur("53749669230");
-    }
+    int b = reponse(*this, montant);
     int cout = pourcentage(b, libres::cout_retour(p));
     int retour = bruit(b, p.niveau_bruit);
     ajoute_vitalite(-cout, 0);
@@ -252,14 +217,8 @@ int Individu::repond(int type, int montant)
 
 void Individu::debut_interactions()
 {
-    const Parametres& p = parametres();
-    if (p.scenario == 4) {
-        // A fresh endowment for the year, and every individual its own coalition.
-        score = static_cast<int>((static_cast<std::int64_t>(libres::dotation(p)) * tire() * p.nb_interactions) >> 15);
-        id_coalition = tire_dans(9999);
-    } else if (p.scenario == 7) {
-        parrainage.reinitialise(efficacite * libres::dotation(p), part_du_gene(libres::disciples_max(p), *this, GENE_COALITION));
-    }
+    if (auto debut = scenarios::regles(parametres().scenario).debut_annee)
+        debut(*this);
     meilleur_recu = 0;
     quota = 0;
 }
@@ -320,28 +279,4 @@ void Individu::affiche(int niveau)
         a.fin_ligne();
         a.tabule(8);
     }
-}
-
-Coalition::Coalition() : Individu(0) { vitalite_ = 0; }
-
-void Coalition::copie_membre(Individu& x)
-{
-    score = x.score_courant();
-    vitalite_ = x.vitalite();
-    meilleur_recu = x.meilleur_recu;
-    rang = x.rang;
-    efficacite = x.efficacite;
-}
-
-void Coalition::affiche(int niveau)
-{
-    if (niveau < 38)
-        return;
-    Individu::affiche(38);
-    Affichage& a = affichage();
-    a.texte("N");
-    a.entier(effectif);
-    a.texte("PM");
-    a.entier(efficacite_max);
-    a.texte(" ");
 }

@@ -61,15 +61,16 @@ public:
     int est_male() const;
     int peut_procreer() const;
     void vieillit();
-    // Mate acceptance (the green beard of scenario 5).
+    // Mate acceptance, by the scenario's rule (model/scenarios/).
     int accepte(const Individu& autre) const;
     // Children quota of the year, from the group size n and mean score m.
     void planifie_enfants(int n, float m);
-    // Amount offered in an exchange of type 3, 4 or 7; pays its cost.
+    // Amount offered in an exchange of scenario `type` (3, 4 or 7), noise
+    // drawn; pays its cost.
     int donne(int type);
     // Amount returned for `montant` received; pays its cost.
     int repond(int type, int montant);
-    // Yearly reset before the exchanges.
+    // Yearly reset before the exchanges, with the scenario's own start.
     void debut_interactions();
 
     // What a year's walks read comes first, next to the list links; the
@@ -94,19 +95,4 @@ public:
 private:
     // Everything but the genome's decoding.
     void initialise(int age0);
-};
-
-// A coalition's summary record in scenario 4: an individual that holds the
-// values of the coalition's best scorer, with the coalition's size and best
-// efficacite. It never dies.
-class Coalition : public Individu {
-public:
-    Coalition();
-    void affiche(int niveau) override;
-    int meurt() override { return 0; }
-    // Takes score, vitality, best amount received, rank and efficacite of x.
-    void copie_membre(Individu& x);
-
-    int effectif = 0;
-    int efficacite_max = 0;
 };

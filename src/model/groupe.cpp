@@ -8,11 +8,11 @@
 #include "genetics/optimisation.h"
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
+#include "model/scenarios/scenario.h"
 #include "output/affichage.h"
 #include "output/stockage.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
-#include "run/parametres_libres.h"
 #include "run/tirages.h"
 
 namespace {
@@ -313,19 +313,13 @@ void Groupe::reproduction()
 
 void Groupe::vieillissement()
 {
-    const Parametres& p = parametres();
-    int bonus = 0;
-    if (p.scenario == 6 && nombre > 0) {
-        int l = table_genes().locus_du_gene(GENE_FAVORABLE);
-        int max = table_genes().valeur_max(l);
-        double moyenne = stat_genes.somme(l) / nombre;
-        bonus = max != 0 ? static_cast<int>(libres::bonus_de_groupe(p) * (moyenne / max)) : 0;
-    }
+    auto bonus_de_groupe = scenarios::regles(parametres().scenario).bonus_de_groupe;
+    const int bonus = bonus_de_groupe ? bonus_de_groupe(*this) : 0;
     if (premier())
         do {
             Individu* m = membre();
             m->vieillit();
-            if (p.scenario == 6)
+            if (bonus_de_groupe)
                 m->ajoute_vitalite(bonus, 0);
         } while (suivant());
     gain_emetteur = gain_recepteur = nb_echanges = 0;

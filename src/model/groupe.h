@@ -5,7 +5,6 @@
 // with mode 2 put a member first whatever its sex, and the sort before
 // reproduction restores the order.
 
-#include <unordered_map>
 #include <cstdint>
 
 #include "genetics/individu.h"
@@ -50,13 +49,14 @@ public:
     // Shows the best member's genome (the optimiser's best solution).
     void meilleur();
 
-    // The exchanges of the year under the scenario's rules.
+    // The exchanges of the year under the scenario's rules, then the
+    // scenario's own end of the year.
     void interactions();
+    // One round: each member offers to a partner under the rules of
+    // scenario `type`; nothing for a scenario without exchanges.
     void echange(int type);
+    // Draws p's partner (cursor on it); 0 when none was found.
     int choisit_interlocuteur(int type, Individu* p);
-    void resout(int type, Individu* p, Individu* q, int a);
-    void coalitions();
-    void parrainages();
 
     // Score used for ranking: with `partage_genetique`, boosted by the mean
     // genetic distance to the group.
@@ -83,21 +83,4 @@ public:
 
 private:
     void libere_membres();
-};
-
-// The coalitions of a group in scenario 4: one `Coalition` record per
-// coalition identifier, living only during the summary.
-class ListeCoalitions : public Groupe {
-public:
-    ListeCoalitions() : Groupe(-1) {}
-    // The record of an identifier (cursor on it). When absent: a new record,
-    // not yet added, with `cree`; fatal without.
-    Coalition* trouve_coalition(int id, int cree);
-    // Rescales every record's efficacite around the mean; returns how many
-    // coalitions have their best scorer among their most efficient members.
-    int classe_coalitions();
-
-private:
-    std::unordered_map<int, Coalition*> par_identifiant_;
-    int indexes_ = 0; // records in the index, the last ones of the list
 };

@@ -3,6 +3,7 @@
 // by scenario (docs/parametres.md gives the same table for the user): the
 // rules read "the cost of an offer", not "parametre 2". Each accessor is the
 // free parameter itself, fatal ("3957105884") when the file did not give it.
+// Each scenario's file under model/scenarios/ says which of them it reads.
 
 #include "run/parametres.h"
 

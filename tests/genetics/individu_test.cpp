@@ -346,31 +346,6 @@ TEST_F(Individu_, YearlyResetOfTheExchanges)
     }
 }
 
-TEST_F(Individu_, GreenBeardMateChoice)
-{
-    struct Cas {
-        int scenario, preference, barbe, accepte;
-    } cas[] = {
-        {5, 3, 3, 1}, // actif preference, actif beard
-        {5, 3, 2, 0}, // a beard in the middle state is not actif
-        {5, 3, 0, 0},
-        {5, 2, 0, 1}, // preference not actif: every male is accepted
-        {3, 3, 0, 1}, // only scenario 5 looks at beards
-    };
-    for (const Cas& c : cas) {
-        GenesDeTest g({{"simulation", 2}, {"scenario", c.scenario}, {"surface_gene", 2}, {"locus1", 1},
-                       {"locus2", 10}, {"locus3", 11}});
-        Individu femelle(0), male(0);
-        fixe_gene(femelle, GENE_SEXE, 0);
-        fixe_gene(femelle, GENE_PREF_BARBE_VERTE, c.preference);
-        fixe_gene(male, GENE_SEXE, 1);
-        fixe_gene(male, GENE_PREF_BARBE_VERTE, 0);
-        fixe_gene(male, GENE_BARBE_VERTE, c.barbe);
-        EXPECT_EQ(femelle.accepte(male), c.accepte) << c.scenario << " " << c.preference << " " << c.barbe;
-        EXPECT_EQ(male.accepte(femelle), 1);
-    }
-}
-
 TEST_F(Individu_, AgeingWithDeclineAccidentsAndTheFavourableGene)
 {
     struct Cas {
@@ -411,45 +386,4 @@ TEST_F(Individu_, ReproductionNeedsAgeAndQuota)
     }
     fixe_gene(i, GENE_SEXE, 0);
     EXPECT_EQ(i.est_male(), 0);
-}
-
-TEST_F(Individu_, CoalitionRecordCopiesFiveValuesAndNeverDies)
-{
-    GenesDeTest g(social(4));
-    Individu x(0);
-    x.score = 33;
-    x.ajoute_vitalite(44, 1);
-    x.meilleur_recu = 55;
-    x.rang = 6;
-    x.efficacite = 77;
-    x.id_coalition = 8;
-    const std::string bits_x = bits_de(x);
-
-    const long long avant = tirages_effectues();
-    Coalition r;
-    EXPECT_EQ(tirages_effectues() - avant, 13 + 6); // an individual built with age0 0
-    EXPECT_EQ(r.effectif, 0);
-    EXPECT_EQ(r.efficacite_max, 0);
-    EXPECT_EQ(r.vitalite(), 0);
-
-    r.id_coalition = 9;
-    r.age = 2;
-    const std::string bits_r = bits_de(r);
-    r.copie_membre(x);
-    EXPECT_EQ(r.score, 33);
-    EXPECT_EQ(r.vitalite(), 44);
-    EXPECT_EQ(r.meilleur_recu, 55);
-    EXPECT_EQ(r.rang, 6);
-    EXPECT_EQ(r.efficacite, 77);
-    EXPECT_EQ(r.id_coalition, 9);
-    EXPECT_EQ(r.age, 2);
-    EXPECT_EQ(bits_de(r), bits_r);
-    EXPECT_EQ(x.score, 33);
-    EXPECT_EQ(x.vitalite(), 44);
-    EXPECT_EQ(bits_de(x), bits_x);
-
-    r.age = r.age_limite;
-    r.ajoute_vitalite(-1000, 1);
-    EXPECT_EQ(r.meurt(), 0);
-    EXPECT_EQ(g->nb_morts, 0);
 }

@@ -1,0 +1,20 @@
+// Scenario 5, the green beard: an individual whose "preference barbe verte"
+// gene is actif takes as a mate only one whose "barbe verte" gene is actif.
+// No exchanges and no free parameter.
+
+#include "genetics/genes.h"
+#include "genetics/individu.h"
+#include "model/scenarios/scenario.h"
+
+namespace {
+
+bool accepte(const Individu& i, const Individu& autre)
+{
+    return !gene_actif(i.genome, GENE_PREF_BARBE_VERTE) || gene_actif(autre.genome, GENE_BARBE_VERTE);
+}
+
+} // namespace
+
+const scenarios::Regles scenarios::barbe_verte = {
+    .accepte = accepte,
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The records of scenario 4's yearly coalition summary (the scenario's rules
+// are in coalitions.cpp).
+
+#include <unordered_map>
+
+#include "genetics/individu.h"
+#include "model/groupe.h"
+
+// A coalition's summary record: an individual that holds the values of the
+// coalition's best scorer, with the coalition's size and best efficacite.
+// It never dies.
+class Coalition : public Individu {
+public:
+    Coalition();
+    void affiche(int niveau) override;
+    int meurt() override { return 0; }
+    // Takes score, vitality, best amount received, rank and efficacite of x.
+    void copie_membre(Individu& x);
+
+    int effectif = 0;
+    int efficacite_max = 0;
+};
+
+// The coalitions of a group: one `Coalition` record per coalition
+// identifier, living only during the summary.
+class ListeCoalitions : public Groupe {
+public:
+    ListeCoalitions() : Groupe(-1) {}
+    // The record of an identifier (cursor on it). When absent: a new record,
+    // not yet added, with `cree`; fatal without.
+    Coalition* trouve_coalition(int id, int cree);
+    // Rescales every record's efficacite around the mean; returns how many
+    // coalitions have their best scorer among their most efficient members.
+    int classe_coalitions();
+
+private:
+    std::unordered_map<int, Coalition*> par_identifiant_;
+    int indexes_ = 0; // records in the index, the last ones of the list
+};

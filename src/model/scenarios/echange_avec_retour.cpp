@@ -1,0 +1,58 @@
+// Scenario 3, exchange with return: an individual gives a partner vitality,
+// the partner may give part of it back, and the giver joins the coalition of
+// whoever returned the most to it so far.
+//
+// Free parameters: offre_max (largest offer, at a full "emetteur1" gene),
+// cout_offre and cout_retour (each side's cost, percent of its amount),
+// part_a_rendre (percent of the offer a full "recepteur1" gene returns),
+// retours_max (returns a partner makes in a year), hors_coalition (per mille
+// chance of a partner outside one's coalition), seuil_depart (leave a
+// coalition returning less than this percent of the offer).
+
+#include "model/groupe.h"
+#include "model/scenarios/part_du_gene.h"
+#include "model/scenarios/scenario.h"
+#include "run/aleatoire.h"
+#include "run/parametres.h"
+#include "run/parametres_libres.h"
+
+namespace {
+
+constexpr int NB_COALITIONS_MAX = 9999;
+
+int montant_offert(const Individu& i) { return scenarios::part_du_gene(libres::offre_max(parametres()), i, GENE_EMETTEUR1); }
+
+int montant_rendu(const Individu& i, int montant)
+{
+    return scenarios::part_du_gene(pourcentage(montant, libres::part_a_rendre(parametres())), i, GENE_RECEPTEUR1);
+}
+
+void resout(Groupe& g, Individu& p, Individu& q, int a)
+{
+    const Parametres& pr = parametres();
+    q.ajoute_vitalite(a, 0);
+    int c = 0;
+    if (q.quota <= libres::retours_max(pr)) {
+        c = q.repond(3, a);
+        ++q.quota;
+    }
+    p.ajoute_vitalite(c, 0);
+    g.gain_emetteur += c - pourcentage(a, libres::cout_offre(pr));
+    g.gain_recepteur += a - pourcentage(c, libres::cout_retour(pr));
+    ++g.nb_echanges;
+    if (p.meilleur_recu < c) {
+        p.recu(c, 1);
+        p.id_coalition = q.id_coalition;
+    } else if (c < pourcentage(a, libres::seuil_depart(pr)) && p.id_coalition == q.id_coalition) {
+        p.id_coalition = tire_dans(NB_COALITIONS_MAX);
+    }
+}
+
+} // namespace
+
+const scenarios::Regles scenarios::echange_avec_retour = {
+    .offre = montant_offert,
+    .reponse = montant_rendu,
+    .partenaire_de_coalition = true,
+    .resout = resout,
+};

@@ -1,0 +1,91 @@
+// Scenario 7, patronage: a partner answers an offer better than the one it
+// follows, and joins the offerer's followers while the offerer has room.
+// After the exchanges members are ranked by what they gathered; a patron
+// shares its score with its followers and gains vitality per follower.
+// Offers and answers follow a tangent curve of efficacite and two genes.
+//
+// Free parameters: cout_offre and cout_retour (each side's cost, percent of
+// its amount), dotation (start amount per point of efficacite, and the
+// share a patron keeps), echelle_score (score scale of the rank curve),
+// disciples_max (followers at a full "coalition" gene),
+// vitalite_par_disciple.
+
+#include "model/groupe.h"
+#include "model/scenarios/part_du_gene.h"
+#include "model/scenarios/scenario.h"
+#include "run/parametres.h"
+#include "run/parametres_libres.h"
+
+namespace {
+
+// a / b with a division by 0 giving 0.
+int divise(int a, int b) { return b == 0 ? 0 : a / b; }
+
+int montant_offert(const Individu& i)
+{
+    return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_EMETTEUR1),
+                            rapport_gene(i.genome, GENE_EMETTEUR2));
+}
+
+// The amount received plays no part.
+int montant_rendu(const Individu& i, int)
+{
+    return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_RECEPTEUR1),
+                            rapport_gene(i.genome, GENE_RECEPTEUR2));
+}
+
+void resout(Groupe&, Individu& p, Individu& q, int a)
+{
+    if (q.parrainage.offre_depassee(a)) {
+        int b = q.repond(7, a);
+        if (p.parrainage.peut_accueillir(b))
+            q.parrainage.prend_parrain(&p.parrainage, a, b, b);
+    }
+}
+
+void debut_annee(Individu& i)
+{
+    const Parametres& p = parametres();
+    i.parrainage.reinitialise(i.efficacite * libres::dotation(p),
+                              scenarios::part_du_gene(libres::disciples_max(p), i, GENE_COALITION));
+}
+
+// Ranks by the amount gathered, scores from the rank, then the payout.
+void fin_annee(Groupe& g)
+{
+    const Parametres& pr = parametres();
+    if (g.premier())
+        do
+            g.membre()->ajoute_score(g.membre()->parrainage.apport, 1);
+        while (g.suivant());
+    g.trie(2);
+    const int p9 = libres::echelle_score(pr);
+    if (g.premier())
+        do
+            g.membre()->ajoute_score(pourcentage(p9, reponse(static_cast<float>(g.membre()->rang), 2)), 1);
+        while (g.suivant());
+    const int p5 = libres::dotation(pr);
+    const int p14 = libres::vitalite_par_disciple(pr);
+    if (g.premier())
+        do {
+            Individu* m = g.membre();
+            int s = 0;
+            if (Parrainage* patron = m->parrainage.parrain) {
+                Individu* P = patron->proprietaire();
+                s = divise(P->score_courant(), patron->nb_disciples() + p5);
+            }
+            int d = m->parrainage.nb_disciples();
+            m->ajoute_vitalite(s + divise(p5 * m->score_courant(), p5 + d), 0);
+            m->ajoute_vitalite(p14 * d, 0);
+        } while (g.suivant());
+}
+
+} // namespace
+
+const scenarios::Regles scenarios::parrainage = {
+    .offre = montant_offert,
+    .reponse = montant_rendu,
+    .resout = resout,
+    .debut_annee = debut_annee,
+    .fin_annee = fin_annee,
+};

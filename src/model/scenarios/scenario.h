@@ -1,0 +1,65 @@
+#pragma once
+// The scenarios of the social simulation and what sets each apart: one
+// `Regles` record per scenario, each defined in the file of its family.
+//
+//   3  echange_avec_retour  exchange with return            echange_avec_retour.cpp
+//   4  coalitions           coalition offers and summary    coalitions.cpp
+//   5  barbe_verte          green-beard mate choice         barbe_verte.cpp
+//   6  gene_favorable       vitality bonus                  gene_favorable.cpp
+//   7  parrainage           patronage                       parrainage.cpp
+//
+// Scenarios 0 to 2 (and the optimiser, scenario 0) have no rule of their
+// own. The rest of the model asks `regles(scenario)` for a rule and does
+// nothing where it is null: an index into the table, then one call through
+// a pointer (the exchange loop looks its record up once per round).
+
+class Groupe;
+class Individu;
+
+namespace scenarios {
+
+struct Regles {
+    // The exchanges: a scenario with `offre` runs the year's rounds.
+    // Amount offered, before its cost and noise.
+    int (*offre)(const Individu& i) = nullptr;
+    // Amount returned for `montant` received, before its cost and noise.
+    int (*reponse)(const Individu& i, int montant) = nullptr;
+    // Partners are looked for in one's own coalition first.
+    bool partenaire_de_coalition = false;
+    // What p's offer of `a` (cost paid, noise drawn) to q brings about.
+    void (*resout)(Groupe& g, Individu& p, Individu& q, int a) = nullptr;
+
+    // The year around the exchanges: each member before them, the group after.
+    void (*debut_annee)(Individu& i) = nullptr;
+    void (*fin_annee)(Groupe& g) = nullptr;
+
+    // Vitality added when ageing: the member's own, then the group's share
+    // (figured once per group and year).
+    int (*bonus_individuel)(const Individu& i) = nullptr;
+    int (*bonus_de_groupe)(const Groupe& g) = nullptr;
+
+    // Whether i takes `autre` as a mate; null takes anyone.
+    bool (*accepte)(const Individu& i, const Individu& autre) = nullptr;
+    // Children allowed beyond the drawn quota, from the group's mean score.
+    int (*enfants_en_plus)(const Individu& i, float score_moyen) = nullptr;
+};
+
+inline constexpr Regles aucune{};
+extern const Regles echange_avec_retour;
+extern const Regles coalitions;
+extern const Regles barbe_verte;
+extern const Regles gene_favorable;
+extern const Regles parrainage;
+
+inline constexpr int NB_SCENARIOS = 8;
+inline const Regles* const table[NB_SCENARIOS] = {&aucune,     &aucune,      &aucune,         &echange_avec_retour,
+                                                  &coalitions, &barbe_verte, &gene_favorable, &parrainage};
+
+// Any number outside the table (not a value the parameter file accepts)
+// has no rule either.
+inline const Regles& regles(int scenario)
+{
+    return scenario >= 0 && scenario < NB_SCENARIOS ? *table[scenario] : aucune;
+}
+
+} // namespace scenarios
