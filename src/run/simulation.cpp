@@ -204,7 +204,9 @@ int Simulation::etape(int mode)
         return 2;
     annee_suivante();
     // The line of the year is recorded before the year is lived: a fatal
-    // error during it still writes that line.
+    // error during it still writes that line. The summary is taken before
+    // the picture, whose census finds the same figures (nothing changes
+    // between two censuses), and serves the window and the file alike.
     ResumeAnnee r = population_->ouvre_annee();
     montre(r);
     clot_periode(r);

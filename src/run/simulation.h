@@ -78,8 +78,6 @@ public:
     void garde_resume();
     // "annee", then the name of each recorded statistic.
     std::vector<std::string> colonnes_resume();
-    // What the run records and shows of each year.
-    const ColonnesAnnee& colonnes() const { return colonnes_; }
     const std::vector<std::vector<int>>& lignes_resume() const { return lignes_; }
     // Means of each column over the kept lines, truncated, as the run log
     // gives them.
