@@ -4,7 +4,6 @@
 
 #include "genetics/genome.h"
 #include "genetics/labyrinthe.h"
-#include "output/stockage.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 
@@ -61,13 +60,6 @@ Evaluation evalue(const Genome& g, bool trace)
     default:
         erreur("499463");
     }
-}
-
-void evalue_courbe(const Genome& g)
-{
-    Evaluation e = evalue(g, false);
-    stockage().stocke(e.bosses);
-    stockage().stocke(e.demi_tours);
 }
 
 int montre_meilleur(const Genome& g)

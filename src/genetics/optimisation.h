@@ -16,10 +16,6 @@ struct Evaluation {
 
 Evaluation evalue(const Genome& g, bool trace);
 
-// Evaluates the best genome of the year once more and stores its two counts
-// into the current curve data line.
-void evalue_courbe(const Genome& g);
-
 // Shows the best genome: for the maze, writes "best.sol" and walks it again
 // into "bestsol.sol" (returns 0); for the three-humped function returns its
 // 8-bit value; 0 otherwise, and 0 outside the optimisation mode.

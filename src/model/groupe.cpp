@@ -10,7 +10,7 @@
 #include "genetics/table_genes.h"
 #include "model/scenarios/scenario.h"
 #include "output/affichage.h"
-#include "output/stockage.h"
+#include "model/resume_annee.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
 #include "run/tirages.h"
@@ -355,23 +355,19 @@ void Groupe::meilleur()
         montre_meilleur(m->genome);
 }
 
-void Groupe::bilan()
+void Groupe::bilan_optimiseur(ResumeAnnee& r)
 {
-    const Parametres& p = parametres();
-    if (nombre == 0 || p.simulation != 1)
+    if (nombre == 0 || parametres().simulation != 1)
         return;
-    Stockage& s = stockage();
-    s.stocke(score_max);
-    s.stocke(static_cast<int>(sc_moy));
-    if (p.aff_distance)
-        s.stocke(static_cast<int>(distance_moy * 100));
     trie(2);
     statistiques(0);
     Individu* m = dernier();
     // `score_max` is a ranking score: compare like with like.
     if (score_de_rang(m) != score_max)
         erreur("95454980");
-    evalue_courbe(m->genome);
+    const Evaluation e = evalue(m->genome, false);
+    r.bosses = e.bosses;
+    r.demi_tours = e.demi_tours;
 }
 
 void Groupe::affiche(int niveau)

@@ -11,6 +11,8 @@
 #include "genetics/stat_genes.h"
 #include "model/liste.h"
 
+struct ResumeAnnee;
+
 class Groupe : public ListeMemo {
 public:
     // A group of n founders with the next group number; n < 0 makes an empty
@@ -20,8 +22,10 @@ public:
     ~Groupe() override;
 
     void affiche(int niveau) override;
-    // The optimiser's curve record of the year (first group only).
-    void bilan() override;
+    // The optimiser's end of period (first group only): sorts the members,
+    // checks the best one against `score_max`, and walks its genome once
+    // more for the summary's maze counts.
+    void bilan_optimiseur(ResumeAnnee& r);
 
     // Mode 2 puts the member first; a male (or mode 2) goes first, a female
     // after the last male. Returns the member's new rank.

@@ -6,15 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "genetics/table_genes.h"
 #include "model/rangs_membres.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
-#include "output/stockage.h"
 #include "run/aleatoire.h"
 #include "run/erreur.h"
 #include "run/parametres.h"
-#include "run/trace.h"
 
 const char* const MESSAGE_TAILLE_GROUPE = "taille_max_de_groupe doit etre positive";
 
@@ -51,25 +48,7 @@ Population::Population(int taille)
     }
 }
 
-Population::~Population()
-{
-    // After a fatal error (an embedded run) nothing more is recorded.
-    if (!drapeau_erreur && !termine_) {
-        try {
-            termine();
-        } catch (...) {
-        }
-    }
-    libere_groupes();
-}
-
-void Population::termine()
-{
-    if (termine_)
-        return;
-    termine_ = true;
-    bilan();
-}
+Population::~Population() { libere_groupes(); }
 
 void Population::libere_groupes()
 {
@@ -93,13 +72,16 @@ void Population::ajoute_mutants(int n, int locus)
     }
 }
 
-int Population::une_annee()
+ResumeAnnee Population::ouvre_annee()
 {
     if (!integre())
         erreur("integrite population");
     affiche(parametres().niveau_affichage);
-    trace_courbes();
-    bilan();
+    return resume();
+}
+
+int Population::une_annee()
+{
     if (nombre == 0)
         return 0;
     if (premier())
@@ -323,115 +305,32 @@ void Population::prend_photo(int force)
         premier->meilleur();
 }
 
-void Population::bilan()
+ResumeAnnee Population::resume()
 {
-    const Parametres& p = parametres();
+    ResumeAnnee r;
+    r.score_max_population = score_max;
+    for (int k = 0; k < Parametres::NB_LOCI; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        r.moyennes[i] = static_cast<int>(stat_genes.moyenne(k) * 100);
+        r.ecarts[i] = static_cast<int>(stat_genes.ecart(k) * 100);
+    }
+    if (Groupe* premier = premier_groupe()) {
+        r.avec_groupe = true;
+        r.score_max = premier->score_max;
+        r.score_moyen = static_cast<int>(premier->sc_moy);
+        r.distance = static_cast<int>(premier->distance_moy * 100);
+    }
+    return r;
+}
+
+void Population::clot_periode(ResumeAnnee& r)
+{
     prend_photo(0);
     photographe().avance_compte();
     // An empty population records nothing for the period, in either mode.
-    if (effectif == 0 || nombre == 0)
-        return;
-    Stockage& s = stockage();
-    if (p.simulation == 1) {
-        premier_groupe()->bilan();
-    } else {
-        for (int k = 0; k < Parametres::NB_LOCI; ++k)
-            if (p.aff_locus[k])
-                s.stocke(static_cast<int>(stat_genes.moyenne(k) * 100));
-        if (p.aff_distance)
-            s.stocke(static_cast<int>(premier_groupe()->distance_moy * 100));
-    }
-    s.fin_annee();
-}
-
-void Population::trace_courbes()
-{
-    const Parametres& p = parametres();
-    Trace& t = trace();
-    Groupe* premier = premier_groupe();
-    if (p.simulation == 1) {
-        if (p.aff_score_max)
-            t.point_courbe(1, score_max);
-        if (premier && p.aff_score_moyen)
-            t.point_courbe(3, static_cast<int>(premier->sc_moy));
-        if (premier && p.aff_distance)
-            t.point_courbe(4, static_cast<int>(premier->distance_moy * 100));
-        return;
-    }
-    int c = 0;
-    // The distance keeps curve 0 even when no group is left to measure it.
-    if (p.aff_distance) {
-        if (premier)
-            t.point_courbe(c, static_cast<int>(premier->distance_moy * 100));
-        ++c;
-    }
-    for (int k = 0; k < Parametres::NB_LOCI; ++k)
-        if (p.aff_locus[k])
-            t.point_courbe(c++, static_cast<int>(stat_genes.moyenne(k) * 100));
-    for (int k = 0; k < Parametres::NB_LOCI; ++k)
-        if (p.aff_ecart[k])
-            t.point_courbe(c++, static_cast<int>(stat_genes.ecart(k) * 100));
-}
-
-namespace {
-std::string nom_du_locus(int k)
-{
-    const std::string& nom = table_genes().nom(k);
-    return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
-}
-} // namespace
-
-std::vector<std::string> Population::noms_colonnes()
-{
-    // Column for column, the choices of bilan (and Groupe::bilan).
-    const Parametres& p = parametres();
-    std::vector<std::string> noms;
-    if (p.simulation == 1) {
-        noms = {"score max", "score moyen"};
-        if (p.aff_distance)
-            noms.push_back("distance");
-        noms.push_back("bosses");
-        noms.push_back("demi_tours");
-        return noms;
-    }
-    for (int k = 0; k < Parametres::NB_LOCI; ++k)
-        if (p.aff_locus[k])
-            noms.push_back(nom_du_locus(k));
-    if (p.aff_distance)
-        noms.push_back("distance");
-    return noms;
-}
-
-std::vector<std::string> Population::noms_courbes()
-{
-    // Curve for curve, the choices of trace_courbes.
-    const Parametres& p = parametres();
-    std::vector<std::string> noms;
-    auto nomme = [&noms](std::size_t c, const std::string& nom) {
-        if (noms.size() <= c)
-            noms.resize(c + 1);
-        noms[c] = nom;
-    };
-    if (p.simulation == 1) {
-        if (p.aff_score_max)
-            nomme(1, "score max");
-        if (p.aff_score_moyen)
-            nomme(3, "score moyen");
-        if (p.aff_distance)
-            nomme(4, "distance");
-        return noms;
-    }
-    auto gene = nom_du_locus;
-    std::size_t c = 0;
-    if (p.aff_distance)
-        nomme(c++, "distance");
-    for (int k = 0; k < Parametres::NB_LOCI; ++k)
-        if (p.aff_locus[k])
-            nomme(c++, gene(k));
-    for (int k = 0; k < Parametres::NB_LOCI; ++k)
-        if (p.aff_ecart[k])
-            nomme(c++, "ecart " + gene(k));
-    return noms;
+    r.enregistre = effectif != 0 && nombre != 0;
+    if (r.enregistre && parametres().simulation == 1)
+        premier_groupe()->bilan_optimiseur(r);
 }
 
 void Population::affiche(int niveau)

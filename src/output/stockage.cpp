@@ -13,19 +13,6 @@
 #include "output/journal.h"
 #include "run/erreur.h"
 
-namespace {
-thread_local constinit Stockage* installe = nullptr;
-} // namespace
-
-Stockage& stockage()
-{
-    if (!installe)
-        erreur("stockage non installe");
-    return *installe;
-}
-
-void installe_stockage(Stockage* s) { installe = s; }
-
 Stockage::Stockage(const std::string& nom)
 {
     for (auto& ligne : lignes_)

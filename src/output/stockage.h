@@ -70,7 +70,3 @@ private:
     // Size of the file before the batch being written, -1 between batches.
     long long taille_avant_lot_ = -1;
 };
-
-// The curve data file of the run computed on this thread, installed by the run.
-Stockage& stockage();
-void installe_stockage(Stockage* s);

@@ -6,6 +6,7 @@
 #include "genetics/individu.h"
 #include "genetics/reserve.h"
 #include "model/population.h"
+#include "model/resume_annee.h"
 #include "output/journal.h"
 #include "output/sauvegarde.h"
 #include "output/stockage.h"
@@ -58,7 +59,6 @@ void Simulation::echange_etat(bool installe)
     echange_sauvetages(sauvetages_);
     installe_parametres(installe ? parametres_.get() : nullptr);
     installe_trace(installe ? trace_.get() : nullptr);
-    installe_stockage(installe ? stockage_.get() : nullptr);
     installe_photographe(installe ? photographe_.get() : nullptr);
     installe_affichage(installe ? &affichage_ : nullptr);
     installe_table_genes(installe ? &table_genes_ : nullptr);
@@ -101,7 +101,6 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     trace_->fixe_periode(p.aff_periode, 1);
 
     stockage_ = std::make_unique<Stockage>(nom_base + ".tsd");
-    installe_stockage(stockage_.get());
     stockage_->regle_periode(p.sauve_periode);
 
     graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine) : graine_horloge();
@@ -112,9 +111,10 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     }
 
     table_genes_.declare();
+    colonnes_ = ColonnesAnnee(p);
     annee_suivante();
     population_ = std::make_unique<Population>(p.taille_max_population);
-    trace_->nomme_courbes(Population::noms_courbes());
+    trace_->nomme_courbes(colonnes_.noms_courbes());
 
     photographe_ = std::make_unique<Sauvegarde>();
     photographe_->regle_periode(p.photo_periode);
@@ -143,7 +143,7 @@ void Simulation::garde_resume()
 std::vector<std::string> Simulation::colonnes_resume()
 {
     Portee portee(*this);
-    std::vector<std::string> noms = Population::noms_colonnes();
+    std::vector<std::string> noms = colonnes_.noms_colonnes();
     noms.insert(noms.begin(), "annee");
     return noms;
 }
@@ -172,6 +172,24 @@ void Simulation::annee_suivante()
     parametres_->aff_periode = trace_->avance();
 }
 
+void Simulation::montre(const ResumeAnnee& r)
+{
+    if (!trace_->fenetre_active())
+        return;
+    for (const auto& [courbe, valeur] : colonnes_.points(r))
+        trace_->point_courbe(courbe, valeur);
+}
+
+void Simulation::clot_periode(ResumeAnnee& r)
+{
+    population_->clot_periode(r);
+    if (!r.enregistre)
+        return;
+    for (int valeur : colonnes_.ligne(r))
+        stockage_->stocke(valeur);
+    stockage_->fin_annee();
+}
+
 int Simulation::etape(int mode)
 {
     Portee portee(*this);
@@ -185,6 +203,13 @@ int Simulation::etape(int mode)
     if (mode != 0 && p.fin_atteinte())
         return 2;
     annee_suivante();
+    // The line of the year is recorded before the year is lived: a fatal
+    // error during it still writes that line. The summary is taken before
+    // the picture, whose census finds the same figures (nothing changes
+    // between two censuses), and serves the window and the file alike.
+    ResumeAnnee r = population_->ouvre_annee();
+    montre(r);
+    clot_periode(r);
     if (!population_->une_annee())
         return -1;
 
@@ -204,15 +229,19 @@ Bilan Simulation::termine()
     Bilan bilan;
     if (!population_)
         return bilan;
-    // Each part writes its end first, then goes: a fatal error thrown to an
-    // embedding program leaves here, never from a destructor.
-    population_->termine();
+    // One last record of the period reached, and each part writes its end
+    // before it goes: a fatal error thrown to an embedding program leaves
+    // here, never from a destructor. After a fatal error nothing more is
+    // recorded.
+    if (!drapeau_erreur) {
+        ResumeAnnee r = population_->resume();
+        clot_periode(r);
+    }
     population_.reset();
     bilan.journal_ecrit = consigne_parametres(*parametres_);
     bilan.journal_absent = !bilan.journal_ecrit;
     stockage_->termine();
     stockage_.reset();
-    installe_stockage(nullptr);
     bilan.images = photographe_->images_ecrites();
     photographe_.reset();
     installe_photographe(nullptr);

@@ -19,6 +19,7 @@
 #include "genetics/labyrinthe.h"
 #include "genetics/optimisation.h"
 #include "genetics/table_genes.h"
+#include "model/colonnes_annee.h"
 #include "output/affichage.h"
 #include "run/aleatoire.h"
 #include "run/erreur.h"
@@ -30,6 +31,7 @@ class Reserve;
 class Sauvegarde;
 class Stockage;
 class Trace;
+struct ResumeAnnee;
 
 // What the end of a run wrote, besides the curve file.
 struct Bilan {
@@ -100,6 +102,11 @@ private:
     // Opens a new year: the year count, the optimiser's yearly reset and the
     // display period taken back from the display link.
     void annee_suivante();
+    // The year's points to the window's curves.
+    void montre(const ResumeAnnee& r);
+    // The end of a period: the population's (picture, optimiser's check),
+    // then the year's line to the curve data file.
+    void clot_periode(ResumeAnnee& r);
     void construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine);
     // Frees the population and the outputs (they write nothing more after a
     // fatal error).
@@ -116,6 +123,7 @@ private:
     std::unique_ptr<Reserve> reserve_;
     std::unique_ptr<Population> population_;
     std::unique_ptr<Sauvegarde> photographe_;
+    ColonnesAnnee colonnes_;
     TableGenes table_genes_;
     Affichage affichage_;
     // Swapped with the thread's while the run is computed there.

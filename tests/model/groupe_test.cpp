@@ -447,7 +447,6 @@ TEST_F(Groupe_, OptimiserRecordWithGeneticSharing)
     // Ranking scores 50 * 3.75 and 100 * 3.75: the check at the end of the
     // record compares ranking scores, so this valid year goes through.
     GenesDeTest g({{"partage_genetique", 1}, {"aff_distance", 1}});
-    CourbesDeTest courbes;
     Groupe gr(-1);
     Individu* a = individu({.score = -10});
     Individu* b = individu({.score = -10});
@@ -455,8 +454,13 @@ TEST_F(Groupe_, OptimiserRecordWithGeneticSharing)
     fixe_bits(*b, std::string(100, '1'));
     remplit(gr, {b, a});
     gr.statistiques(1);
-    gr.bilan();
-    courbes->fin_annee();
-    EXPECT_EQ(courbes.lignes(), (std::vector<std::vector<int>>{{0, 375, 281, 50, 0, 0}}));
+    EXPECT_EQ(gr.score_max, 375);
+    EXPECT_EQ(static_cast<int>(gr.sc_moy), 281);
+    EXPECT_EQ(static_cast<int>(gr.distance_moy * 100), 50);
+    ResumeAnnee r;
+    r.bosses = r.demi_tours = -1;
+    gr.bilan_optimiseur(r);
+    EXPECT_EQ(r.bosses, 0); // the bit count has no maze counts
+    EXPECT_EQ(r.demi_tours, 0);
     EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, b})); // best last
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
+#include "model/colonnes_annee.h"
 #include "run/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
@@ -34,8 +36,7 @@ struct Element : Maillon {
 
 } // namespace
 
-// Pictures only when forced. A population records a last period when it is
-// destroyed, so each one lives with a curve file of its own.
+// Pictures only when forced.
 class Population_ : public TestDansDossier {
 protected:
     PhotosDeTest photos;
@@ -62,7 +63,6 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
 {
     {
         GenesDeTest g({{"taille_max_de_groupe", 20}}); // bit count optimiser
-        CourbesDeTest courbes;
         Population pop(100);
         EXPECT_EQ(tailles(pop), std::vector<int>(11, 10));
         EXPECT_EQ(pop.effectif, 110); // above the cap until the first year
@@ -75,7 +75,6 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
     for (int mutants : {0, 5}) {
         GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 30}, {"locus1", 1}, {"locus2", 2},
                        {"taille_max_de_groupe", 20}, {"nombre_mutants_depart", mutants}});
-        CourbesDeTest courbes;
         Population pop(100);
         EXPECT_EQ(pop.effectif, 110 + mutants);
         const std::string uns(30, '1');
@@ -98,7 +97,6 @@ TEST_F(Population_, MutantIsBuiltThenSetThenPlaced)
     // "sexe" bit 0, "temoin" bits 1-2 (L = 3); two groups of two founders.
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2},
                    {"taille_max_de_groupe", 4}});
-    CourbesDeTest courbes;
     Population pop(2);
     ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2}));
     // Its own 9 draws (3 bits, efficacite, noise, age, coalition, score,
@@ -131,8 +129,6 @@ TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
 {
     GenesDeTest g({{"aff_score_max", 1}, {"aff_score_moyen", 1}, {"taille_max_population", 30}, {"accident", -1000}});
     seme(7);
-    TraceDeTest trace;
-    CourbesDeTest courbes;
     Population pop(20);
     // The first group's best member scores 100 and dies of age this year:
     // the year's record still shows it, the next one no longer.
@@ -141,23 +137,27 @@ TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
     meilleur->score = -10;
     meilleur->age = meilleur->age_limite - 1;
     pop.recense(1);
-    std::vector<std::vector<int>> lignes;
-    std::vector<int> maxima, moyennes;
+    const ColonnesAnnee colonnes(*g);
+    std::vector<std::vector<int>> lignes, attendues;
+    std::vector<std::vector<std::pair<int, int>>> points, attendus;
     for (int annee = 0; annee < 3; ++annee) {
         Groupe* premier = pop.premier_groupe();
         ASSERT_NE(premier, nullptr);
-        // The first group's figures only, with the maze counts (0 here).
-        lignes.push_back({annee, premier->score_max, static_cast<int>(premier->sc_moy), 0, 0});
-        maxima.push_back(pop.score_max);
-        moyennes.push_back(static_cast<int>(premier->sc_moy));
-        ASSERT_EQ(pop.une_annee(), 1);
+        // The first group's figures only, with the maze counts (0 here);
+        // the window shows the population's best score.
+        attendues.push_back({premier->score_max, static_cast<int>(premier->sc_moy), 0, 0});
+        attendus.push_back({{1, pop.score_max}, {3, static_cast<int>(premier->sc_moy)}});
+        const AnneeVecue a = vit_annee(pop);
+        ASSERT_EQ(a.calculee, 1);
+        EXPECT_TRUE(a.resume.enregistre);
+        lignes.push_back(colonnes.ligne(a.resume));
+        points.push_back(colonnes.points(a.resume));
         EXPECT_LE(pop.effectif, 30);
     }
-    EXPECT_EQ(lignes[0][1], 100);
-    EXPECT_LT(lignes[1][1], 100);
-    EXPECT_EQ(courbes.lignes(), lignes);
-    EXPECT_EQ(trace.valeurs(1), maxima);
-    EXPECT_EQ(trace.valeurs(3), moyennes);
+    EXPECT_EQ(lignes[0][0], 100);
+    EXPECT_LT(lignes[1][0], 100);
+    EXPECT_EQ(lignes, attendues);
+    EXPECT_EQ(points, attendus);
 }
 
 TEST_F(Population_, ExtinctPopulationRecordsNothing)
@@ -167,15 +167,17 @@ TEST_F(Population_, ExtinctPopulationRecordsNothing)
                          {"aff_locus_2", 1}};
     for (const Cles& cles : {optimiseur, social}) {
         GenesDeTest g(cles);
-        CourbesDeTest courbes;
         Population pop(10);
         // Everyone reaches the age limit during the first year.
-        ASSERT_EQ(pop.une_annee(), 1);
+        const AnneeVecue premiere = vit_annee(pop);
+        ASSERT_EQ(premiere.calculee, 1);
+        EXPECT_TRUE(premiere.resume.enregistre) << g->simulation;
         EXPECT_EQ(pop.nombre, 0);
         EXPECT_EQ(pop.effectif, 0);
-        EXPECT_EQ(pop.une_annee(), 0);
-        EXPECT_EQ(courbes.lignes().size(), 1u) << g->simulation;
-        EXPECT_EQ(courbes->compte(), 1); // no end of record for the empty period
+        const AnneeVecue seconde = vit_annee(pop);
+        EXPECT_EQ(seconde.calculee, 0);
+        EXPECT_FALSE(seconde.resume.enregistre) << g->simulation;
+        EXPECT_FALSE(seconde.resume.avec_groupe);
     }
 }
 
@@ -185,8 +187,6 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 4},
                    {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_2", 1},
                    {"aff_ecart_3", 1}});
-    CourbesDeTest courbes;
-    TraceDeTest trace;
     Population pop(1); // one group of two founders
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_EQ(v.size(), 2u);
@@ -195,33 +195,28 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
     fixe_gene(*v[0], 4, 255);
     fixe_gene(*v[1], 4, 0);
     pop.recense(1);
-    pop.une_annee();
+    const ResumeAnnee r = vit_annee(pop).resume;
     // 127 / 255 = 0.498: 49, not 50. The record holds the means then the
     // distance; the curves the distance, the means, then the deviations.
-    EXPECT_EQ(courbes.lignes(), (std::vector<std::vector<int>>{{0, 49, 50, 0}}));
-    std::vector<int> courbes_0_a_4;
-    for (int c = 0; c < 5; ++c) {
-        ASSERT_EQ(trace.valeurs(c).size(), 1u) << c;
-        courbes_0_a_4.push_back(trace.valeurs(c)[0]);
-    }
-    EXPECT_EQ(courbes_0_a_4, (std::vector<int>{0, 49, 50, 0, 50}));
+    const ColonnesAnnee colonnes(*g);
+    EXPECT_EQ(colonnes.ligne(r), (std::vector<int>{49, 50, 0}));
+    EXPECT_EQ(colonnes.points(r), (std::vector<std::pair<int, int>>{{0, 0}, {1, 49}, {2, 50}, {3, 0}, {4, 50}}));
 }
 
 TEST_F(Population_, DistanceJustBelowOneIsRecordedAs99)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 200}, {"interpgen", 1}, {"locus1", 1},
                    {"locus2", 2}, {"aff_distance", 1}});
-    CourbesDeTest courbes;
-    TraceDeTest trace;
     Population pop(1);
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_EQ(v.size(), 2u);
     fixe_bits(*v[0], std::string(200, '0'), 1);
     fixe_bits(*v[1], std::string(199, '1') + "0", 1);
     pop.recense(1);
-    pop.une_annee();
-    EXPECT_EQ(courbes.lignes(), (std::vector<std::vector<int>>{{0, 99}}));
-    EXPECT_EQ(trace.valeurs(0), std::vector<int>{99});
+    const ResumeAnnee r = vit_annee(pop).resume;
+    const ColonnesAnnee colonnes(*g);
+    EXPECT_EQ(colonnes.ligne(r), std::vector<int>{99});
+    EXPECT_EQ(colonnes.points(r), (std::vector<std::pair<int, int>>{{0, 99}}));
 }
 
 TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
@@ -229,7 +224,6 @@ TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
     // Three groups of two founders.
     {
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 5}, {"accident", -1000}});
-        CourbesDeTest courbes;
         Population pop(4);
         ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2, 2}));
         Groupe* second = groupes(pop)[1];
@@ -246,13 +240,11 @@ TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
         // Nobody can die of an accident that adds vitality: the cap cannot be
         // reached, which is fatal instead of an endless loop.
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 5}, {"accident", 0}});
-        CourbesDeTest courbes;
         Population pop(4);
         EXPECT_FATAL(pop.limite_effectif(), ACCIDENT_POSITIF);
     }
     {
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 6}, {"accident", 10}});
-        CourbesDeTest courbes;
         Population pop(4);
         const long long avant = tirages_effectues();
         pop.limite_effectif();
@@ -279,7 +271,6 @@ TEST_F(Population_, Migration)
     };
     for (const Cas& c : cas) {
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taux_migration", c.taux}});
-        CourbesDeTest courbes;
         Population pop(c.taille);
         std::vector<Individu*> avant_migration;
         for (Groupe* gr : groupes(pop))
@@ -301,7 +292,6 @@ TEST_F(Population_, Migration)
 TEST_F(Population_, LargeGroupsGiveHalfToANewGroupPlacedFirst)
 {
     GenesDeTest g({{"taille_max_de_groupe", 1}});
-    CourbesDeTest courbes;
     Population pop(1); // three groups of one: exactly the limit
     ASSERT_EQ(tailles(pop), (std::vector<int>{1, 1, 1}));
     Groupe* grand = groupes(pop)[0];
@@ -323,7 +313,6 @@ TEST_F(Population_, PictureOfTheLivingWhenDueOrForced)
 {
     GenesDeTest g;
     TraceDeTest trace;
-    CourbesDeTest courbes;
     Population pop(10);
     ASSERT_EQ(tailles(pop), (std::vector<int>{6, 6}));
     Individu* mort = membres(*groupes(pop)[1])[2];
@@ -352,42 +341,20 @@ TEST_F(Population_, CurveNumbersStayWhenNoGroupIsLeft)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1},
                    {"aff_distance", 1}, {"aff_locus_2", 1}});
-    TraceDeTest trace;
-    CourbesDeTest courbes;
     Population pop(10);
-    ASSERT_EQ(pop.une_annee(), 1); // everyone dies this year
-    ASSERT_EQ(pop.une_annee(), 0);
+    const ColonnesAnnee colonnes(*g);
+    auto numeros = [&colonnes](const ResumeAnnee& r) {
+        std::vector<int> n;
+        for (const auto& point : colonnes.points(r))
+            n.push_back(point.first);
+        return n;
+    };
+    const AnneeVecue premiere = vit_annee(pop); // everyone dies this year
+    ASSERT_EQ(premiere.calculee, 1);
+    const AnneeVecue seconde = vit_annee(pop);
+    ASSERT_EQ(seconde.calculee, 0);
     // Without a first group there is no distance point, but the locus mean
     // keeps its curve.
-    EXPECT_EQ(trace.valeurs(0).size(), 1u);
-    EXPECT_EQ(trace.valeurs(1).size(), 2u);
-}
-
-TEST_F(Population_, EveryCurveThatGetsPointsIsNamedAfterWhatItShows)
-{
-    struct Cas {
-        Cles cles;
-        std::vector<std::string> noms; // by curve number
-    } cas[] = {
-        {{{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"aff_distance", 1},
-          {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_3", 1}},
-         {"distance", "temoin", "emetteur1", "ecart emetteur1"}},
-        {{{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"aff_locus_1", 1}},
-         {"sexe"}},
-        {{{"simulation", 1}, {"evaluation", 2}, {"aff_score_max", 1}, {"aff_score_moyen", 1}},
-         {"", "score max", "", "score moyen"}},
-    };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.noms.back());
-        GenesDeTest g(c.cles);
-        TraceDeTest trace;
-        CourbesDeTest courbes;
-        Population pop(10);
-        ASSERT_EQ(pop.une_annee(), 1);
-        EXPECT_EQ(Population::noms_courbes(), c.noms);
-        for (int courbe = 0; courbe < 8; ++courbe) {
-            const bool nommee = courbe < static_cast<int>(c.noms.size()) && !c.noms[courbe].empty();
-            EXPECT_EQ(trace.valeurs(courbe).size(), nommee ? 1u : 0u) << courbe;
-        }
-    }
+    EXPECT_EQ(numeros(premiere.resume), (std::vector<int>{0, 1}));
+    EXPECT_EQ(numeros(seconde.resume), std::vector<int>{1});
 }

@@ -4,9 +4,7 @@
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
 #include "model/population.h"
-#include "output/journal.h"
 #include "run/parametres.h"
-#include "support/fichiers.h"
 
 void fixe_bits(Individu& i, const std::string& bits, int debut)
 {
@@ -81,30 +79,12 @@ PhotosDeTest::PhotosDeTest(int periode)
 
 PhotosDeTest::~PhotosDeTest() { installe_photographe(nullptr); }
 
-CourbesDeTest::CourbesDeTest()
+AnneeVecue vit_annee(Population& p)
 {
-    oublie_parametres_consignes();
-    s_ = std::make_unique<Stockage>("test.tsd");
-    installe_stockage(s_.get());
-}
-
-CourbesDeTest::~CourbesDeTest()
-{
-    installe_stockage(nullptr);
-    s_.reset();
-}
-
-std::vector<std::vector<int>> CourbesDeTest::lignes()
-{
-    s_->vide();
-    std::vector<std::vector<int>> resultat;
-    for (const std::string& l : ::lignes(lit_fichier("test.tsd"))) {
-        std::vector<int> valeurs;
-        for (const std::string& c : champs(l))
-            valeurs.push_back(std::stoi(c));
-        resultat.push_back(valeurs);
-    }
-    return resultat;
+    AnneeVecue a{p.ouvre_annee(), 0};
+    p.clot_periode(a.resume);
+    a.calculee = p.une_annee();
+    return a;
 }
 
 int FenetreEspion::ajoute_point(int courbe, int x, int y)

@@ -1,14 +1,13 @@
 #pragma once
 // Individuals, groups and recorders for the tests of the population model.
 
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "genetics/individu.h"
+#include "model/resume_annee.h"
 #include "output/sauvegarde.h"
-#include "output/stockage.h"
 #include "run/trace.h"
 
 class Groupe;
@@ -54,19 +53,12 @@ private:
     Sauvegarde s_;
 };
 
-// The curve data file "test.tsd" for the scope.
-class CourbesDeTest {
-public:
-    CourbesDeTest();
-    ~CourbesDeTest();
-    Stockage& operator*() { return *s_; }
-    Stockage* operator->() { return s_.get(); }
-    // Every line recorded so far (flushed to the file first).
-    std::vector<std::vector<int>> lignes();
-
-private:
-    std::unique_ptr<Stockage> s_;
+// One year as the run lives it: opened, its period closed, then lived.
+struct AnneeVecue {
+    ResumeAnnee resume;
+    int calculee; // what `une_annee` answered
 };
+AnneeVecue vit_annee(Population& p);
 
 // A main window that keeps what the display link hands it.
 class FenetreEspion : public FenetreTrace {

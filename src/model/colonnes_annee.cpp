@@ -1,0 +1,150 @@
+#include "model/colonnes_annee.h"
+
+#include <algorithm>
+
+#include "genetics/table_genes.h"
+#include "model/resume_annee.h"
+#include "run/parametres.h"
+
+namespace {
+
+// The key that selects a statistic, if any.
+enum class Selon { toujours, aff_score_max, aff_score_moyen, aff_distance, aff_locus, aff_ecart };
+
+constexpr int AUCUNE = -1;
+// The curve after the last one numbered so far, in table order.
+constexpr int SUIVANTE = -2;
+
+bool choisie(const Parametres& p, Selon s, int locus)
+{
+    switch (s) {
+    case Selon::toujours:
+        return true;
+    case Selon::aff_score_max:
+        return p.aff_score_max != 0;
+    case Selon::aff_score_moyen:
+        return p.aff_score_moyen != 0;
+    case Selon::aff_distance:
+        return p.aff_distance != 0;
+    case Selon::aff_locus:
+        return p.aff_locus[locus] != 0;
+    case Selon::aff_ecart:
+        return p.aff_ecart[locus] != 0;
+    }
+    return false;
+}
+
+std::string nom_du_locus(int k)
+{
+    const std::string& nom = table_genes().nom(k);
+    return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
+}
+
+} // namespace
+
+struct Statistique {
+    bool optimiseur;  // a statistic of the optimiser, else of the scenarios
+    const char* nom;  // with `par_locus`, put before the gene's name
+    bool par_locus;   // one for each locus whose key is set, in locus order
+    int colonne;      // rank among the file's columns, or AUCUNE
+    Selon colonne_selon;
+    int courbe;       // the window's curve number, SUIVANTE or AUCUNE
+    Selon courbe_selon;
+    // Measured on the first group: no point on its curve without one (the
+    // curve keeps its number all the same).
+    bool du_premier_groupe;
+    int (*valeur)(const ResumeAnnee& r, int locus);
+};
+
+namespace {
+
+// The optimiser records its first group's figures, always, and shows the
+// whole population's best score. The scenarios record the means then the
+// distance, and show the distance, the means, then the deviations.
+const Statistique STATISTIQUES[] = {
+    {true, "score max", false, 0, Selon::toujours, AUCUNE, Selon::toujours, true,
+     [](const ResumeAnnee& r, int) { return r.score_max; }},
+    {true, "score max", false, AUCUNE, Selon::toujours, 1, Selon::aff_score_max, false,
+     [](const ResumeAnnee& r, int) { return r.score_max_population; }},
+    {true, "score moyen", false, 1, Selon::toujours, 3, Selon::aff_score_moyen, true,
+     [](const ResumeAnnee& r, int) { return r.score_moyen; }},
+    {true, "distance", false, 2, Selon::aff_distance, 4, Selon::aff_distance, true,
+     [](const ResumeAnnee& r, int) { return r.distance; }},
+    {true, "bosses", false, 3, Selon::toujours, AUCUNE, Selon::toujours, true,
+     [](const ResumeAnnee& r, int) { return r.bosses; }},
+    {true, "demi_tours", false, 4, Selon::toujours, AUCUNE, Selon::toujours, true,
+     [](const ResumeAnnee& r, int) { return r.demi_tours; }},
+
+    {false, "distance", false, 1, Selon::aff_distance, SUIVANTE, Selon::aff_distance, true,
+     [](const ResumeAnnee& r, int) { return r.distance; }},
+    {false, "", true, 0, Selon::aff_locus, SUIVANTE, Selon::aff_locus, false,
+     [](const ResumeAnnee& r, int k) { return r.moyennes[static_cast<std::size_t>(k)]; }},
+    {false, "ecart ", true, AUCUNE, Selon::toujours, SUIVANTE, Selon::aff_ecart, false,
+     [](const ResumeAnnee& r, int k) { return r.ecarts[static_cast<std::size_t>(k)]; }},
+};
+
+} // namespace
+
+ColonnesAnnee::ColonnesAnnee(const Parametres& p)
+{
+    const bool optimiseur = p.simulation == 1;
+    int suivante = 0;
+    for (const Statistique& s : STATISTIQUES) {
+        if (s.optimiseur != optimiseur)
+            continue;
+        const int loci = s.par_locus ? Parametres::NB_LOCI : 1;
+        for (int k = 0; k < loci; ++k) {
+            if (s.colonne != AUCUNE && choisie(p, s.colonne_selon, k))
+                colonnes_.push_back({&s, k, s.colonne});
+            if (s.courbe != AUCUNE && choisie(p, s.courbe_selon, k))
+                courbes_.push_back({&s, k, s.courbe == SUIVANTE ? suivante++ : s.courbe});
+        }
+    }
+    std::stable_sort(colonnes_.begin(), colonnes_.end(),
+                     [](const Choix& a, const Choix& b) { return a.numero < b.numero; });
+}
+
+std::string ColonnesAnnee::Choix::nom() const
+{
+    return statistique->par_locus ? statistique->nom + nom_du_locus(locus) : statistique->nom;
+}
+
+int ColonnesAnnee::Choix::valeur(const ResumeAnnee& r) const { return statistique->valeur(r, locus); }
+
+std::vector<std::string> ColonnesAnnee::noms_colonnes() const
+{
+    std::vector<std::string> noms;
+    for (const Choix& c : colonnes_)
+        noms.push_back(c.nom());
+    return noms;
+}
+
+std::vector<std::string> ColonnesAnnee::noms_courbes() const
+{
+    std::vector<std::string> noms;
+    for (const Choix& c : courbes_) {
+        const auto numero = static_cast<std::size_t>(c.numero);
+        if (noms.size() <= numero)
+            noms.resize(numero + 1);
+        noms[numero] = c.nom();
+    }
+    return noms;
+}
+
+std::vector<int> ColonnesAnnee::ligne(const ResumeAnnee& r) const
+{
+    std::vector<int> valeurs;
+    valeurs.reserve(colonnes_.size());
+    for (const Choix& c : colonnes_)
+        valeurs.push_back(c.valeur(r));
+    return valeurs;
+}
+
+std::vector<std::pair<int, int>> ColonnesAnnee::points(const ResumeAnnee& r) const
+{
+    std::vector<std::pair<int, int>> points;
+    for (const Choix& c : courbes_)
+        if (r.avec_groupe || !c.statistique->du_premier_groupe)
+            points.emplace_back(c.numero, c.valeur(r));
+    return points;
+}

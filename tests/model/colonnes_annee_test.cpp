@@ -1,0 +1,100 @@
+#include "model/colonnes_annee.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/resume_annee.h"
+#include "support/genetique_test.h"
+
+namespace {
+
+// Every statistic with a value of its own: 10 + locus for the means, 20 +
+// locus for the deviations.
+ResumeAnnee resume_repere(bool avec_groupe)
+{
+    ResumeAnnee r;
+    r.enregistre = true;
+    r.avec_groupe = avec_groupe;
+    r.score_max = 1;
+    r.score_moyen = 2;
+    r.distance = 3;
+    r.score_max_population = 4;
+    r.bosses = 5;
+    r.demi_tours = 6;
+    for (int k = 0; k < StatGenes::NB_LOCI; ++k) {
+        r.moyennes[static_cast<std::size_t>(k)] = 10 + k;
+        r.ecarts[static_cast<std::size_t>(k)] = 20 + k;
+    }
+    return r;
+}
+
+using Points = std::vector<std::pair<int, int>>;
+
+} // namespace
+
+TEST(ColonnesAnnee, FileColumnsAndCurvesOfEachModeWithTheirNamesAndValues)
+{
+    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}};
+    auto plus = [](Cles c, const Cles& autres) {
+        c.insert(c.end(), autres.begin(), autres.end());
+        return c;
+    };
+    struct Cas {
+        Cles cles;
+        std::vector<std::string> colonnes;
+        std::vector<int> ligne;
+        std::vector<std::string> courbes; // by curve number
+        Points points;                    // with a first group
+        Points sans_groupe;               // without one
+    } cas[] = {
+        // The optimiser records its first group's figures whatever the keys,
+        // and shows the whole population's best score on curve 1.
+        {{{"simulation", 1}, {"evaluation", 2}},
+         {"score max", "score moyen", "bosses", "demi_tours"},
+         {1, 2, 5, 6},
+         {},
+         {},
+         {}},
+        {{{"simulation", 1}, {"evaluation", 0}, {"aff_score_max", 1}, {"aff_score_moyen", 1}, {"aff_distance", 1}},
+         {"score max", "score moyen", "distance", "bosses", "demi_tours"},
+         {1, 2, 3, 5, 6},
+         {"", "score max", "", "score moyen", "distance"},
+         {{1, 4}, {3, 2}, {4, 3}},
+         {{1, 4}}},
+        {{{"simulation", 1}, {"evaluation", 2}, {"aff_distance", 1}},
+         {"score max", "score moyen", "distance", "bosses", "demi_tours"},
+         {1, 2, 3, 5, 6},
+         {"", "", "", "", "distance"},
+         {{4, 3}},
+         {}},
+        // The scenarios record the means then the distance; they show the
+        // distance (curve 0 even without a first group), the means, then
+        // the deviations, numbered in turn.
+        {plus(social, {{"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_3", 1}}),
+         {"temoin", "emetteur1", "distance"},
+         {11, 12, 3},
+         {"distance", "temoin", "emetteur1", "ecart emetteur1"},
+         {{0, 3}, {1, 11}, {2, 12}, {3, 22}},
+         {{1, 11}, {2, 12}, {3, 22}}},
+        {plus(social, {{"aff_locus_1", 1}, {"aff_ecart_2", 1}, {"aff_ecart_3", 1}}),
+         {"sexe"},
+         {10},
+         {"sexe", "ecart temoin", "ecart emetteur1"},
+         {{0, 10}, {1, 21}, {2, 22}},
+         {{0, 10}, {1, 21}, {2, 22}}},
+        {social, {}, {}, {}, {}, {}},
+    };
+    for (const Cas& c : cas) {
+        GenesDeTest g(c.cles);
+        SCOPED_TRACE(testing::Message() << "simulation " << g->simulation << ", " << c.cles.size() << " keys");
+        const ColonnesAnnee colonnes(*g);
+        EXPECT_EQ(colonnes.noms_colonnes(), c.colonnes);
+        EXPECT_EQ(colonnes.ligne(resume_repere(true)), c.ligne);
+        EXPECT_EQ(colonnes.noms_courbes(), c.courbes);
+        EXPECT_EQ(colonnes.points(resume_repere(true)), c.points);
+        EXPECT_EQ(colonnes.points(resume_repere(false)), c.sans_groupe);
+    }
+}
