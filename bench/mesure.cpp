@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "model/population.h"
-#include "run/parametres.h"
+#include "base/parametres.h"
 #include "run/pilote.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
-#include "run/aleatoire.h"
-#include "run/parametres.h"
+#include "base/aleatoire.h"
+#include "base/parametres.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "run/erreur.h"
+#include "base/erreur.h"
 
-// ErreurFatale is the one an embedding program receives (run/erreur.h).
+// ErreurFatale is the one an embedding program receives (base/erreur.h).
 inline void installe_fin_erreur()
 {
     remplace_fin_erreur([](const std::string& message) { throw ErreurFatale{message, "", ""}; });

@@ -10,7 +10,7 @@
 
 #include "fin_erreur.h"
 #include "output/stockage.h"
-#include "run/parametres.h"
+#include "base/parametres.h"
 #include "tessara/tessara.h"
 
 

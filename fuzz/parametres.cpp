@@ -6,7 +6,7 @@
 
 #include "fin_erreur.h"
 #include "genetics/table_genes.h"
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
 {

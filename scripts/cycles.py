@@ -14,7 +14,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def unites():
-    """unit ("run/erreur") -> the units it includes."""
+    """unit ("base/erreur") -> the units it includes."""
     graphe = {}
     for base in ("src", "include"):
         for dossier, _, fichiers in os.walk(os.path.join(RACINE, base)):

@@ -12,7 +12,7 @@
 #include <climits>
 #include <cmath>
 
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 
 namespace {
 

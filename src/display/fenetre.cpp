@@ -16,7 +16,7 @@
 #include <xcb/xcb.h>
 
 #include "display/game_board.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 namespace {
 

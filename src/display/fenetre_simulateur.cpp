@@ -7,8 +7,8 @@
 #include "display/game_board.h"
 #include "display/genomes.h"
 #include "display/lcd_range.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 #include "run/pilote.h"
 
 FenetreSimulateur::FenetreSimulateur(GameBoard& fenetre) : fenetre_(fenetre) {}

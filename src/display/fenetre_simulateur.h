@@ -3,7 +3,7 @@
 // FenetreTrace, with the operations only the simulator has (the display
 // period set from the parameters, genome pictures for the genome window).
 
-#include "run/trace.h"
+#include "output/trace.h"
 
 class GameBoard;
 

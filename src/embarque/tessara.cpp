@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "genetics/individu.h"
+#include "model/individu.h"
 #include "model/groupe.h"
 #include "model/population.h"
 #include "output/journal.h"
 #include "output/stockage.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 #include "run/simulation.h"
 
 namespace fs = std::filesystem;

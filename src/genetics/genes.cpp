@@ -1,7 +1,7 @@
 #include "genetics/genes.h"
 
 #include "output/affichage.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 int valeur_locus(const Genome& g, int locus)
 {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "genetics/table_genes.h"
-#include "run/aleatoire.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 
 int ValeurLocus::calcule_etat() const
 {

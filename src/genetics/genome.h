@@ -3,7 +3,7 @@
 // loci. The gene table says where each locus lies; only the first
 // `longueur_genome` bits are used, the rest stay 0.
 
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 class ValeurLocus {
 public:

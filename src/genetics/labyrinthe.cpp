@@ -4,11 +4,11 @@
 
 #include "genetics/genome.h"
 #include "output/ecriture.h"
-#include "run/aleatoire.h"
-#include "run/dossier.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
-#include "run/parametres_libres.h"
+#include "base/aleatoire.h"
+#include "base/dossier.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
+#include "base/parametres_libres.h"
 
 namespace labyrinthe {
 

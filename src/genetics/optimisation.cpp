@@ -4,8 +4,8 @@
 
 #include "genetics/genome.h"
 #include "genetics/labyrinthe.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 
 namespace {
 

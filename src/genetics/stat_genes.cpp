@@ -4,7 +4,7 @@
 
 #include "genetics/genome.h"
 #include "genetics/table_genes.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 void StatGenes::raz()
 {

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 
 thread_local constinit TableGenes* detail::table_installee ETAT_DU_FIL = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/etat_du_fil.h"
+#include "base/etat_du_fil.h"
 
 struct EntreeGene {
     std::string nom;

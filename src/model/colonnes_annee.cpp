@@ -4,7 +4,7 @@
 
 #include "genetics/table_genes.h"
 #include "model/resume_annee.h"
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "output/ecriture.h"
-#include "run/dossier.h"
-#include "run/erreur.h"
-#include "run/tirages.h"
+#include "base/dossier.h"
+#include "base/erreur.h"
+#include "base/tirages.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "genetics/optimisation.h"
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
-#include "model/scenarios/scenario.h"
+#include "model/scenario.h"
 #include "output/affichage.h"
 #include "model/resume_annee.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
-#include "run/tirages.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
+#include "base/tirages.h"
 
 namespace {
 constexpr int NB_SEAUX = 129;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "genetics/individu.h"
+#include "model/individu.h"
 #include "genetics/stat_genes.h"
 #include "model/liste.h"
 

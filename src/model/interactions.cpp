@@ -3,10 +3,10 @@
 // each member in turn draws a partner and makes its offer, round after round.
 
 #include "model/groupe.h"
-#include "model/scenarios/scenario.h"
-#include "run/aleatoire.h"
-#include "run/parametres.h"
-#include "run/parametres_libres.h"
+#include "model/scenario.h"
+#include "base/aleatoire.h"
+#include "base/parametres.h"
+#include "base/parametres_libres.h"
 
 namespace {
 constexpr int TIRAGES_PARTENAIRE = 30;

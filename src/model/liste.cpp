@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "run/aleatoire.h"
-#include "run/erreur.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
 
 namespace {
 // Spare slots of the rank table beyond the members, so that it is not

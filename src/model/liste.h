@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 
 class Maillon {
 public:

@@ -9,9 +9,9 @@
 #include "model/rangs_membres.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
-#include "run/aleatoire.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 
 const char* const MESSAGE_TAILLE_GROUPE = "taille_max_de_groupe doit etre positive";
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 namespace {
 thread_local constinit Affichage* installe = nullptr;

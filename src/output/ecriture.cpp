@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 const char* const MESSAGE_ECRITURE = "erreur ecriture";
 

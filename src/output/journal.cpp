@@ -7,9 +7,9 @@
 #include <string>
 
 #include "output/ecriture.h"
-#include "run/dossier.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/dossier.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 
 namespace {
 

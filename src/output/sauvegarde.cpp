@@ -5,9 +5,9 @@
 
 #include "output/bmp.h"
 #include "output/ecriture.h"
-#include "run/dossier.h"
-#include "run/erreur.h"
-#include "run/trace.h"
+#include "base/dossier.h"
+#include "base/erreur.h"
+#include "output/trace.h"
 
 namespace {
 thread_local constinit Sauvegarde* installe = nullptr;

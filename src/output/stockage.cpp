@@ -11,7 +11,7 @@
 #include "output/ecriture.h"
 
 #include "output/journal.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 Stockage::Stockage(const std::string& nom)
 {

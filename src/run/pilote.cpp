@@ -8,10 +8,10 @@
 
 #include "model/population.h"
 #include "run/aide.h"
-#include "run/erreur.h"
-#include "run/ligne_commande.h"
-#include "run/parametres.h"
-#include "run/trace.h"
+#include "base/erreur.h"
+#include "base/ligne_commande.h"
+#include "base/parametres.h"
+#include "output/trace.h"
 
 namespace {
 

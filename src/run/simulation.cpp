@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <utility>
 
-#include "genetics/individu.h"
-#include "genetics/reserve.h"
+#include "model/individu.h"
+#include "model/reserve.h"
 #include "model/population.h"
 #include "model/resume_annee.h"
 #include "output/journal.h"
 #include "output/sauvegarde.h"
 #include "output/stockage.h"
-#include "run/dossier.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
-#include "run/trace.h"
+#include "base/dossier.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
+#include "output/trace.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
 #include "output/affichage.h"
-#include "run/aleatoire.h"
-#include "run/erreur.h"
-#include "run/tirages.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
+#include "base/tirages.h"
 
 class Parametres;
 class Population;

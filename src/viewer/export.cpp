@@ -8,7 +8,7 @@
 #include "display/enregistrement.h"
 #include "display/fenetre.h"
 #include "display/game_board.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 #include "viewer/fichier_courbes.h"
 
 const char* const MESSAGE_EXPORT_EXTENSION = "Erreur export; extension inconnue (.png ou .svg)";

@@ -12,7 +12,7 @@
 #include "display/cannon_field.h"
 #include "display/fenetre.h"
 #include "display/game_board.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 #include "viewer/lecteur_lignes.h"
 
 const char* const MESSAGE_FICHIER_INTROUVABLE = "Erreur initialisation; Fichier introuvable";

@@ -10,7 +10,7 @@
 
 #include "display/courbe.h"
 #include "display/outils_fenetre.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 
 namespace {
 

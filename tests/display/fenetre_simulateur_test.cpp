@@ -10,7 +10,7 @@
 #include "display/genomes.h"
 #include "display/lcd_range.h"
 #include "display/outils_fenetre.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "processus.h"
-#include "run/trace.h"
+#include "output/trace.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 

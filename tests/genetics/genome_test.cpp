@@ -5,7 +5,7 @@
 #include <string>
 
 #include "genetics/table_genes.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/genetique_test.h"

@@ -8,7 +8,7 @@
 
 #include "genetics/genome.h"
 #include "genetics/labyrinthe.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/genetique_test.h"

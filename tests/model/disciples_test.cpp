@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/tirages.h"
+#include "base/tirages.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"

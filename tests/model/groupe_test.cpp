@@ -7,7 +7,7 @@
 
 #include "genetics/table_genes.h"
 #include "output/affichage.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/genetique_test.h"

@@ -4,7 +4,7 @@
 
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/echanges_test.h"
 #include "support/genetique_test.h"

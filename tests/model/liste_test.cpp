@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 

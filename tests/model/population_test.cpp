@@ -9,7 +9,7 @@
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"

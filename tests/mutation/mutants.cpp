@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "run/cles_parametres.h"
+#include "base/cles_parametres.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/trace.h"
+#include "output/trace.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "output/stockage.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "output/journal.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"

@@ -21,8 +21,8 @@ TEST(NomDeBase, CutsTheFileNameAtItsFirstDotAndKeepsTheDirectory)
 
 #include "genetics/table_genes.h"
 #include "model/population.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/parametres_test.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "run/parametres.h"
-#include "run/trace.h"
+#include "base/parametres.h"
+#include "output/trace.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 #include "support/modele_test.h"

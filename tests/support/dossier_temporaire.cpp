@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 DossierTemporaire::DossierTemporaire() : precedent_(std::filesystem::current_path())
 {

@@ -4,7 +4,7 @@
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
 #include "model/population.h"
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 void fixe_bits(Individu& i, const std::string& bits, int debut)
 {

@@ -5,10 +5,10 @@
 #include <tuple>
 #include <vector>
 
-#include "genetics/individu.h"
+#include "model/individu.h"
 #include "model/resume_annee.h"
 #include "output/sauvegarde.h"
-#include "run/trace.h"
+#include "output/trace.h"
 
 class Groupe;
 class Population;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 using Cles = std::vector<std::pair<std::string, int>>;
 

@@ -13,7 +13,7 @@
 #include "display/fenetre.h"
 #include "display/game_board.h"
 #include "display/outils_fenetre.h"
-#include "run/erreur.h"
+#include "base/erreur.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"

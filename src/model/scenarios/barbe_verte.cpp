@@ -3,8 +3,8 @@
 // No exchanges and no free parameter.
 
 #include "genetics/genes.h"
-#include "genetics/individu.h"
-#include "model/scenarios/scenario.h"
+#include "model/individu.h"
+#include "model/scenario.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <new>
 
 #include "model/scenarios/part_du_gene.h"
-#include "model/scenarios/scenario.h"
+#include "model/scenario.h"
 #include "output/affichage.h"
-#include "run/aleatoire.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
-#include "run/parametres_libres.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
+#include "base/parametres_libres.h"
 
 namespace {
 

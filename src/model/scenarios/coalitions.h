@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "genetics/individu.h"
+#include "model/individu.h"
 #include "model/groupe.h"
 
 // A coalition's summary record: an individual that holds the values of the

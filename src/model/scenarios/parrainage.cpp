@@ -12,9 +12,9 @@
 
 #include "model/groupe.h"
 #include "model/scenarios/part_du_gene.h"
-#include "model/scenarios/scenario.h"
-#include "run/parametres.h"
-#include "run/parametres_libres.h"
+#include "model/scenario.h"
+#include "base/parametres.h"
+#include "base/parametres_libres.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // individual's genes.
 
 #include "genetics/genes.h"
-#include "genetics/individu.h"
-#include "run/tirages.h"
+#include "model/individu.h"
+#include "base/tirages.h"
 
 namespace scenarios {
 

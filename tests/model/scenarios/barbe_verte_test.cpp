@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "genetics/genes.h"
-#include "genetics/individu.h"
+#include "model/individu.h"
 #include "support/dossier_temporaire.h"
 #include "support/genetique_test.h"
 #include "support/modele_test.h"

@@ -4,8 +4,8 @@
 
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
-#include "model/scenarios/scenario.h"
-#include "run/aleatoire.h"
+#include "model/scenario.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/echanges_test.h"
 #include "support/genetique_test.h"

@@ -1,11 +1,11 @@
-#include "model/scenarios/scenario.h"
+#include "model/scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "model/groupe.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/echanges_test.h"
 #include "support/genetique_test.h"

@@ -1,4 +1,4 @@
-#include "run/trace.h"
+#include "output/trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/ligne_commande.h"
+#include "base/ligne_commande.h"
 
 #include <gtest/gtest.h>
 

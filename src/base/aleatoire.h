@@ -9,7 +9,7 @@
 #include <deque>
 #include <initializer_list>
 
-#include "run/etat_du_fil.h"
+#include "base/etat_du_fil.h"
 
 constexpr int ALEA_MAX = 32767;
 

@@ -1,4 +1,4 @@
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "run/dossier.h"
-#include "run/explications.h"
+#include "base/dossier.h"
+#include "base/explications.h"
 
 thread_local int drapeau_erreur = 0;
 

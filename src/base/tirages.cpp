@@ -1,10 +1,10 @@
-#include "run/tirages.h"
+#include "base/tirages.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "run/aleatoire.h"
-#include "run/erreur.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
 
 namespace {
 thread_local constinit Numeros numeros{};

@@ -1,8 +1,8 @@
-#include "run/tirages.h"
+#include "base/tirages.h"
 
 #include <gtest/gtest.h>
 
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 

@@ -1,4 +1,4 @@
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "support/fatal.h"
 #include "support/parametres_test.h"
 #include "support/fichiers.h"
-#include "run/cles_parametres.h"
+#include "base/cles_parametres.h"
 
 #include <climits>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/etat_du_fil.h"
+#include "base/etat_du_fil.h"
 
 class Parametres {
 public:

@@ -1,12 +1,14 @@
 #pragma once
 // The scenarios of the social simulation and what sets each apart: one
-// `Regles` record per scenario, each defined in the file of its family.
+// `Regles` record per scenario, each defined in the file of its family
+// under model/scenarios/ (which the rest of the model never includes: the
+// scenarios build on the model, the model only asks this table).
 //
-//   3  echange_avec_retour  exchange with return            echange_avec_retour.cpp
-//   4  coalitions           coalition offers and summary    coalitions.cpp
-//   5  barbe_verte          green-beard mate choice         barbe_verte.cpp
-//   6  gene_favorable       vitality bonus                  gene_favorable.cpp
-//   7  parrainage           patronage                       parrainage.cpp
+//   3  echange_avec_retour  exchange with return            scenarios/echange_avec_retour.cpp
+//   4  coalitions           coalition offers and summary    scenarios/coalitions.cpp
+//   5  barbe_verte          green-beard mate choice         scenarios/barbe_verte.cpp
+//   6  gene_favorable       vitality bonus                  scenarios/gene_favorable.cpp
+//   7  parrainage           patronage                       scenarios/parrainage.cpp
 //
 // Scenarios 0 to 2 (and the optimiser, scenario 0) have no rule of their
 // own. The rest of the model asks `regles(scenario)` for a rule and does

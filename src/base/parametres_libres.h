@@ -5,7 +5,7 @@
 // free parameter itself, fatal ("3957105884") when the file did not give it.
 // Each scenario's file under model/scenarios/ says which of them it reads.
 
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 namespace libres {
 

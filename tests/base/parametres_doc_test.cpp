@@ -6,8 +6,8 @@
 #include <climits>
 #include <map>
 
-#include "run/cles_parametres.h"
-#include "run/parametres.h"
+#include "base/cles_parametres.h"
+#include "base/parametres.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 #include "support/parametres_test.h"

@@ -1,4 +1,4 @@
-#include "run/dossier.h"
+#include "base/dossier.h"
 
 namespace {
 thread_local constinit const std::string* dossier_du_fil = nullptr;

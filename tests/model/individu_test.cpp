@@ -1,4 +1,4 @@
-#include "genetics/individu.h"
+#include "model/individu.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
-#include "run/aleatoire.h"
+#include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/genetique_test.h"

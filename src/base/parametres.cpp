@@ -1,4 +1,4 @@
-#include "run/parametres.h"
+#include "base/parametres.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "run/cles_parametres.h"
-#include "run/erreur.h"
+#include "base/cles_parametres.h"
+#include "base/erreur.h"
 
 namespace {
 

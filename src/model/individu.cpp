@@ -1,20 +1,20 @@
-#include "genetics/individu.h"
+#include "model/individu.h"
 
 #include <cmath>
 #include <memory>
 
-#include "genetics/reserve.h"
+#include "model/reserve.h"
 #include "genetics/optimisation.h"
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
-#include "model/scenarios/scenario.h"
+#include "model/scenario.h"
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
-#include "run/aleatoire.h"
-#include "run/erreur.h"
-#include "run/parametres.h"
-#include "run/parametres_libres.h"
-#include "run/tirages.h"
+#include "base/aleatoire.h"
+#include "base/erreur.h"
+#include "base/parametres.h"
+#include "base/parametres_libres.h"
+#include "base/tirages.h"
 
 namespace {
 

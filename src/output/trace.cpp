@@ -1,6 +1,6 @@
-#include "run/trace.h"
+#include "output/trace.h"
 
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 const char* const MESSAGE_SANS_AFFICHAGE =
     "pas d'affichage disponible: lancer sans fenetre avec niveau_affichage 4 ou moins";

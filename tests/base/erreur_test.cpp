@@ -1,10 +1,10 @@
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 #include <gtest/gtest.h>
 
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
-#include "run/explications.h"
+#include "base/explications.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
-#include "run/ligne_commande.h"
+#include "base/ligne_commande.h"
 
-#include "run/version.h"
+#include "base/version.h"
 
 LigneCommande analyse_ligne(int argc, char** argv, const std::vector<OptionConnue>& options,
                             std::size_t max_arguments)

@@ -1,8 +1,8 @@
-#include "run/cles_parametres.h"
+#include "base/cles_parametres.h"
 
 #include <map>
 
-#include "run/erreur.h"
+#include "base/erreur.h"
 
 namespace {
 

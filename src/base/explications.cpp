@@ -1,4 +1,4 @@
-#include "run/explications.h"
+#include "base/explications.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "genetics/reserve.h"
+#include "model/reserve.h"
 
 #include <algorithm>
 #include <cstdint>
