@@ -5,8 +5,7 @@
 #include <unistd.h>
 
 // In its seed-1 state from the start, before any code runs.
-thread_local constinit EtatTirages detail::tirages_du_fil ETAT_DU_FIL{};
-thread_local constinit bool detail::script_en_cours ETAT_DU_FIL = false;
+thread_local constinit detail::TiragesDuFil detail::du_fil ETAT_DU_FIL{};
 
 namespace {
 
@@ -19,28 +18,28 @@ int detail::tire_scripte()
 {
     int v = script.front();
     script.pop_front();
-    script_en_cours = !script.empty();
+    du_fil.script_en_cours = !script.empty();
     return v;
 }
 
 void tire_octets(unsigned char* destination, int n, int decalage)
 {
-    if (detail::script_en_cours || n <= 0) {
+    if (detail::du_fil.script_en_cours || n <= 0) {
         for (int i = 0; i < n; ++i)
             destination[i] = static_cast<unsigned char>(tire() >> decalage);
         return;
     }
     // A local copy: the writes through bytes cannot touch it.
-    Pcg32 g = detail::tirages_du_fil.generateur;
+    Pcg32 g = detail::du_fil.etat.generateur;
     for (int i = 0; i < n; ++i)
         destination[i] = static_cast<unsigned char>((g.suivant() >> 17) >> decalage);
-    detail::tirages_du_fil.generateur = g;
-    detail::tirages_du_fil.tirages += n;
+    detail::du_fil.etat.generateur = g;
+    detail::du_fil.etat.tirages += n;
 }
 
 void saute_tirages(int n)
 {
-    if (detail::script_en_cours || n <= 0) {
+    if (detail::du_fil.script_en_cours || n <= 0) {
         for (int i = 0; i < n; ++i)
             tire();
         return;
@@ -49,16 +48,16 @@ void saute_tirages(int n)
     thread_local int n_connu = -1;
     thread_local std::uint64_t increment_connu = 0;
     thread_local Pcg32::Saut saut;
-    if (n != n_connu || detail::tirages_du_fil.generateur.increment() != increment_connu) {
-        saut = detail::tirages_du_fil.generateur.saut(static_cast<std::uint64_t>(n));
+    if (n != n_connu || detail::du_fil.etat.generateur.increment() != increment_connu) {
+        saut = detail::du_fil.etat.generateur.saut(static_cast<std::uint64_t>(n));
         n_connu = n;
-        increment_connu = detail::tirages_du_fil.generateur.increment();
+        increment_connu = detail::du_fil.etat.generateur.increment();
     }
-    detail::tirages_du_fil.generateur.saute(saut);
-    detail::tirages_du_fil.tirages += n;
+    detail::du_fil.etat.generateur.saute(saut);
+    detail::du_fil.etat.tirages += n;
 }
 
-void seme(std::uint32_t graine) { detail::tirages_du_fil.generateur.seme(graine); }
+void seme(std::uint32_t graine) { detail::du_fil.etat.generateur.seme(graine); }
 
 std::uint32_t graine_horloge()
 {
@@ -71,31 +70,31 @@ std::uint32_t graine_horloge()
     return static_cast<std::uint32_t>(m & 0x7FFFFFFFu);
 }
 
-long long tirages_effectues() { return detail::tirages_du_fil.tirages; }
+long long tirages_effectues() { return detail::du_fil.etat.tirages; }
 
 ScriptTirages::ScriptTirages(std::initializer_list<int> valeurs)
 {
     ++scripts_actifs;
     script.insert(script.end(), valeurs.begin(), valeurs.end());
-    detail::script_en_cours = !script.empty();
+    detail::du_fil.script_en_cours = !script.empty();
 }
 
 ScriptTirages::~ScriptTirages()
 {
     if (--scripts_actifs == 0) {
         script.clear();
-        detail::script_en_cours = false;
+        detail::du_fil.script_en_cours = false;
     }
 }
 
 void ScriptTirages::ajoute(int valeur)
 {
     script.push_back(valeur);
-    detail::script_en_cours = true;
+    detail::du_fil.script_en_cours = true;
 }
 
 int ScriptTirages::restants() const { return static_cast<int>(script.size()); }
 
-EchangeTirages::EchangeTirages(EtatTirages& etat) : etat_(etat) { std::swap(etat_, detail::tirages_du_fil); }
+EchangeTirages::EchangeTirages(EtatTirages& etat) : etat_(etat) { std::swap(etat_, detail::du_fil.etat); }
 
-EchangeTirages::~EchangeTirages() { std::swap(etat_, detail::tirages_du_fil); }
+EchangeTirages::~EchangeTirages() { std::swap(etat_, detail::du_fil.etat); }

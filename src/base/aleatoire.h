@@ -74,25 +74,55 @@ struct EtatTirages {
 };
 
 namespace detail {
-// The draws of this thread, here so that a draw is inlined.
-extern thread_local constinit EtatTirages tirages_du_fil ETAT_DU_FIL;
-extern thread_local constinit bool script_en_cours ETAT_DU_FIL; // scripted draws are waiting
+// The draws of this thread, here so that a draw is inlined: the generator
+// lent by the run computed there, and whether scripted draws wait (tests).
+struct TiragesDuFil {
+    EtatTirages etat;
+    bool script_en_cours = false;
+};
+extern thread_local constinit TiragesDuFil du_fil ETAT_DU_FIL;
 int tire_scripte();
+
+// The address of this thread's draws as a plain value: a loop keeps it in a
+// register rather than looking the thread's block up again at every draw
+// (a call, in a shared module such as the Python binding).
+inline TiragesDuFil& tirages_du_fil()
+{
+    TiragesDuFil* p = &du_fil;
+#if defined(__GNUC__)
+    asm("" : "+r"(p));
+#endif
+    return *p;
+}
 } // namespace detail
 
-// One draw, 0 to 32767.
-inline int tire()
-{
-    EtatTirages& e = detail::tirages_du_fil;
-    ++e.tirages;
-    if (detail::script_en_cours) [[unlikely]]
-        return detail::tire_scripte();
-    return static_cast<int>(e.generateur.suivant() >> 17);
-}
+// The draws of this thread, looked up once: a loop of many draws takes one
+// and draws through it (the same draws as `tire()` and `tire_dans()`).
+class Tireur {
+public:
+    Tireur() : fil_(detail::tirages_du_fil()) {}
 
-// A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
-// 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
-inline int tire_dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
+    // One draw, 0 to 32767.
+    int tire()
+    {
+        ++fil_.etat.tirages;
+        if (fil_.script_en_cours) [[unlikely]]
+            return detail::tire_scripte();
+        return static_cast<int>(fil_.etat.generateur.suivant() >> 17);
+    }
+    // A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
+    // 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
+    int dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
+
+private:
+    detail::TiragesDuFil& fil_;
+};
+
+// One draw, 0 to 32767.
+inline int tire() { return Tireur().tire(); }
+
+// A draw scaled to n (see Tireur::dans).
+inline int tire_dans(int n) { return Tireur().dans(n); }
 
 // n draws into bytes, each shifted right by `decalage`: the draws of n calls
 // of tire() >> decalage, in one loop.

@@ -47,14 +47,17 @@ void Groupe::echange(int type)
 int Groupe::choisit_interlocuteur(int type, Individu* p)
 {
     const bool par_coalition = scenarios::regles(type).partenaire_de_coalition;
+    // Up to 40 draws: the thread's draws and the parameters looked up once.
+    Tireur t;
+    const Parametres& parametres_du_run = parametres();
     Maillon* tire_au_sort = nullptr;
     for (int k = 0; k < TIRAGES_PARTENAIRE; ++k) {
-        tire_au_sort = au_hasard(0);
+        tire_au_sort = au_hasard(t, 0);
         if (tire_au_sort == p)
             continue;
         if (!par_coalition)
             return 1;
-        if (tire_dans(1000) < libres::hors_coalition(parametres()) || membre()->id_coalition == p->id_coalition)
+        if (t.dans(1000) < libres::hors_coalition(parametres_du_run) || membre()->id_coalition == p->id_coalition)
             return 1;
     }
     if (!par_coalition)
@@ -62,7 +65,7 @@ int Groupe::choisit_interlocuteur(int type, Individu* p)
     if (tire_au_sort != p)
         return 1;
     for (int k = 0; k < TIRAGES_SUPPLEMENTAIRES; ++k)
-        if (au_hasard(0) != p && k < TIRAGES_SUPPLEMENTAIRES - 1)
+        if (au_hasard(t, 0) != p && k < TIRAGES_SUPPLEMENTAIRES - 1)
             return 1;
     return 0;
 }

@@ -75,10 +75,15 @@ public:
     // exactly one draw; null without drawing when m <= 0.
     Maillon* au_hasard(int n)
     {
+        Tireur t;
+        return au_hasard(t, n);
+    }
+    Maillon* au_hasard(Tireur& t, int n)
+    {
         int m = n ? n : nombre;
         if (m <= 0)
             return nullptr;
-        return nieme(tire_dans(m));
+        return nieme(t.dans(m));
     }
     // Cursor on `m`, which must be a member.
     void pointe(Maillon* m) { curseur = m; }

@@ -52,7 +52,7 @@ void Simulation::echange_etat(bool installe)
 {
     // Values the thread's draws and walks work on in place are swapped; the
     // rest is reached through pointers, installed while this run is active.
-    std::swap(tirages_, detail::tirages_du_fil);
+    std::swap(tirages_, detail::du_fil.etat);
     std::swap(numeros_, numeros_du_fil());
     std::swap(labyrinthe_, labyrinthe::etat_du_fil());
     std::swap(optimiseur_, optimiseur_du_fil());
