@@ -13,6 +13,7 @@ import filecmp
 import os
 import resource
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -30,6 +31,24 @@ years = int(sys.argv[3]) if len(sys.argv) > 3 else 300
 scenario = open(os.path.join(ROOT, "examples", "scenario3_echange.tso")).read()
 settings = "taille_max_population 1000\nnb_periodes_de_vie %d\nphoto_periode 0\ngraine 5\n" % years
 text = settings + scenario
+
+
+def tls_block(path):
+    """Size of a shared object's block of per-thread variables (its PT_TLS
+    segment): kept a few hundred bytes, the C library places it in the static
+    TLS area, where a read costs two instructions."""
+    with open(path, "rb") as f:
+        elf = f.read()
+    if elf[:4] != b"\x7fELF" or elf[4] != 2:
+        return 0
+    phoff, = struct.unpack_from("<Q", elf, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", elf, 0x36)
+    for i in range(phnum):
+        kind, = struct.unpack_from("<I", elf, phoff + i * phentsize)
+        if kind == 7:  # PT_TLS
+            memsz, = struct.unpack_from("<Q", elf, phoff + i * phentsize + 0x28)
+            return memsz
+    return 0
 
 
 def children_cpu():
@@ -66,5 +85,9 @@ with tempfile.TemporaryDirectory() as directory:
     print("program  %.3f s" % p)
     print("python   %.3f s  (step(1) each year)" % q)
     print("ratio    %.3f  (python / program)" % (q / p))
+    # On a shared or throttled machine single rounds wander; the fastest
+    # round of each side is the steadier figure.
+    print("ratio of the fastest rounds  %.3f" % (min(python) / min(program)))
+    print("per-thread block of the module: %d bytes" % tls_block(tessara._tessara.__file__))
     print("curve files identical: %s" % ("yes" if same else "NO"))
     sys.exit(0 if same else 1)

@@ -1,6 +1,7 @@
 #include "base/aleatoire.h"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <unistd.h>
 
@@ -9,16 +10,24 @@ thread_local constinit detail::TiragesDuFil detail::du_fil ETAT_DU_FIL{};
 
 namespace {
 
-thread_local std::deque<int> script;
+// On the heap: the thread's block stays small.
+thread_local std::unique_ptr<std::deque<int>> script_du_fil;
+
+std::deque<int>& script()
+{
+    if (!script_du_fil)
+        script_du_fil = std::make_unique<std::deque<int>>();
+    return *script_du_fil;
+}
 thread_local int scripts_actifs = 0;
 
 } // namespace
 
 int detail::tire_scripte()
 {
-    int v = script.front();
-    script.pop_front();
-    du_fil.script_en_cours = !script.empty();
+    int v = script().front();
+    script().pop_front();
+    du_fil.script_en_cours = !script().empty();
     return v;
 }
 
@@ -75,25 +84,25 @@ long long tirages_effectues() { return detail::du_fil.etat.tirages; }
 ScriptTirages::ScriptTirages(std::initializer_list<int> valeurs)
 {
     ++scripts_actifs;
-    script.insert(script.end(), valeurs.begin(), valeurs.end());
-    detail::du_fil.script_en_cours = !script.empty();
+    script().insert(script().end(), valeurs.begin(), valeurs.end());
+    detail::du_fil.script_en_cours = !script().empty();
 }
 
 ScriptTirages::~ScriptTirages()
 {
     if (--scripts_actifs == 0) {
-        script.clear();
+        script().clear();
         detail::du_fil.script_en_cours = false;
     }
 }
 
 void ScriptTirages::ajoute(int valeur)
 {
-    script.push_back(valeur);
+    script().push_back(valeur);
     detail::du_fil.script_en_cours = true;
 }
 
-int ScriptTirages::restants() const { return static_cast<int>(script.size()); }
+int ScriptTirages::restants() const { return static_cast<int>(script().size()); }
 
 EchangeTirages::EchangeTirages(EtatTirages& etat) : etat_(etat) { std::swap(etat_, detail::du_fil.etat); }
 

@@ -7,6 +7,7 @@
 #include "base/aleatoire.h"
 #include "base/dossier.h"
 #include "base/erreur.h"
+#include "base/pret_du_fil.h"
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 
@@ -47,7 +48,7 @@ const Rangee& rangee(int y) { return rangees[COTE - y]; }
 
 bool dans_grille(int x, int y) { return x >= 1 && x <= COTE && y >= 1 && y <= COTE; }
 
-thread_local constinit Etat etat{};
+thread_local PretDuFil<Etat> etat;
 
 } // namespace
 
@@ -72,6 +73,7 @@ Marche marche(const Genome& g, bool trace)
     std::FILE* fichier = nullptr;
     if (trace && !(fichier = std::fopen(chemin_sortie("bestsol.sol").c_str(), "w")))
         erreur("erreur ouverture bestsol.dat");
+    Etat& e = etat();
     int x = 0, y = 0;
     int i = 0;
     for (; i < PAS_MAX; ++i) {
@@ -84,9 +86,9 @@ Marche marche(const Genome& g, bool trace)
                 ++r.bosses;
                 m = tire_dans(4);
             } else {
-                if ((m - etat.precedent + 4) % 4 == 2)
+                if ((m - e.precedent + 4) % 4 == 2)
                     ++r.demi_tours;
-                etat.precedent = m;
+                e.precedent = m;
             }
             if (!bloque(x, y, m)) {
                 static constexpr int dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
@@ -95,9 +97,9 @@ Marche marche(const Genome& g, bool trace)
             }
             // The step out of the maze ends beyond the grid, on no counter.
             if (dans_grille(x, y)) {
-                r.encombrement += etat.compteurs[x][y];
-                if (etat.compteurs[x][y] < libres::encombrement_max(parametres()))
-                    ++etat.compteurs[x][y];
+                r.encombrement += e.compteurs[x][y];
+                if (e.compteurs[x][y] < libres::encombrement_max(parametres()))
+                    ++e.compteurs[x][y];
             }
         }
         if (fichier)
@@ -135,17 +137,19 @@ void dessine(const Genome& g)
     ferme_verifie(f, "best.sol");
 }
 
-Etat& etat_du_fil() { return etat; }
+Etat& etat_du_fil() { return etat(); }
+
+void prete_etat(Etat* e) { etat.prete(e); }
 
 void raz_passages()
 {
-    for (auto& colonne : etat.compteurs)
+    for (auto& colonne : etat().compteurs)
         for (int& n : colonne)
             n = 0;
 }
 
-int passages(int x, int y) { return dans_grille(x, y) ? etat.compteurs[x][y] : 0; }
-int mouvement_precedent() { return etat.precedent; }
-void fixe_mouvement_precedent(int m) { etat.precedent = m; }
+int passages(int x, int y) { return dans_grille(x, y) ? etat().compteurs[x][y] : 0; }
+int mouvement_precedent() { return etat().precedent; }
+void fixe_mouvement_precedent(int m) { etat().precedent = m; }
 
 } // namespace labyrinthe

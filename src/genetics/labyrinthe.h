@@ -45,6 +45,9 @@ struct Etat {
     int precedent = DROITE;
 };
 Etat& etat_du_fil();
+// The state of the run computed on this thread from now on (null: the
+// thread's own).
+void prete_etat(Etat* e);
 
 // The year's crowding counters back to 0.
 void raz_passages();

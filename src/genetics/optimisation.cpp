@@ -5,12 +5,13 @@
 #include "genetics/genome.h"
 #include "genetics/labyrinthe.h"
 #include "base/erreur.h"
+#include "base/pret_du_fil.h"
 #include "base/parametres.h"
 
 namespace {
 
 constexpr int RESSOURCES_PAR_AN = 5;
-thread_local constinit EtatOptimiseur etat{};
+thread_local PretDuFil<EtatOptimiseur> etat;
 
 int compte_uns(const Genome& g)
 {
@@ -24,8 +25,8 @@ int sinus_avec_ressources(const Genome& g)
 {
     int a = lit_bits(g, 0, 8);
     int f = fonction_sinus(a);
-    if (etat.ressources[a] > 0) {
-        --etat.ressources[a];
+    if (etat().ressources[a] > 0) {
+        --etat().ressources[a];
         return f;
     }
     return f / 10;
@@ -42,9 +43,11 @@ int fonction_sinus(int a)
     return static_cast<int>(s * s * (255 - a) * 3 / 255 * 100);
 }
 
-EtatOptimiseur& optimiseur_du_fil() { return etat; }
+EtatOptimiseur& optimiseur_du_fil() { return etat(); }
 
-int ressources(int a) { return etat.ressources[a]; }
+void prete_optimiseur(EtatOptimiseur* e) { etat.prete(e); }
+
+int ressources(int a) { return etat().ressources[a]; }
 
 Evaluation evalue(const Genome& g, bool trace)
 {
@@ -91,7 +94,7 @@ void remise_annuelle()
         labyrinthe::raz_passages();
         break;
     case 1:
-        for (int& r : etat.ressources)
+        for (int& r : etat().ressources)
             r = RESSOURCES_PAR_AN;
         break;
     case 2:

@@ -32,6 +32,9 @@ struct EtatOptimiseur {
     int ressources[256] = {};
 };
 EtatOptimiseur& optimiseur_du_fil();
+// The state of the run computed on this thread from now on (null: the
+// thread's own).
+void prete_optimiseur(EtatOptimiseur* e);
 
 // The three-humped function without its resource limit.
 int fonction_sinus(int a);

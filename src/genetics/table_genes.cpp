@@ -1,6 +1,7 @@
 #include "genetics/table_genes.h"
 
 #include <climits>
+#include <memory>
 
 #include "base/erreur.h"
 #include "base/parametres.h"
@@ -9,8 +10,11 @@ thread_local constinit TableGenes* detail::table_installee ETAT_DU_FIL = nullptr
 
 TableGenes& detail::table_par_defaut()
 {
-    thread_local TableGenes par_defaut;
-    return par_defaut;
+    // On the heap: the thread's block stays small.
+    thread_local std::unique_ptr<TableGenes> par_defaut;
+    if (!par_defaut)
+        par_defaut = std::make_unique<TableGenes>();
+    return *par_defaut;
 }
 
 void installe_table_genes(TableGenes* t) { detail::table_installee = t; }
@@ -47,6 +51,7 @@ void TableGenes::declare()
         locus_de[t] = n;
     }
     p.longueur_genome = position;
+    compte_les_uns = p.interpgen != 0;
 
     if (p.simulation == 1) {
         switch (p.evaluation) {
@@ -83,7 +88,7 @@ void TableGenes::gene_non_declare(int type) { erreur("gene non declare: " + std:
 int TableGenes::valeur_max(int locus) const
 {
     int bits = fin(locus) - debut(locus) + 1;
-    if (parametres().interpgen)
+    if (compte_les_uns)
         return bits - 1;
     if (bits >= 31)
         return INT_MAX;

@@ -46,6 +46,8 @@ public:
     int valeur_max(int locus) const;
 
     EntreeGene entrees[NB_LOCI];
+    // `interpgen` of the parameters the table was declared from.
+    bool compte_les_uns = false;
     int locus_de[NB_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 private:

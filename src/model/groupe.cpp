@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -51,11 +52,11 @@ void Groupe::libere_membres()
         while (suivant());
 }
 
-int Groupe::score_de_rang(Individu* i) const
+int Groupe::score_de_rang(Individu* i, const Parametres& p) const
 {
-    if (parametres().partage_genetique)
-        return static_cast<int>(i->score_courant() * (i->distance_moyenne * 5.5 + 1.0));
-    return i->score_courant();
+    if (p.partage_genetique)
+        return static_cast<int>(i->score_courant(p) * (i->distance_moyenne * 5.5 + 1.0));
+    return i->score_courant(p);
 }
 
 Individu* Groupe::dernier()
@@ -99,7 +100,10 @@ Individu* Groupe::extrait()
 
 void Groupe::statistiques(short avec_distances)
 {
-    const Parametres& p = parametres();
+    // Every member's rules read the run's parameters and gene table: looked
+    // up once for the walk.
+    Parametres& p = parametres();
+    const TableGenes& genes = table_genes();
     int n = nombre;
     stat_genes.raz();
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
@@ -110,21 +114,21 @@ void Groupe::statistiques(short avec_distances)
     if (premier())
         do {
             Individu* m = membre();
-            if (m->meurt()) {
+            if (m->meurt(p)) {
                 if (retire_courant() != m)
                     erreur(" 729813456");
                 delete m;
                 continue;
             }
-            if (m->est_male())
+            if (m->est_male(p, genes))
                 ++nb_males;
             stat_genes.ajoute(m->genome, 1);
             if (p.aff_distance && avec_distances) {
                 m->distance_moyenne = 0;
                 if (temoin_debut < 0) {
-                    int locus = table_genes().locus_du_gene(GENE_TEMOIN);
-                    temoin_debut = table_genes().debut(locus);
-                    temoin_fin = table_genes().fin(locus);
+                    int locus = genes.locus_du_gene(GENE_TEMOIN);
+                    temoin_debut = genes.debut(locus);
+                    temoin_fin = genes.fin(locus);
                 }
                 // Every member, in list order, without lending the cursor.
                 for (Maillon* autre = tete.lien; autre->lien; autre = autre->lien)
@@ -133,7 +137,7 @@ void Groupe::statistiques(short avec_distances)
                 if (nombre > 1)
                     m->distance_moyenne /= static_cast<float>(nombre - 1);
             }
-            int v = score_de_rang(m);
+            int v = score_de_rang(m, p);
             if (v > score_max)
                 score_max = v;
             sc_moy += static_cast<float>(v);
@@ -193,8 +197,12 @@ void Groupe::trie(int selection)
         int seau;
         Individu* membre;
     };
-    // Scratch space kept between calls; one per thread, as runs may live on several.
-    thread_local std::vector<Place> places;
+    // Scratch space kept between calls; one per thread, as runs may live on
+    // several (on the heap: the thread's block stays small).
+    thread_local std::unique_ptr<std::vector<Place>> place_du_fil;
+    if (!place_du_fil)
+        place_du_fil = std::make_unique<std::vector<Place>>();
+    std::vector<Place>& places = *place_du_fil;
     places.clear();
     if (premier())
         do {

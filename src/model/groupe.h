@@ -64,7 +64,8 @@ public:
 
     // Score used for ranking: with `partage_genetique`, boosted by the mean
     // genetic distance to the group.
-    int score_de_rang(Individu* i) const;
+    int score_de_rang(Individu* i) const { return score_de_rang(i, parametres()); }
+    int score_de_rang(Individu* i, const Parametres& p) const;
     Individu* membre() { return static_cast<Individu*>(courant()); }
     // The last member (cursor on it); null for an empty group.
     Individu* dernier();

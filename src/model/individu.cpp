@@ -108,11 +108,11 @@ void Individu::initialise(int age0)
     distance_moyenne = 0.0f;
 }
 
-int Individu::ajoute_vitalite(int montant, short mode)
+int Individu::ajoute_vitalite(int montant, short mode, const Parametres& p)
 {
     vitalite_ = mode == 1 ? montant : vitalite_ + montant;
-    if (mode != -1 && vitalite_ > parametres().vitalite_max)
-        vitalite_ = parametres().vitalite_max;
+    if (mode != -1 && vitalite_ > p.vitalite_max)
+        vitalite_ = p.vitalite_max;
     return vitalite_;
 }
 
@@ -122,9 +122,9 @@ int Individu::ajoute_score(int montant, int mode)
     return score;
 }
 
-int Individu::score_courant()
+int Individu::score_courant(const Parametres& p)
 {
-    if (mode_optimisation() && score < 0)
+    if (p.simulation == 1 && score < 0)
         score = evalue(genome, false).score;
     return score;
 }
@@ -135,14 +135,13 @@ int Individu::recu(int montant, int mode)
     return meilleur_recu;
 }
 
-int Individu::est_male() const
+int Individu::est_male(const Parametres& p, const TableGenes& genes) const
 {
-    if (mode_optimisation())
+    if (p.simulation == 1)
         return 1;
-    return valeur_gene(genome, GENE_SEXE) != 0 ? 1 : 0;
+    return genome.loci[genes.locus_du_gene(GENE_SEXE)].valeur != 0 ? 1 : 0;
 }
 
-int Individu::peut_procreer() const { return age >= parametres().age_reproduction && quota > 0; }
 
 void Individu::vieillit()
 {
@@ -155,9 +154,8 @@ void Individu::vieillit()
         ajoute_vitalite(p.accident, 0);
 }
 
-int Individu::meurt()
+int Individu::meurt(Parametres& p)
 {
-    Parametres& p = parametres();
     if (age >= age_limite || vitalite_ < p.vitalite_min) {
         ++p.nb_morts;
         return 1;
@@ -198,7 +196,7 @@ int Individu::donne(int type)
     int a = offre(*this);
     int cout = pourcentage(a, libres::cout_offre(p));
     int montant = bruit(a, p.niveau_bruit);
-    ajoute_vitalite(-cout, 0);
+    ajoute_vitalite(-cout, 0, p);
     return montant;
 }
 
@@ -211,7 +209,7 @@ int Individu::repond(int type, int montant)
     int b = reponse(*this, montant);
     int cout = pourcentage(b, libres::cout_retour(p));
     int retour = bruit(b, p.niveau_bruit);
-    ajoute_vitalite(-cout, 0);
+    ajoute_vitalite(-cout, 0, p);
     return retour;
 }
 

@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "base/parametres.h"
 #include "genetics/genome.h"
+#include "genetics/table_genes.h"
 #include "model/disciples.h"
 #include "model/liste.h"
 
@@ -45,21 +47,27 @@ public:
     // One row of the genome picture.
     void bilan() override;
     int integre() override { return 1; }
-    // The death test; counts the death once when it answers 1.
-    virtual int meurt();
+    // The death test; counts the death once when it answers 1. A walk over
+    // many members hands the run's parameters down (looked up once).
+    int meurt() { return meurt(parametres()); }
+    virtual int meurt(Parametres& p);
 
     // Mode 1 sets, any other mode adds; the result is capped at `vitalite_max`
     // unless the mode is -1. No lower bound.
-    int ajoute_vitalite(int montant, short mode);
+    int ajoute_vitalite(int montant, short mode) { return ajoute_vitalite(montant, mode, parametres()); }
+    int ajoute_vitalite(int montant, short mode, const Parametres& p);
     int vitalite() const { return vitalite_; }
     // Mode 1 sets, any other mode adds.
     int ajoute_score(int montant, int mode);
     // In the optimisation mode a score not evaluated yet is evaluated first.
-    int score_courant();
+    int score_courant() { return score_courant(parametres()); }
+    int score_courant(const Parametres& p);
     int recu(int montant, int mode);
 
-    int est_male() const;
-    int peut_procreer() const;
+    int est_male() const { return est_male(parametres(), table_genes()); }
+    int est_male(const Parametres& p, const TableGenes& genes) const;
+    int peut_procreer() const { return peut_procreer(parametres()); }
+    int peut_procreer(const Parametres& p) const { return age >= p.age_reproduction && quota > 0; }
     void vieillit();
     // Mate acceptance, by the scenario's rule (model/scenarios/).
     int accepte(const Individu& autre) const;

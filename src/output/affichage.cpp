@@ -1,5 +1,6 @@
 #include "output/affichage.h"
 
+#include <memory>
 #include <string>
 
 #include "base/erreur.h"
@@ -10,8 +11,13 @@ thread_local constinit Affichage* installe = nullptr;
 
 Affichage& affichage()
 {
-    thread_local Affichage par_defaut;
-    return installe ? *installe : par_defaut;
+    if (installe)
+        return *installe;
+    // On the heap: the thread's block stays small.
+    thread_local std::unique_ptr<Affichage> par_defaut;
+    if (!par_defaut)
+        par_defaut = std::make_unique<Affichage>();
+    return *par_defaut;
 }
 
 void installe_affichage(Affichage* a) { installe = a; }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "output/ecriture.h"
@@ -18,7 +18,8 @@ struct Partie {
     std::string valeurs; // for "tessara.mem"
 };
 
-thread_local std::optional<Partie> en_attente;
+// On the heap: the thread's block stays small.
+thread_local std::unique_ptr<Partie> en_attente;
 
 void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
 {
@@ -49,7 +50,7 @@ bool consigne_parametres(const Parametres& p)
     Partie partie;
     for (const auto& [nom, valeur] : champs_parametres(p))
         colonne(partie, nom, valeur, '\t');
-    en_attente = std::move(partie);
+    en_attente = std::make_unique<Partie>(std::move(partie));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "output/bmp.h"
 #include "output/ecriture.h"
@@ -15,8 +16,13 @@ thread_local constinit Sauvegarde* installe = nullptr;
 
 Sauvegarde& photographe()
 {
-    thread_local Sauvegarde par_defaut;
-    return installe ? *installe : par_defaut;
+    if (installe)
+        return *installe;
+    // On the heap: the thread's block stays small.
+    thread_local std::unique_ptr<Sauvegarde> par_defaut;
+    if (!par_defaut)
+        par_defaut = std::make_unique<Sauvegarde>();
+    return *par_defaut;
 }
 
 void installe_photographe(Sauvegarde* s) { installe = s; }

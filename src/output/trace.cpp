@@ -1,5 +1,7 @@
 #include "output/trace.h"
 
+#include <memory>
+
 #include "base/erreur.h"
 
 const char* const MESSAGE_SANS_AFFICHAGE =
@@ -14,8 +16,13 @@ void enregistre_ouverture_fenetre(OuvreFenetre ouvre) { ouverture = ouvre; }
 
 Trace& trace()
 {
-    thread_local Trace sans_fenetre;
-    return installee ? *installee : sans_fenetre;
+    if (installee)
+        return *installee;
+    // On the heap: the thread's block stays small.
+    thread_local std::unique_ptr<Trace> sans_fenetre;
+    if (!sans_fenetre)
+        sans_fenetre = std::make_unique<Trace>();
+    return *sans_fenetre;
 }
 
 void installe_trace(Trace* t) { installee = t; }

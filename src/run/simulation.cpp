@@ -54,8 +54,8 @@ void Simulation::echange_etat(bool installe)
     // rest is reached through pointers, installed while this run is active.
     std::swap(tirages_, detail::du_fil.etat);
     std::swap(numeros_, numeros_du_fil());
-    std::swap(labyrinthe_, labyrinthe::etat_du_fil());
-    std::swap(optimiseur_, optimiseur_du_fil());
+    labyrinthe::prete_etat(installe ? &labyrinthe_ : nullptr);
+    prete_optimiseur(installe ? &optimiseur_ : nullptr);
     echange_sauvetages(sauvetages_);
     installe_parametres(installe ? parametres_.get() : nullptr);
     installe_trace(installe ? trace_.get() : nullptr);

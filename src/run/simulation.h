@@ -130,6 +130,7 @@ private:
     EtatTirages tirages_;
     Numeros numeros_;
     Sauvetages sauvetages_;
+    // Lent to the thread while the run is computed there.
     labyrinthe::Etat labyrinthe_;
     EtatOptimiseur optimiseur_;
     std::vector<std::vector<int>> lignes_;

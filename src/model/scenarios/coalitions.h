@@ -14,7 +14,8 @@ class Coalition : public Individu {
 public:
     Coalition();
     void affiche(int niveau) override;
-    int meurt() override { return 0; }
+    using Individu::meurt;
+    int meurt(Parametres&) override { return 0; }
     // Takes score, vitality, best amount received, rank and efficacite of x.
     void copie_membre(Individu& x);
 

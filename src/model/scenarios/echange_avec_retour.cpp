@@ -30,13 +30,13 @@ int montant_rendu(const Individu& i, int montant)
 void resout(Groupe& g, Individu& p, Individu& q, int a)
 {
     const Parametres& pr = parametres();
-    q.ajoute_vitalite(a, 0);
+    q.ajoute_vitalite(a, 0, pr);
     int c = 0;
     if (q.quota <= libres::retours_max(pr)) {
         c = q.repond(3, a);
         ++q.quota;
     }
-    p.ajoute_vitalite(c, 0);
+    p.ajoute_vitalite(c, 0, pr);
     g.gain_emetteur += c - pourcentage(a, libres::cout_offre(pr));
     g.gain_recepteur += a - pourcentage(c, libres::cout_retour(pr));
     ++g.nb_echanges;
