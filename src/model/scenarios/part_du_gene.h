@@ -12,7 +12,10 @@ namespace scenarios {
 // maximum is 0.
 inline int part_du_gene(int valeur, const Individu& i, int type)
 {
-    return regle_de_trois(valeur, valeur_gene(i.genome, type), max_gene(i.genome, type));
+    // Read once per exchange, for the gene's locus and its maximum.
+    const TableGenes& genes = table_genes();
+    const int locus = genes.locus_du_gene(type);
+    return regle_de_trois(valeur, i.genome.loci[locus].valeur, genes.valeur_max(locus));
 }
 
 } // namespace scenarios
