@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "output/ecriture.h"
 #include "base/dossier.h"
@@ -54,6 +55,19 @@ bool consigne_parametres(const Parametres& p)
     return true;
 }
 
+namespace {
+
+// "p3", "m12": a field named by a letter and a number. (Appended rather than
+// "p" + ...: GCC 12 at -O3 warns falsely about that form, -Wrestrict.)
+std::string nom_numerote(char lettre, int n)
+{
+    std::string nom(1, lettre);
+    nom += std::to_string(n);
+    return nom;
+}
+
+} // namespace
+
 Champs champs_parametres(const Parametres& p)
 {
     Champs resultat;
@@ -90,7 +104,7 @@ Champs champs_parametres(const Parametres& p)
         resultat.emplace_back(nom, valeur);
     // Absent free parameters are logged as their stored value, 0.
     for (int i = 1; i <= Parametres::NB_PARAMETRES_LIBRES; ++i)
-        resultat.emplace_back("p" + std::to_string(i), p.parametre_stocke(i));
+        resultat.emplace_back(nom_numerote('p', i), p.parametre_stocke(i));
     return resultat;
 }
 
@@ -100,7 +114,7 @@ Champs champs_moyennes(const std::vector<int>& moyennes)
     const int largeur = static_cast<int>(moyennes.size());
     // Columns 1 .. largeur - 1; lines of the year count alone give m0.
     for (int c = largeur == 1 ? 0 : 1; c < largeur; ++c)
-        resultat.emplace_back("m" + std::to_string(c), moyennes[c]);
+        resultat.emplace_back(nom_numerote('m', c), moyennes[c]);
     return resultat;
 }
 
