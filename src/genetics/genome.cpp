@@ -9,11 +9,11 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 
-int ValeurLocus::calcule_etat() const
+int ValeurLocus::calcule_etat(const TableGenes& genes) const
 {
     if (locus < 0 || locus >= Genome::NB_LOCI)
         erreur("875483378");
-    int max = table_genes().valeur_max(locus);
+    int max = genes.valeur_max(locus);
     exprime = valeur > max / 2 ? 1 : 0;
     fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
     return fort;
@@ -125,9 +125,10 @@ void Genome::croisement(const Genome& a, const Genome& b)
 
 void Genome::expression()
 {
+    const TableGenes& genes = table_genes();
     for (int n = 0; n < NB_LOCI; ++n) {
-        loci[n].valeur = valeur_champ(table_genes().debut(n), table_genes().fin(n));
-        loci[n].etat(1);
+        loci[n].valeur = valeur_champ(genes.debut(n), genes.fin(n));
+        loci[n].calcule_etat(genes);
     }
 }
 

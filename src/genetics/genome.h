@@ -4,12 +4,13 @@
 // `longueur_genome` bits are used, the rest stay 0.
 
 #include "base/parametres.h"
+#include "genetics/table_genes.h"
 
 class ValeurLocus {
 public:
     // Recomputes the flags when `force` is 1 or they were never computed;
     // returns `fort`.
-    int etat(int force) const { return force == 1 || fort == -1 ? calcule_etat() : fort; }
+    int etat(int force) const { return force == 1 || fort == -1 ? calcule_etat(table_genes()) : fort; }
     // 1 when the locus is in state k (1: actif, 0: middle state) and expressed.
     int dans_etat(int k) const { return etat(0) == k && exprime == 1 ? 1 : 0; }
 
@@ -19,8 +20,8 @@ public:
     mutable short exprime = 0; // value above half of the locus maximum
     mutable short fort = -1;   // value at three quarters of the range; -1 not computed
 
-private:
-    int calcule_etat() const;
+    // The flags recomputed against `genes` (the gene table of the run).
+    int calcule_etat(const TableGenes& genes) const;
 };
 
 class Genome {
