@@ -20,6 +20,10 @@ def test_reference_curve_files_read_as_their_lines(tsd):
     assert curves.columns[0] == "annee"
     numpy.testing.assert_array_equal(curves["annee"], [int(l[0]) for l in lines])
     numpy.testing.assert_array_equal(curves.values[-1], [int(v) for v in lines[-1]])
+    # Names, as a DataFrame's: iterating gives them, a wrong one says which exist.
+    assert list(curves) == curves.columns and "annee" in curves
+    with pytest.raises(KeyError, match="annee"):
+        curves["pas_une_colonne"]
 
 
 def test_reference_run_log_reads_as_named_fields():

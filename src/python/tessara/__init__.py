@@ -47,14 +47,22 @@ _STATES = [State.RUNNING, State.YEAR_LIMIT, State.CONVERGENCE, State.DIED_OUT, S
 class Curves:
     """The yearly summary: ``values`` (numpy int64, one row per recorded year)
     and ``columns`` (their names, "annee" first). ``curves["name"]`` is one
-    column."""
+    column; iterating gives the names, as a pandas DataFrame does."""
 
     def __init__(self, columns, values):
         self.columns = list(columns)
         self.values = numpy.asarray(values, dtype=numpy.int64).reshape(-1, len(self.columns))
 
     def __getitem__(self, name):
+        if name not in self.columns:
+            raise KeyError("no column %r; the columns are %s" % (name, self.columns))
         return self.values[:, self.columns.index(name)]
+
+    def __iter__(self):
+        return iter(self.columns)
+
+    def __contains__(self, name):
+        return name in self.columns
 
     def __len__(self):
         return len(self.values)
