@@ -2,6 +2,7 @@
 // second stop request, an error log that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -75,13 +76,19 @@ using Robustesse = TestDansDossier;
 TEST_F(Robustesse, ASecondStopRequestEndsTheRunAtOnceKeepingEveryWholeLine)
 {
     // Years of a few hundred milliseconds: the second request lands inside one.
-    variante("optimiseur_bits.tso", "run.tso", "nb_periodes_de_vie 100000000\ntaille_max_population 200000\n"
-                                               "taille_max_de_groupe 1000\n");
+    const std::string taille = "taille_max_population 200000\ntaille_max_de_groupe 1000\n";
+    // How long the set-up and two years take on this machine (a sanitizer
+    // build, a loaded one): the requests come once lines are recorded.
+    variante("optimiseur_bits.tso", "essai.tso", "nb_periodes_de_vie 2\n" + taille);
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_EQ(attend(lance("essai.tso", "essai.txt")), 0);
+    const auto essai = std::chrono::steady_clock::now() - debut;
+    variante("optimiseur_bits.tso", "run.tso", "nb_periodes_de_vie 100000000\n" + taille);
     ecrit_fichier("tessara.mem", "");
     pid_t pid = lance("run.tso");
     for (int i = 0; i < 600 && champs(lit_fichier("stderr.txt") + "x").size() == 1 && !existe("run.tsd"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(3), 2 * essai));
     ::kill(pid, SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::kill(pid, SIGTERM);
