@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "model/population.h"
+#include "base/compteurs_run.h"
 #include "base/parametres.h"
 #include "run/pilote.h"
 
@@ -58,7 +59,7 @@ void ecrit_parametres(const std::string& exemple, int population, int groupe)
     std::ofstream("tessara.mem");
 }
 
-long long evaluations() { return parametres().nb_morts + population_courante()->effectif; }
+long long evaluations() { return compteurs_run().nb_morts + population_courante()->effectif; }
 
 double processeur()
 {

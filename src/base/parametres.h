@@ -53,13 +53,9 @@ public:
     // The stored value whatever the presence flag (0 when absent).
     int parametre_stocke(int indice) const;
 
-    bool fin_atteinte() const { return annee >= nb_periodes_de_vie; }
-
     // Fields, in the order of the record.
     int valeurs_parametres[NB_PARAMETRES_LIBRES] = {};
     int presence_parametres[NB_PARAMETRES_LIBRES] = {};
-    int annee = -1;
-    int nb_morts = 0;
     int vitalite_max = 0, vitalite_min = 0, deperissement = 0, accident = 0, age_max = 0, age_reproduction = 0,
         taille_max_population = 0, taille_max_de_groupe = 0, nombre_max_enfant = 0, male_esp_enfant = 0,
         nombre_mutants_depart = 0, taux_migration = 0, taux_accident = 0, niveau_bruit = 0, taux_mutation = 0,

@@ -10,6 +10,7 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 #include "run/pilote.h"
+#include "run/simulation.h"
 
 FenetreSimulateur::FenetreSimulateur(GameBoard& fenetre) : fenetre_(fenetre) {}
 
@@ -56,7 +57,7 @@ FenetreTrace* ouvre_fenetre_simulateur(const std::string& nom_base)
     creer_fenetre(1, argv);
     GameBoard* fenetre = fenetre_principale();
     fenetre->branche_etape(etape);
-    fenetre->branche_fin([] { return parametres().fin_atteinte(); });
+    fenetre->branche_fin([] { return simulation_courante() && simulation_courante()->fin_atteinte(); });
     fenetre->branche_genomes(&Genomes::ouvre);
     // The link lives as long as the process; a new window (tests open
     // several) gets a new one.

@@ -185,7 +185,7 @@ Etat Simulation::avance(int annees)
             if (r == -1)
                 i.etat = Etat::eteinte;
             else if (r == 2)
-                i.etat = i.run->parametres().fin_atteinte() ? Etat::limite_annees : Etat::convergence;
+                i.etat = i.run->fin_atteinte() ? Etat::limite_annees : Etat::convergence;
         }
         return i.etat;
     });
@@ -212,7 +212,7 @@ void Simulation::termine()
 
 Etat Simulation::etat() const { return interne_->etat; }
 
-int Simulation::annee() const { return interne_->run->parametres().annee; }
+int Simulation::annee() const { return interne_->run->annee(); }
 
 std::uint32_t Simulation::graine() const { return interne_->run->graine(); }
 
@@ -227,6 +227,8 @@ Resume Simulation::resume() const
 Journal Simulation::journal() const
 {
     ::Simulation& run = *interne_->run;
+    // The log's fields read the run's counters (its year): lent here.
+    ::Simulation::Portee portee(run);
     Journal j = champs_parametres(run.parametres());
     const Journal m = champs_moyennes(run.moyennes_resume());
     j.insert(j.end(), m.begin(), m.end());

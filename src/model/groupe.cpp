@@ -102,7 +102,7 @@ void Groupe::statistiques(short avec_distances)
 {
     // Every member's rules read the run's parameters and gene table: looked
     // up once for the walk.
-    Parametres& p = parametres();
+    const Parametres& p = parametres();
     const TableGenes& genes = table_genes();
     int n = nombre;
     stat_genes.raz();

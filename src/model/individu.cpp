@@ -11,6 +11,7 @@
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
 #include "base/aleatoire.h"
+#include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
@@ -154,10 +155,10 @@ void Individu::vieillit()
         ajoute_vitalite(p.accident, 0);
 }
 
-int Individu::meurt(Parametres& p)
+int Individu::meurt(const Parametres& p)
 {
     if (age >= age_limite || vitalite_ < p.vitalite_min) {
-        ++p.nb_morts;
+        ++compteurs_run().nb_morts;
         return 1;
     }
     return 0;

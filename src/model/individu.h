@@ -50,7 +50,7 @@ public:
     // The death test; counts the death once when it answers 1. A walk over
     // many members hands the run's parameters down (looked up once).
     int meurt() { return meurt(parametres()); }
-    virtual int meurt(Parametres& p);
+    virtual int meurt(const Parametres& p);
 
     // Mode 1 sets, any other mode adds; the result is capped at `vitalite_max`
     // unless the mode is -1. No lower bound.

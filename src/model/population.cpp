@@ -10,6 +10,7 @@
 #include "output/affichage.h"
 #include "output/sauvegarde.h"
 #include "base/aleatoire.h"
+#include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 
@@ -364,7 +365,7 @@ void Population::affiche(int niveau)
             a.texte("nbfemelles: ");
             a.entier(stat_genes.compte(0, 0));
             a.texte("nbmorts:");
-            a.entier(p.nb_morts);
+            a.entier(compteurs_run().nb_morts);
         }
     }
     if (niveau >= (p.simulation == 2 ? 20 : 12)) {

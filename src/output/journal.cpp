@@ -9,6 +9,7 @@
 
 #include "output/ecriture.h"
 #include "base/dossier.h"
+#include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 
@@ -81,7 +82,7 @@ Champs champs_parametres(const Parametres& p)
         {"interpgen", p.interpgen},
         {"male_esp_enfant", p.male_esp_enfant},
         {"nb_interactions", p.nb_interactions},
-        {"annee", p.annee},
+        {"annee", compteurs_run().annee},
         {"nb_pts_cross", p.nb_pts_cross},
         {"niveau_bruit", p.niveau_bruit},
         {"nombre_max_enfant", p.nombre_max_enfant},

@@ -8,6 +8,7 @@
 
 #include "model/population.h"
 #include "run/aide.h"
+#include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/ligne_commande.h"
 #include "base/parametres.h"
@@ -33,7 +34,7 @@ void montre_progression(bool fin)
     derniere = maintenant;
     const Parametres& p = parametres();
     Population* population = population_courante();
-    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", p.annee, p.nb_periodes_de_vie,
+    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", compteurs_run().annee, p.nb_periodes_de_vie,
                  population ? population->effectif : 0);
     if (fin)
         std::fputc('\n', stderr);
@@ -133,11 +134,11 @@ int tessara_main(int argc, char** argv)
         montre_progression(false);
     } while (resultat != 2 && resultat != -1 && !signal_recu);
     montre_progression(true);
-    const int derniere_annee = parametres().annee;
-    const char* raison = signal_recu                     ? "arret demande"
-                         : resultat == -1                ? "population eteinte"
-                         : parametres().fin_atteinte()   ? "limite des annees"
-                                                         : "convergence";
+    const int derniere_annee = la_simulation->annee();
+    const char* raison = signal_recu                       ? "arret demande"
+                         : resultat == -1                  ? "population eteinte"
+                         : la_simulation->fin_atteinte()   ? "limite des annees"
+                                                           : "convergence";
     const Bilan bilan = termine();
     std::printf("tessara: %d annees, fin: %s; ecrit: %s.tsd, %s, %d image%s\n", derniere_annee, raison,
                 base.c_str(), bilan.journal_ecrit ? "journal tessara.mem" : "pas de journal", bilan.images,

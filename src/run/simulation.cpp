@@ -54,6 +54,7 @@ void Simulation::echange_etat(bool installe)
     // rest is reached through pointers, installed while this run is active.
     std::swap(tirages_, detail::du_fil.etat);
     std::swap(numeros_, numeros_du_fil());
+    prete_compteurs_run(installe ? &compteurs_ : nullptr);
     labyrinthe::prete_etat(installe ? &labyrinthe_ : nullptr);
     prete_optimiseur(installe ? &optimiseur_ : nullptr);
     echange_sauvetages(sauvetages_);
@@ -167,9 +168,9 @@ std::vector<int> Simulation::moyennes_resume() const
 
 void Simulation::annee_suivante()
 {
-    ++parametres_->annee;
+    ++compteurs_.annee;
     remise_annuelle();
-    parametres_->aff_periode = trace_->avance();
+    trace_->avance();
 }
 
 void Simulation::montre(const ResumeAnnee& r)
@@ -190,6 +191,8 @@ void Simulation::clot_periode(ResumeAnnee& r)
     stockage_->fin_annee();
 }
 
+bool Simulation::fin_atteinte() const { return compteurs_.annee >= parametres_->nb_periodes_de_vie; }
+
 int Simulation::etape(int mode)
 {
     Portee portee(*this);
@@ -200,7 +203,7 @@ int Simulation::etape(int mode)
         return 0;
     }
     Parametres& p = *parametres_;
-    if (mode != 0 && p.fin_atteinte())
+    if (mode != 0 && fin_atteinte())
         return 2;
     annee_suivante();
     // The line of the year is recorded before the year is lived: a fatal

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/compteurs_run.h"
 #include "genetics/labyrinthe.h"
 #include "genetics/optimisation.h"
 #include "genetics/table_genes.h"
@@ -65,7 +66,11 @@ public:
     Bilan termine();
 
     const Parametres& parametres() const { return *parametres_; }
-    Parametres& parametres() { return *parametres_; }
+    // The year reached (-1 before the first) and the deaths so far.
+    const CompteursRun& compteurs() const { return compteurs_; }
+    int annee() const { return compteurs_.annee; }
+    // The year limit `nb_periodes_de_vie` is reached.
+    bool fin_atteinte() const;
     // Null once the run ended.
     Population* population() { return population_.get(); }
     Trace& trace() { return *trace_; }
@@ -100,7 +105,7 @@ public:
 
 private:
     // Opens a new year: the year count, the optimiser's yearly reset and the
-    // display period taken back from the display link.
+    // display link's count of periods.
     void annee_suivante();
     // The year's points to the window's curves.
     void montre(const ResumeAnnee& r);
@@ -131,6 +136,7 @@ private:
     Numeros numeros_;
     Sauvetages sauvetages_;
     // Lent to the thread while the run is computed there.
+    CompteursRun compteurs_;
     labyrinthe::Etat labyrinthe_;
     EtatOptimiseur optimiseur_;
     std::vector<std::vector<int>> lignes_;

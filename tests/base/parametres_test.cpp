@@ -77,8 +77,6 @@ TEST_F(LectureParametres, ReadsEveryKeyAndDefaultsTheOptionalOnes)
     EXPECT_EQ(p->aff_score_max, 0);
     EXPECT_EQ(p->graine, 1234);
     EXPECT_TRUE(p->graine_donnee);
-    EXPECT_EQ(p->annee, -1);
-    EXPECT_EQ(p->nb_morts, 0);
     EXPECT_EQ(p->longueur_genome, 210);
 }
 
@@ -120,15 +118,6 @@ TEST_F(LectureParametres, MissingFreeParameterIsFatalOnlyWhenAskedFor)
     EXPECT_FATAL(p->parametre(16), "3957105884");
 }
 
-TEST_F(LectureParametres, YearLimit)
-{
-    ParametresDeTest p({{"nb_periodes_de_vie", 2}, {"aff_periode", 25}});
-    EXPECT_FALSE(p->fin_atteinte());
-    p->annee = 1;
-    EXPECT_FALSE(p->fin_atteinte());
-    p->annee = 2;
-    EXPECT_TRUE(p->fin_atteinte());
-}
 
 TEST_F(LectureParametres, EveryKeyTakesItsBoundsAndRefusesOneBeyond)
 {

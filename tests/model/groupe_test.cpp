@@ -129,7 +129,7 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     fixe_gene(*d, GENE_TEMOIN, 2); // middle state
     remplit(gr, {a, vieux, faible, d});
     gr.statistiques(0);
-    EXPECT_EQ(g->nb_morts, 2);
+    EXPECT_EQ(compteurs_run().nb_morts, 2);
     EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, d}));
     EXPECT_EQ(gr.nb_males, 1);
     EXPECT_EQ(gr.score_max, 30);
@@ -140,7 +140,7 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     EXPECT_FLOAT_EQ(gr.score_mut, 5.0f);
     EXPECT_EQ(gr.stat_genes.compte(0, 1), 1);
     gr.statistiques(0);
-    EXPECT_EQ(g->nb_morts, 2); // each death counted once
+    EXPECT_EQ(compteurs_run().nb_morts, 2); // each death counted once
 }
 
 TEST_F(Groupe_, MeanGeneticDistances)
@@ -437,7 +437,7 @@ TEST_F(Groupe_, AccidentStrikesMemberR)
     EXPECT_EQ(gr.accident(1), 1);
     EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, c}));
     EXPECT_EQ(gr.nb_males, 1);
-    EXPECT_EQ(g->nb_morts, 1);
+    EXPECT_EQ(compteurs_run().nb_morts, 1);
     EXPECT_EQ(gr.accident(0), 0);
     EXPECT_EQ(a->vitalite(), 20);
 }

@@ -145,7 +145,7 @@ TEST_F(Individu_, DeathTestCountsEachDeathOnce)
         i.ajoute_vitalite(c.vitalite, 1);
         EXPECT_EQ(i.meurt(), c.meurt) << c.age << " " << c.vitalite;
         morts += c.meurt;
-        EXPECT_EQ(g->nb_morts, morts);
+        EXPECT_EQ(compteurs_run().nb_morts, morts);
     }
 }
 

@@ -234,7 +234,7 @@ TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
         EXPECT_EQ(tirages_effectues() - avant, 1);
         EXPECT_EQ(pop.effectif, 5);
         EXPECT_EQ(membres(*second), std::vector<Individu*>{survivant});
-        EXPECT_EQ(g->nb_morts, 1);
+        EXPECT_EQ(compteurs_run().nb_morts, 1);
     }
     {
         // Nobody can die of an accident that adds vitality: the cap cannot be

@@ -51,7 +51,7 @@ TEST_F(Journal, ARunAddsOneLineOfParametersThenMeansUnderAMatchingHeader)
     ecrit_fichier("tessara.mem", "");
     ecrit_fichier("tessara.sgn", "old header\n");
     ParametresDeTest p(cles_distinctes);
-    p->annee = 6;
+    compteurs_run().annee = 6;
     long long avant = std::time(nullptr);
     {
         Stockage s("run.tsd");

@@ -23,6 +23,7 @@ TEST(NomDeBase, CutsTheFileNameAtItsFirstDotAndKeepsTheDirectory)
 #include "model/population.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
+#include "run/simulation.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/parametres_test.h"
@@ -54,17 +55,19 @@ protected:
 TEST_F(Pilote, ContinuousRunComputesYearsOneToTheLimitThenAnswersTwo)
 {
     lance({{"nb_periodes_de_vie", 10}});
-    EXPECT_EQ(parametres().annee, 0);
+    EXPECT_EQ(simulation_courante()->annee(), 0);
     for (int annee = 1; annee <= 10; ++annee) {
+        EXPECT_FALSE(simulation_courante()->fin_atteinte());
         EXPECT_EQ(etape(1), 1);
-        EXPECT_EQ(parametres().annee, annee);
+        EXPECT_EQ(simulation_courante()->annee(), annee);
     }
+    EXPECT_TRUE(simulation_courante()->fin_atteinte());
     EXPECT_EQ(etape(1), 2);
     EXPECT_EQ(etape(2), 2);
-    EXPECT_EQ(parametres().annee, 10);
+    EXPECT_EQ(simulation_courante()->annee(), 10);
     // A single step does not test the limit.
     EXPECT_EQ(etape(0), 0);
-    EXPECT_EQ(parametres().annee, 11);
+    EXPECT_EQ(simulation_courante()->annee(), 11);
     termine();
     // Eleven summaries of computed years plus the last one at the end.
     EXPECT_EQ(lignes(lit_fichier("run.tsd")).size(), 12u);
@@ -74,7 +77,7 @@ TEST_F(Pilote, ModeThreeTakesAForcedPictureAndComputesNoYear)
 {
     lance({{"photo_periode", 0}});
     EXPECT_EQ(etape(3), 0);
-    EXPECT_EQ(parametres().annee, 0);
+    EXPECT_EQ(simulation_courante()->annee(), 0);
     std::string bmp = lit_fichier("genome.bmp");
     ASSERT_GE(bmp.size(), 1078u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
@@ -129,7 +132,7 @@ TEST_F(Pilote, FatalFlagMakesTheStepReturnAtOnce)
     lance({});
     drapeau_erreur = 1;
     EXPECT_EQ(etape(1), -1);
-    EXPECT_EQ(parametres().annee, 0);
+    EXPECT_EQ(simulation_courante()->annee(), 0);
     drapeau_erreur = 0;
 }
 

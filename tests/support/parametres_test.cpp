@@ -38,6 +38,11 @@ ParametresDeTest::ParametresDeTest(const Cles& cles)
     ecrit_fichier("test.tso", texte_parametres(cles));
     p_ = std::make_unique<Parametres>("test.tso");
     installe_parametres(p_.get());
+    prete_compteurs_run(&compteurs_);
 }
 
-ParametresDeTest::~ParametresDeTest() { installe_parametres(nullptr); }
+ParametresDeTest::~ParametresDeTest()
+{
+    prete_compteurs_run(nullptr);
+    installe_parametres(nullptr);
+}

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/compteurs_run.h"
 #include "base/parametres.h"
 
 using Cles = std::vector<std::pair<std::string, int>>;
@@ -17,7 +18,8 @@ using Cles = std::vector<std::pair<std::string, int>>;
 std::string texte_parametres(const Cles& cles = {});
 
 // Writes "test.tso" in the current directory, reads it and installs the
-// result as the run's parameters until destruction.
+// result as the run's parameters until destruction, with fresh run counters
+// (year -1, no death).
 class ParametresDeTest {
 public:
     explicit ParametresDeTest(const Cles& cles = {});
@@ -27,4 +29,5 @@ public:
 
 private:
     std::unique_ptr<Parametres> p_;
+    CompteursRun compteurs_;
 };

@@ -15,7 +15,7 @@ public:
     Coalition();
     void affiche(int niveau) override;
     using Individu::meurt;
-    int meurt(Parametres&) override { return 0; }
+    int meurt(const Parametres&) override { return 0; }
     // Takes score, vitality, best amount received, rank and efficacite of x.
     void copie_membre(Individu& x);
 

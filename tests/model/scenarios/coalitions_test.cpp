@@ -153,5 +153,5 @@ TEST_F(Coalitions_, CoalitionRecordCopiesFiveValuesAndNeverDies)
     r.age = r.age_limite;
     r.ajoute_vitalite(-1000, 1);
     EXPECT_EQ(r.meurt(), 0);
-    EXPECT_EQ(g->nb_morts, 0);
+    EXPECT_EQ(compteurs_run().nb_morts, 0);
 }
