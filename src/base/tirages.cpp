@@ -23,9 +23,15 @@ Numeros& numeros_du_fil() { return numeros; }
 
 int bruit(int valeur, int amplitude)
 {
+    Tireur tirages;
+    return bruit(tirages, valeur, amplitude);
+}
+
+int bruit(Tireur& tirages, int valeur, int amplitude)
+{
     if (amplitude >= 100 || amplitude < 0)
         erreur("amplitude de bruit");
-    int k = tire_dans(2 * amplitude);
+    int k = tirages.dans(2 * amplitude);
     return static_cast<int>(static_cast<std::int64_t>(k - amplitude + 100) * valeur / 100);
 }
 

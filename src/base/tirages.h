@@ -1,6 +1,8 @@
 #pragma once
 // Draws, proportions and response curves shared by the model.
 
+#include "base/aleatoire.h"
+
 // Sequence counters 0 (group numbers) and 1 (alliance numbers). The first
 // number of a counter never reset is 1; the first after a reset is 0. An
 // index other than 0 and 1 gives -1.
@@ -16,6 +18,8 @@ Numeros& numeros_du_fil();
 // `valeur` blurred by a random percentage within +/- `amplitude`. An
 // amplitude of 100 or more, or below 0, is fatal ("amplitude de bruit").
 int bruit(int valeur, int amplitude);
+// The same through draws already looked up.
+int bruit(Tireur& tirages, int valeur, int amplitude);
 
 // A number of events drawn from a rate in hundredths: whole hundreds are
 // certain events, the rest a chance of one more. A negative rate gives 0.

@@ -10,6 +10,7 @@
 #include "model/individu.h"
 #include "genetics/stat_genes.h"
 #include "model/liste.h"
+#include "model/scenario.h"
 
 struct ResumeAnnee;
 
@@ -61,6 +62,7 @@ public:
     void echange(int type);
     // Draws p's partner (cursor on it); 0 when none was found.
     int choisit_interlocuteur(int type, Individu* p);
+    int choisit_interlocuteur(int type, Individu* p, const scenarios::Contexte& contexte);
 
     // Score used for ranking: with `partage_genetique`, boosted by the mean
     // genetic distance to the group.

@@ -190,27 +190,37 @@ void Individu::planifie_enfants(int n, float m)
 
 int Individu::donne(int type)
 {
-    const Parametres& p = parametres();
+    Tireur tirages;
+    return donne(type, scenarios::Contexte{parametres(), table_genes(), tirages});
+}
+
+int Individu::donne(int type, const scenarios::Contexte& c)
+{
     auto offre = scenarios::regles(type).offre;
     if (!offre)
         erreur("4946635234");
-    int a = offre(*this);
-    int cout = pourcentage(a, libres::cout_offre(p));
-    int montant = bruit(a, p.niveau_bruit);
-    ajoute_vitalite(-cout, 0, p);
+    int a = offre(*this, c);
+    int cout = pourcentage(a, libres::cout_offre(c.p));
+    int montant = bruit(c.tirages, a, c.p.niveau_bruit);
+    ajoute_vitalite(-cout, 0, c.p);
     return montant;
 }
 
 int Individu::repond(int type, int montant)
 {
-    const Parametres& p = parametres();
+    Tireur tirages;
+    return repond(type, montant, scenarios::Contexte{parametres(), table_genes(), tirages});
+}
+
+int Individu::repond(int type, int montant, const scenarios::Contexte& c)
+{
     auto reponse = scenarios::regles(type).reponse;
     if (!reponse)
         erreur("53749669230");
-    int b = reponse(*this, montant);
-    int cout = pourcentage(b, libres::cout_retour(p));
-    int retour = bruit(b, p.niveau_bruit);
-    ajoute_vitalite(-cout, 0, p);
+    int b = reponse(*this, montant, c);
+    int cout = pourcentage(b, libres::cout_retour(c.p));
+    int retour = bruit(c.tirages, b, c.p.niveau_bruit);
+    ajoute_vitalite(-cout, 0, c.p);
     return retour;
 }
 

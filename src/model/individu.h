@@ -13,6 +13,9 @@
 #include "model/liste.h"
 
 class Reserve;
+namespace scenarios {
+struct Contexte;
+}
 
 class Individu : public Maillon {
 public:
@@ -75,9 +78,12 @@ public:
     void planifie_enfants(int n, float m);
     // Amount offered in an exchange of scenario `type` (3, 4 or 7), noise
     // drawn; pays its cost.
+    // The rounds of exchanges hand the run down (`c`); alone, it is looked up.
     int donne(int type);
+    int donne(int type, const scenarios::Contexte& c);
     // Amount returned for `montant` received; pays its cost.
     int repond(int type, int montant);
+    int repond(int type, int montant, const scenarios::Contexte& c);
     // Yearly reset before the exchanges, with the scenario's own start.
     void debut_interactions();
 

@@ -31,14 +31,17 @@ void Groupe::echange(int type)
     const scenarios::Regles& regles = scenarios::regles(type);
     if (!regles.offre)
         return;
+    // What every exchange of the round reads of the run, looked up once.
+    Tireur tirages;
+    const scenarios::Contexte contexte{parametres(), table_genes(), tirages};
     if (premier())
         do {
             Individu* p = membre();
             memorise();
-            if (choisit_interlocuteur(type, p)) {
+            if (choisit_interlocuteur(type, p, contexte)) {
                 Individu* q = membre();
-                int a = p->donne(type);
-                regles.resout(*this, *p, *q, a);
+                int a = p->donne(type, contexte);
+                regles.resout(*this, *p, *q, a, contexte);
             }
             restaure();
         } while (suivant());
@@ -46,10 +49,16 @@ void Groupe::echange(int type)
 
 int Groupe::choisit_interlocuteur(int type, Individu* p)
 {
+    Tireur tirages;
+    return choisit_interlocuteur(type, p, scenarios::Contexte{parametres(), table_genes(), tirages});
+}
+
+int Groupe::choisit_interlocuteur(int type, Individu* p, const scenarios::Contexte& contexte)
+{
     const bool par_coalition = scenarios::regles(type).partenaire_de_coalition;
-    // Up to 40 draws: the thread's draws and the parameters looked up once.
-    Tireur t;
-    const Parametres& parametres_du_run = parametres();
+    // Up to 40 draws.
+    Tireur& t = contexte.tirages;
+    const Parametres& parametres_du_run = contexte.p;
     Maillon* tire_au_sort = nullptr;
     for (int k = 0; k < TIRAGES_PARTENAIRE; ++k) {
         tire_au_sort = au_hasard(t, 0);

@@ -15,21 +15,33 @@
 // nothing where it is null: an index into the table, then one call through
 // a pointer (the exchange loop looks its record up once per round).
 
+#include "base/aleatoire.h"
+#include "base/parametres.h"
+#include "genetics/table_genes.h"
+
 class Groupe;
 class Individu;
 
 namespace scenarios {
 
+// What an exchange's rules read of the run computed on this thread: looked
+// up once per round of exchanges and handed to each.
+struct Contexte {
+    const Parametres& p;
+    const TableGenes& genes;
+    Tireur& tirages;
+};
+
 struct Regles {
     // The exchanges: a scenario with `offre` runs the year's rounds.
     // Amount offered, before its cost and noise.
-    int (*offre)(const Individu& i) = nullptr;
+    int (*offre)(const Individu& i, const Contexte& c) = nullptr;
     // Amount returned for `montant` received, before its cost and noise.
-    int (*reponse)(const Individu& i, int montant) = nullptr;
+    int (*reponse)(const Individu& i, int montant, const Contexte& c) = nullptr;
     // Partners are looked for in one's own coalition first.
     bool partenaire_de_coalition = false;
     // What p's offer of `a` (cost paid, noise drawn) to q brings about.
-    void (*resout)(Groupe& g, Individu& p, Individu& q, int a) = nullptr;
+    void (*resout)(Groupe& g, Individu& p, Individu& q, int a, const Contexte& c) = nullptr;
 
     // The year around the exchanges: each member before them, the group after.
     void (*debut_annee)(Individu& i) = nullptr;

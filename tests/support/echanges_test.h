@@ -2,6 +2,9 @@
 // The parameters of the exchange tests, for the group's rounds and for each
 // scenario's rules.
 
+#include "base/aleatoire.h"
+#include "genetics/table_genes.h"
+#include "model/scenario.h"
 #include "support/parametres_test.h"
 
 // Social simulation under `scenario`, with "sexe" bit 0, then two-bit genes:
@@ -13,4 +16,11 @@ inline Cles cles_echanges(int scenario, const Cles& autres = {})
               {"locus3", 12},    {"locus4", 13},         {"locus5", 14},     {"locus6", 15}, {"locus7", 18}};
     c.insert(c.end(), autres.begin(), autres.end());
     return c;
+}
+
+// What a round of exchanges hands each rule: the run the test installed.
+inline scenarios::Contexte contexte()
+{
+    thread_local Tireur tirages;
+    return {parametres(), table_genes(), tirages};
 }

@@ -29,16 +29,19 @@
 
 namespace {
 
-int montant_offert(const Individu& i)
+int montant_offert(const Individu& i, const scenarios::Contexte& c)
 {
-    return pourcentage(scenarios::part_du_gene(libres::offre_max(parametres()), i, GENE_EMETTEUR1), i.efficacite);
+    return pourcentage(scenarios::part_du_gene(libres::offre_max(c.p), i, GENE_EMETTEUR1, c.genes), i.efficacite);
 }
 
-int montant_rendu(const Individu& i, int montant) { return scenarios::part_du_gene(montant, i, GENE_RECEPTEUR1); }
-
-void resout(Groupe& g, Individu& p, Individu& q, int a)
+int montant_rendu(const Individu& i, int montant, const scenarios::Contexte& c)
 {
-    const Parametres& pr = parametres();
+    return scenarios::part_du_gene(montant, i, GENE_RECEPTEUR1, c.genes);
+}
+
+void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
+{
+    const Parametres& pr = contexte.p;
     g.gain_emetteur -= pourcentage(a, libres::cout_offre(pr));
     g.gain_recepteur += a;
     ++g.nb_echanges;
@@ -47,7 +50,7 @@ void resout(Groupe& g, Individu& p, Individu& q, int a)
         q.recu(a, 1);
     }
     if (p.id_coalition == q.id_coalition) {
-        int b = q.repond(4, a);
+        int b = q.repond(4, a, contexte);
         p.ajoute_score(regle_de_trois(b, libres::dotation(pr), libres::offre_max(pr)), 0);
         g.gain_recepteur -= pourcentage(b, libres::cout_retour(pr));
         ++q.quota;

@@ -20,20 +20,23 @@ namespace {
 
 constexpr int NB_COALITIONS_MAX = 9999;
 
-int montant_offert(const Individu& i) { return scenarios::part_du_gene(libres::offre_max(parametres()), i, GENE_EMETTEUR1); }
-
-int montant_rendu(const Individu& i, int montant)
+int montant_offert(const Individu& i, const scenarios::Contexte& c)
 {
-    return scenarios::part_du_gene(pourcentage(montant, libres::part_a_rendre(parametres())), i, GENE_RECEPTEUR1);
+    return scenarios::part_du_gene(libres::offre_max(c.p), i, GENE_EMETTEUR1, c.genes);
 }
 
-void resout(Groupe& g, Individu& p, Individu& q, int a)
+int montant_rendu(const Individu& i, int montant, const scenarios::Contexte& c)
 {
-    const Parametres& pr = parametres();
+    return scenarios::part_du_gene(pourcentage(montant, libres::part_a_rendre(c.p)), i, GENE_RECEPTEUR1, c.genes);
+}
+
+void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
+{
+    const Parametres& pr = contexte.p;
     q.ajoute_vitalite(a, 0, pr);
     int c = 0;
     if (q.quota <= libres::retours_max(pr)) {
-        c = q.repond(3, a);
+        c = q.repond(3, a, contexte);
         ++q.quota;
     }
     p.ajoute_vitalite(c, 0, pr);
@@ -44,7 +47,7 @@ void resout(Groupe& g, Individu& p, Individu& q, int a)
         p.recu(c, 1);
         p.id_coalition = q.id_coalition;
     } else if (c < pourcentage(a, libres::seuil_depart(pr)) && p.id_coalition == q.id_coalition) {
-        p.id_coalition = tire_dans(NB_COALITIONS_MAX);
+        p.id_coalition = contexte.tirages.dans(NB_COALITIONS_MAX);
     }
 }
 

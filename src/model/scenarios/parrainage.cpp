@@ -21,23 +21,23 @@ namespace {
 // a / b with a division by 0 giving 0.
 int divise(int a, int b) { return b == 0 ? 0 : a / b; }
 
-int montant_offert(const Individu& i)
+int montant_offert(const Individu& i, const scenarios::Contexte&)
 {
     return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_EMETTEUR1),
                             rapport_gene(i.genome, GENE_EMETTEUR2));
 }
 
 // The amount received plays no part.
-int montant_rendu(const Individu& i, int)
+int montant_rendu(const Individu& i, int, const scenarios::Contexte&)
 {
     return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_RECEPTEUR1),
                             rapport_gene(i.genome, GENE_RECEPTEUR2));
 }
 
-void resout(Groupe&, Individu& p, Individu& q, int a)
+void resout(Groupe&, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
 {
     if (q.parrainage.offre_depassee(a)) {
-        int b = q.repond(7, a);
+        int b = q.repond(7, a, contexte);
         if (p.parrainage.peut_accueillir(b))
             q.parrainage.prend_parrain(&p.parrainage, a, b, b);
     }

@@ -10,12 +10,11 @@ namespace scenarios {
 
 // `valeur` scaled by i's gene of this type over its maximum, 0 when the
 // maximum is 0.
-inline int part_du_gene(int valeur, const Individu& i, int type)
+inline int part_du_gene(int valeur, const Individu& i, int type, const TableGenes& genes)
 {
-    // Read once per exchange, for the gene's locus and its maximum.
-    const TableGenes& genes = table_genes();
     const int locus = genes.locus_du_gene(type);
     return regle_de_trois(valeur, i.genome.loci[locus].valeur, genes.valeur_max(locus));
 }
+inline int part_du_gene(int valeur, const Individu& i, int type) { return part_du_gene(valeur, i, type, table_genes()); }
 
 } // namespace scenarios

@@ -40,7 +40,7 @@ TEST_F(Coalitions_, OutcomeOfACoalitionOffer)
         q->meilleur_recu = c.meilleur_q;
         remplit(gr, {p, q});
         const long long avant = tirages_effectues();
-        scenarios::coalitions.resout(gr, *p, *q, 30);
+        scenarios::coalitions.resout(gr, *p, *q, 30, contexte());
         const bool repond = c.tirages == 1;
         EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.quota_q << " " << c.meilleur_q << " " << c.id_q;
         EXPECT_EQ(q->id_coalition, c.id_apres);

@@ -40,7 +40,7 @@ TEST_F(EchangeAvecRetour_, OutcomeOfAnExchangeWithReturn)
         for (int x : c.script)
             s.ajoute(x);
         const long long avant = tirages_effectues();
-        scenarios::echange_avec_retour.resout(gr, *p, *q, 30);
+        scenarios::echange_avec_retour.resout(gr, *p, *q, 30, contexte());
         EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.quota_q << " " << c.id_q << " " << c.meilleur_p;
         EXPECT_EQ(p->vitalite(), 50 + c.retour);
         EXPECT_EQ(q->vitalite(), 50 + 30 - c.retour / 5); // the offer, less 20 % of the return

@@ -40,7 +40,7 @@ TEST_F(Parrainage_, OutcomeOfAPatronageOffer)
             q->parrainage.prend_parrain(&autre->parrainage, 10, 50, 4);
         remplit(gr, {p, q, autre});
         const long long avant = tirages_effectues();
-        scenarios::parrainage.resout(gr, *p, *q, c.offre);
+        scenarios::parrainage.resout(gr, *p, *q, c.offre, contexte());
         EXPECT_EQ(tirages_effectues() - avant, c.tirages);
         // The answer is 0.5 * tan(-pi/8) + 0.25, so 4, at a cost of 2.
         EXPECT_EQ(q->vitalite(), c.tirages ? 48 : 50);
