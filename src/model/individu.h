@@ -27,7 +27,7 @@ public:
     Individu(const Genome& a, const Genome& b);
     ~Individu() override = default;
 
-    // Individuals live in blocks of contiguous slots (genetics/reserve.h);
+    // Individuals live in blocks of contiguous slots (model/reserve.h);
     // `new (Pres{parent}) Individu(1)` puts a newborn next to its parent.
     // Null on exhaustion, like the nothrow form.
     struct Pres {
@@ -50,8 +50,8 @@ public:
     // One row of the genome picture.
     void bilan() override;
     int integre() override { return 1; }
-    // The death test; counts the death once when it answers 1. A walk over
-    // many members hands the run's parameters down (looked up once).
+    // The death test; counts the death once in the run's counters when it
+    // answers 1. A walk over many members hands the parameters down.
     int meurt() { return meurt(parametres()); }
     virtual int meurt(const Parametres& p);
 
