@@ -1,26 +1,17 @@
 #include "output/affichage.h"
 
-#include <memory>
 #include <string>
 
 #include "base/erreur.h"
+#include "base/pret_du_fil.h"
 
 namespace {
-thread_local constinit Affichage* installe = nullptr;
+thread_local PretDuFil<Affichage> installe;
 }
 
-Affichage& affichage()
-{
-    if (installe)
-        return *installe;
-    // On the heap: the thread's block stays small.
-    thread_local std::unique_ptr<Affichage> par_defaut;
-    if (!par_defaut)
-        par_defaut = std::make_unique<Affichage>();
-    return *par_defaut;
-}
+Affichage& affichage() { return installe(); }
 
-void installe_affichage(Affichage* a) { installe = a; }
+void installe_affichage(Affichage* a) { installe.prete(a); }
 
 void Affichage::texte(std::string_view s)
 {

@@ -2,30 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "output/bmp.h"
 #include "output/ecriture.h"
 #include "base/dossier.h"
 #include "base/erreur.h"
+#include "base/pret_du_fil.h"
 #include "output/trace.h"
 
 namespace {
-thread_local constinit Sauvegarde* installe = nullptr;
+thread_local PretDuFil<Sauvegarde> installe;
 } // namespace
 
-Sauvegarde& photographe()
-{
-    if (installe)
-        return *installe;
-    // On the heap: the thread's block stays small.
-    thread_local std::unique_ptr<Sauvegarde> par_defaut;
-    if (!par_defaut)
-        par_defaut = std::make_unique<Sauvegarde>();
-    return *par_defaut;
-}
+Sauvegarde& photographe() { return installe(); }
 
-void installe_photographe(Sauvegarde* s) { installe = s; }
+void installe_photographe(Sauvegarde* s) { installe.prete(s); }
 
 Sauvegarde::Sauvegarde() = default;
 

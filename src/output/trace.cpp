@@ -1,31 +1,22 @@
 #include "output/trace.h"
 
-#include <memory>
-
 #include "base/erreur.h"
+#include "base/pret_du_fil.h"
 
 const char* const MESSAGE_SANS_AFFICHAGE =
     "pas d'affichage disponible: lancer sans fenetre avec niveau_affichage 4 ou moins";
 
 namespace {
 OuvreFenetre ouverture = nullptr;
-thread_local constinit Trace* installee = nullptr;
+// The thread's own, while no run lends one: a trace without window.
+thread_local PretDuFil<Trace> installee;
 } // namespace
 
 void enregistre_ouverture_fenetre(OuvreFenetre ouvre) { ouverture = ouvre; }
 
-Trace& trace()
-{
-    if (installee)
-        return *installee;
-    // On the heap: the thread's block stays small.
-    thread_local std::unique_ptr<Trace> sans_fenetre;
-    if (!sans_fenetre)
-        sans_fenetre = std::make_unique<Trace>();
-    return *sans_fenetre;
-}
+Trace& trace() { return installee(); }
 
-void installe_trace(Trace* t) { installee = t; }
+void installe_trace(Trace* t) { installee.prete(t); }
 
 Trace::Trace(const std::string& nom_base, int niveau)
 {
