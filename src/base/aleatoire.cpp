@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <utility>
 #include <unistd.h>
 
 // In its seed-1 state from the start, before any code runs.
@@ -103,7 +102,3 @@ void ScriptTirages::ajoute(int valeur)
 }
 
 int ScriptTirages::restants() const { return static_cast<int>(script().size()); }
-
-EchangeTirages::EchangeTirages(EtatTirages& etat) : etat_(etat) { std::swap(etat_, detail::du_fil.etat); }
-
-EchangeTirages::~EchangeTirages() { std::swap(etat_, detail::du_fil.etat); }

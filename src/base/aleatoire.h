@@ -66,8 +66,8 @@ private:
     std::uint64_t increment_ = 1;
 };
 
-// A run's generator and its count of draws. Each run owns one; the run
-// being computed on a thread lends it to that thread's draws (`EchangeTirages`).
+// A run's generator and its count of draws. Each run owns one and lends it
+// to the draws of the thread computing it (see run/simulation.h).
 struct EtatTirages {
     Pcg32 generateur{1};
     long long tirages = 0;
@@ -141,19 +141,6 @@ std::uint32_t graine_horloge();
 
 // Number of draws made on this thread's generator (scripted ones included).
 long long tirages_effectues();
-
-// Lends `etat` to this thread's draws for its lifetime, then takes it back
-// with what the draws did to it.
-class EchangeTirages {
-public:
-    explicit EchangeTirages(EtatTirages& etat);
-    ~EchangeTirages();
-    EchangeTirages(const EchangeTirages&) = delete;
-    EchangeTirages& operator=(const EchangeTirages&) = delete;
-
-private:
-    EtatTirages& etat_;
-};
 
 // Test support: while a script is active, draws are taken from its queue
 // first; once it is empty the generator takes over again.

@@ -137,8 +137,6 @@ void dessine(const Genome& g)
     ferme_verifie(f, "best.sol");
 }
 
-Etat& etat_du_fil() { return etat(); }
-
 void prete_etat(Etat* e) { etat.prete(e); }
 
 void raz_passages()

@@ -44,7 +44,6 @@ struct Etat {
     int compteurs[COTE + 1][COTE + 1] = {}; // [x][y], cells 1..10
     int precedent = DROITE;
 };
-Etat& etat_du_fil();
 // The state of the run computed on this thread from now on (null: the
 // thread's own).
 void prete_etat(Etat* e);

@@ -43,8 +43,6 @@ int fonction_sinus(int a)
     return static_cast<int>(s * s * (255 - a) * 3 / 255 * 100);
 }
 
-EtatOptimiseur& optimiseur_du_fil() { return etat(); }
-
 void prete_optimiseur(EtatOptimiseur* e) { etat.prete(e); }
 
 int ressources(int a) { return etat().ressources[a]; }

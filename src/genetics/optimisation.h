@@ -31,7 +31,6 @@ void remise_annuelle();
 struct EtatOptimiseur {
     int ressources[256] = {};
 };
-EtatOptimiseur& optimiseur_du_fil();
 // The state of the run computed on this thread from now on (null: the
 // thread's own).
 void prete_optimiseur(EtatOptimiseur* e);
