@@ -6,9 +6,18 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CleParametre {
+    CleParametre(std::string cle_, std::string sens_, std::string unite_, std::string defaut_, int min_, int max_,
+                 std::string scenarios_, std::string refus_bas_, std::string refus_haut_, std::string raison_)
+        : cle(std::move(cle_)), sens(std::move(sens_)), unite(std::move(unite_)), defaut(std::move(defaut_)),
+          min(min_), max(max_), scenarios(std::move(scenarios_)), refus_bas(std::move(refus_bas_)),
+          refus_haut(std::move(refus_haut_)), raison(std::move(raison_))
+    {
+    }
+
     std::string cle;
     std::string sens;       // what the value means
     std::string unite;
@@ -21,6 +30,14 @@ struct CleParametre {
     // "tessara.err"); empty: "Erreur fich config : KEY" with the range.
     std::string refus_bas;
     std::string refus_haut;
+    // Why the accepted values stop where they do (empty when every 32-bit
+    // value is accepted): see the principle at the top of the table.
+    std::string raison;
+    // A refusal that depends on the mode, checked once the whole file is
+    // read (see `verifie_mode`); empty when there is none.
+    std::string condition;
+    // The detail line of a refusal whose message is a code alone.
+    std::string explication_refus;
 };
 
 // The whole table, in the order the reader reads the keys.
@@ -31,13 +48,13 @@ const CleParametre* cle_parametre(const std::string& cle);
 // "MIN..MAX"
 std::string texte_plage(const CleParametre& c);
 
-// The population cap kills by accidents: one that takes more than this many
-// accidents to bring an individual from vitalite_max below vitalite_min makes
-// a year of the cap last for hours.
-constexpr long long ACCIDENTS_PAR_MORT_MAX = 1000;
-// Stops the run when a negative `accident` is too small for the vitality span.
-void verifie_accident(int accident, int vitalite_max, int vitalite_min);
-
 // Stops the run unless `valeur` is accepted for `c`: the fatal error names
 // the key, the value and the accepted values.
 void verifie_valeur(const CleParametre& c, int valeur);
+
+// The message of the optimiser's evaluation other than 0, 1 and 2 (the code
+// the run always stopped with at its first yearly reset).
+extern const char* const MESSAGE_EVALUATION;
+// Stops the run when a key's value is refused in the run's mode: with
+// `simulation` 1, an `evaluation` that names no function.
+void verifie_mode(int simulation, int evaluation);

@@ -16,9 +16,17 @@ namespace {
 
 bool blanc(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// What follows a key: an integer, no integer at all, or one that does not
+// fit in 32 bits (kept as written, for the message that refuses it).
+struct Valeur {
+    enum class Etat { entier, absent, trop_grand } etat = Etat::absent;
+    int entier = 0;
+    std::string texte;
+};
+
 // Reads "[sign]digits" after white space, as a 32-bit value. Anything after
 // the digits is left alone ("12abc" is 12, "0x10" is 0).
-bool lit_entier(std::string_view t, std::size_t& i, int& valeur)
+Valeur lit_entier(std::string_view t, std::size_t i)
 {
     while (i < t.size() && blanc(t[i]))
         ++i;
@@ -29,15 +37,24 @@ bool lit_entier(std::string_view t, std::size_t& i, int& valeur)
     while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
         ++i;
     if (i == chiffres)
-        return false;
-    // A value that does not fit in 32 bits is not an integer of this file.
+        return {};
     std::string texte(t.substr(debut, i - debut));
     errno = 0;
     long long v = std::strtoll(texte.c_str(), nullptr, 10);
     if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return false;
-    valeur = static_cast<int>(v);
-    return true;
+        return {Valeur::Etat::trop_grand, 0, texte.size() > 40 ? texte.substr(0, 40) + "..." : texte};
+    return {Valeur::Etat::entier, static_cast<int>(v), texte};
+}
+
+// A value the program cannot hold has no run: refused whatever the key.
+[[noreturn]] void refuse_trop_grand(const std::string& cle, const std::string& texte)
+{
+    const CleParametre* c = cle_parametre(cle);
+    const std::string plage = c ? texte_plage(*c) : std::to_string(INT_MIN) + ".." + std::to_string(INT_MAX);
+    precise_erreur("la valeur " + texte + " de la clé " + cle +
+                   " ne tient pas dans un entier de 32 bits ; valeurs acceptées : " + plage +
+                   " (voir docs/parametres.md)");
+    erreur("Erreur fich config : " + cle, "valeur " + texte + " refusee, acceptees : " + plage);
 }
 
 // Skips the rest of the line at `i`, its line end included.
@@ -67,24 +84,26 @@ public:
                 ++i;
             std::string_view mot = t.substr(debut, i - debut);
             // No key is longer than this: longer words are only skipped.
-            if (mot.size() <= 80 && !lignes_.count(mot)) {
-                std::size_t j = i;
-                int valeur = 0;
-                lignes_[mot] = lit_entier(t, j, valeur) ? std::optional<int>(valeur) : std::nullopt;
-            }
+            if (mot.size() <= 80 && !lignes_.count(mot))
+                lignes_[mot] = lit_entier(t, i);
             passe_la_ligne(t, i);
         }
     }
 
     // The value of `cle`; none when absent or not followed by an integer.
+    // One that does not fit in 32 bits is fatal, naming the key and value.
     std::optional<int> valeur(const std::string& cle) const
     {
         auto it = lignes_.find(cle);
-        return it == lignes_.end() ? std::nullopt : it->second;
+        if (it == lignes_.end() || it->second.etat == Valeur::Etat::absent)
+            return std::nullopt;
+        if (it->second.etat == Valeur::Etat::trop_grand)
+            refuse_trop_grand(cle, it->second.texte);
+        return it->second.entier;
     }
 
 private:
-    std::unordered_map<std::string_view, std::optional<int>> lignes_;
+    std::unordered_map<std::string_view, Valeur> lignes_;
 };
 
 } // namespace
@@ -185,7 +204,6 @@ void Parametres::lit_texte(std::string_view contenu)
     obligatoire("taux_accident", taux_accident);
     obligatoire("niveau_bruit", niveau_bruit);
     obligatoire("accident", accident);
-    verifie_accident(accident, vitalite_max, vitalite_min);
     obligatoire("nombre_mutants_depart", nombre_mutants_depart);
     obligatoire("evaluation", evaluation);
     obligatoire("partage_genetique", partage_genetique);
@@ -218,6 +236,10 @@ void Parametres::lit_texte(std::string_view contenu)
             optionnel("aff_corr_" + std::to_string(l + 1) + "_" + std::to_string(c + 1), aff_corr[l][c]);
 
     graine_donnee = optionnel("graine", graine);
+
+    // Refusals that depend on the mode, once the file has been read whole
+    // (a missing key is reported first, as it always was).
+    verifie_mode(simulation, evaluation);
 }
 
 void Parametres::parametre_absent(int indice) const

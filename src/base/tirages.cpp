@@ -32,7 +32,7 @@ int bruit(Tireur& tirages, int valeur, int amplitude)
     if (amplitude >= 100 || amplitude < 0)
         erreur("amplitude de bruit");
     int k = tirages.dans(2 * amplitude);
-    return static_cast<int>(static_cast<std::int64_t>(k - amplitude + 100) * valeur / 100);
+    return sature(static_cast<std::int64_t>(k - amplitude + 100) * valeur / 100);
 }
 
 int tirage(int taux)
@@ -49,7 +49,7 @@ int regle_de_trois(int a, int b, int c)
 {
     if (c == 0)
         return 0;
-    return static_cast<int>(static_cast<std::int64_t>(a) * b / c);
+    return sature(static_cast<std::int64_t>(a) * b / c);
 }
 
 int pourcentage(int a, int p) { return regle_de_trois(a, p, 100); }

@@ -1,7 +1,29 @@
 #pragma once
 // Draws, proportions and response curves shared by the model.
 
+#include <climits>
+#include <cstdint>
+
 #include "base/aleatoire.h"
+
+// The nearest 32-bit value: amounts and scores computed wide are stored in
+// the model's ints. Values that fit come back unchanged, so a run whose
+// arithmetic never leaves 32 bits gives exactly what it always gave; one
+// that would overflow is held at the bound instead of wrapping around.
+constexpr int sature(std::int64_t v)
+{
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+// a + b and a * b held at the 32-bit bounds.
+constexpr int somme_saturee(int a, int b) { return sature(static_cast<std::int64_t>(a) + b); }
+constexpr int produit_sature(int a, int b) { return sature(static_cast<std::int64_t>(a) * b); }
+// somme += x, held at the 64-bit bounds: a year's gains add up one exchange
+// at a time, as many as the rounds and members ask for.
+inline void cumule(std::int64_t& somme, std::int64_t x)
+{
+    if (__builtin_add_overflow(somme, x, &somme))
+        somme = x < 0 ? INT64_MIN : INT64_MAX;
+}
 
 // Sequence counters 0 (group numbers) and 1 (alliance numbers). The first
 // number of a counter never reset is 1; the first after a reset is 0. An
@@ -15,7 +37,8 @@ struct Numeros {
 };
 Numeros& numeros_du_fil();
 
-// `valeur` blurred by a random percentage within +/- `amplitude`. An
+// `valeur` blurred by a random percentage within +/- `amplitude` (held at
+// the 32-bit bounds). An
 // amplitude of 100 or more, or below 0, is fatal ("amplitude de bruit").
 int bruit(int valeur, int amplitude);
 // The same through draws already looked up.
@@ -25,10 +48,10 @@ int bruit(Tireur& tirages, int valeur, int amplitude);
 // certain events, the rest a chance of one more. A negative rate gives 0.
 int tirage(int taux);
 
-// a * b / c, truncated; 0 when c is 0.
+// a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0.
 int regle_de_trois(int a, int b, int c);
 
-// a * p / 100, truncated toward zero.
+// a * p / 100, truncated toward zero, held at the 32-bit bounds.
 int pourcentage(int a, int p);
 
 // Tangent-shaped response of a position in [0, 1], shifted by an offset,

@@ -113,11 +113,12 @@ void Genome::croisement(const Genome& a, const Genome& b)
     if (longueur > debut)
         std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(longueur - debut));
 
-    const int taux = longueur * p.taux_mutation;
-    int mutations = taux / 1000;
+    // Per mille of the genome's bits: any rate, past 1000 more than one a bit.
+    const std::int64_t taux = static_cast<std::int64_t>(longueur) * p.taux_mutation;
+    std::int64_t mutations = taux / 1000;
     if (tire_dans(1000) < taux % 1000)
         ++mutations;
-    for (int k = 0; k < mutations; ++k) {
+    for (std::int64_t k = 0; k < mutations; ++k) {
         int i = tire_dans(longueur);
         bits[i] = static_cast<unsigned char>(1 - bits[i]);
     }

@@ -10,6 +10,7 @@
 #include "base/pret_du_fil.h"
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
+#include "base/tirages.h"
 
 namespace labyrinthe {
 

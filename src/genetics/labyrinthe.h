@@ -3,6 +3,8 @@
 // genome steers through it. Cells are (x, y), x from 1 (left) to 10, y from 1
 // (bottom) to 10; a genome holds one 2-bit move per cell, column by column.
 
+#include <cstdint>
+
 class Genome;
 
 namespace labyrinthe {
@@ -27,7 +29,7 @@ struct Marche {
     int bosses = 0;
     int demi_tours = 0;
     int pas = 0;        // number of the step that left the maze, 55 when it did not
-    int encombrement = 0;
+    std::int64_t encombrement = 0;
 };
 
 // One walk; with `trace` the positions go to "bestsol.sol". Adds to the

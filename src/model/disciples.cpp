@@ -1,5 +1,6 @@
 #include "model/disciples.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -131,7 +132,7 @@ void Parrainage::quitte_parrain(int montant)
 {
     if (!parrain)
         return;
-    parrain->apport -= montant;
+    parrain->apport = somme_saturee(parrain->apport, sature(-static_cast<std::int64_t>(montant)));
     parrain->disciples->retire(this);
     if (parrain)
         erreur("Le destructeur de Disciple n'a pas ete appele");
@@ -143,7 +144,7 @@ Parrainage* Parrainage::prend_parrain(Parrainage* nouveau, int nouvelle_offre, i
     if (!nouveau)
         erreur("on donne un parrain nul");
     offre = nouvelle_offre;
-    nouveau->apport += montant;
+    nouveau->apport = somme_saturee(nouveau->apport, montant);
     nouveau->disciples->ajoute(this, cle);
     parrain = nouveau;
     return nouveau;

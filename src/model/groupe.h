@@ -86,7 +86,7 @@ public:
     // 64 bits: a year of large exchanges in a large group adds up past 2^31.
     std::int64_t gain_emetteur = 0;
     std::int64_t gain_recepteur = 0;
-    int nb_echanges = 0;
+    std::int64_t nb_echanges = 0;
 
 private:
     void libere_membres();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/reserve.h"
+#include "base/tirages.h"
 #include "genetics/optimisation.h"
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
@@ -111,7 +112,7 @@ void Individu::initialise(int age0)
 
 int Individu::ajoute_vitalite(int montant, short mode, const Parametres& p)
 {
-    vitalite_ = mode == 1 ? montant : vitalite_ + montant;
+    vitalite_ = mode == 1 ? montant : somme_saturee(vitalite_, montant);
     if (mode != -1 && vitalite_ > p.vitalite_max)
         vitalite_ = p.vitalite_max;
     return vitalite_;
@@ -119,7 +120,7 @@ int Individu::ajoute_vitalite(int montant, short mode, const Parametres& p)
 
 int Individu::ajoute_score(int montant, int mode)
 {
-    score = mode == 1 ? montant : score + montant;
+    score = mode == 1 ? montant : somme_saturee(score, montant);
     return score;
 }
 
@@ -132,7 +133,7 @@ int Individu::score_courant(const Parametres& p)
 
 int Individu::recu(int montant, int mode)
 {
-    meilleur_recu = mode == 1 ? montant : meilleur_recu + montant;
+    meilleur_recu = mode == 1 ? montant : somme_saturee(meilleur_recu, montant);
     return meilleur_recu;
 }
 
@@ -202,7 +203,7 @@ int Individu::donne(int type, const scenarios::Contexte& c)
     int a = offre(*this, c);
     int cout = pourcentage(a, libres::cout_offre(c.p));
     int montant = bruit(c.tirages, a, c.p.niveau_bruit);
-    ajoute_vitalite(-cout, 0, c.p);
+    ajoute_vitalite(sature(-static_cast<std::int64_t>(cout)), 0, c.p);
     return montant;
 }
 
@@ -220,7 +221,7 @@ int Individu::repond(int type, int montant, const scenarios::Contexte& c)
     int b = reponse(*this, montant, c);
     int cout = pourcentage(b, libres::cout_retour(c.p));
     int retour = bruit(c.tirages, b, c.p.niveau_bruit);
-    ajoute_vitalite(-cout, 0, c.p);
+    ajoute_vitalite(sature(-static_cast<std::int64_t>(cout)), 0, c.p);
     return retour;
 }
 

@@ -1,7 +1,9 @@
 #include "model/population.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <new>
 #include <vector>
@@ -12,9 +14,11 @@
 #include "base/aleatoire.h"
 #include "base/compteurs_run.h"
 #include "base/erreur.h"
+#include "base/tirages.h"
 #include "base/parametres.h"
 
 const char* const MESSAGE_TAILLE_GROUPE = "taille_max_de_groupe doit etre positive";
+const char* const MESSAGE_MEMOIRE_DEPART = "memoire insuffisante pour la population de depart";
 
 namespace {
 const char* const MESSAGE_ACCIDENT_POSITIF =
@@ -22,7 +26,19 @@ const char* const MESSAGE_ACCIDENT_POSITIF =
     "taille_max_population";
 const char* const MESSAGE_TROP_DE_PASSES = "limite_effectif: trop de passes sans ramener la population a "
                                            "taille_max_population";
+// The cap strikes at random, and an accident that needs more strikes than
+// this to bring an individual from vitalite_max below vitalite_min is given
+// no more passes than one that needs this many: a tiny accident over a wide
+// vitality span would otherwise make one year of the cap last for hours.
+constexpr std::int64_t COUPS_PAR_MORT_MAX = 1000;
+constexpr std::int64_t PASSES_PAR_INDIVIDU = 64;
 } // namespace
+
+std::int64_t Population::fondateurs(int taille, int taille_max_de_groupe)
+{
+    const std::int64_t nb_groupes = 2 * static_cast<std::int64_t>(taille) / taille_max_de_groupe + 1;
+    return nb_groupes * (taille / nb_groupes + 1);
+}
 
 Population::Population(int taille)
 {
@@ -30,8 +46,9 @@ Population::Population(int taille)
     if (p.taille_max_de_groupe <= 0)
         erreur(MESSAGE_TAILLE_GROUPE);
     stat_genes.raz();
-    const int nb_groupes = 2 * taille / p.taille_max_de_groupe + 1;
+    const int nb_groupes = static_cast<int>(2 * static_cast<std::int64_t>(taille) / p.taille_max_de_groupe + 1);
     const int fondateurs = taille / nb_groupes + 1;
+    // Population::fondateurs says the same.
     try {
         for (int k = 0; k < nb_groupes; ++k) {
             auto* g = new (std::nothrow) Groupe(fondateurs);
@@ -119,14 +136,14 @@ void Population::recense(short avec_distances)
             stat_genes.fusionne(g->stat_genes);
             if (g->score_max > score_max)
                 score_max = g->score_max;
-            emis += g->gain_emetteur;
-            recus += g->gain_recepteur;
+            cumule(emis, g->gain_emetteur);
+            cumule(recus, g->gain_recepteur);
             echanges += g->nb_echanges;
         } while (suivant());
     stat_genes.finalise(effectif);
     if (echanges != 0) {
-        gain_emetteur_moyen = static_cast<int>(emis / echanges);
-        gain_recepteur_moyen = static_cast<int>(recus / echanges);
+        gain_emetteur_moyen = sature(emis / echanges);
+        gain_recepteur_moyen = sature(recus / echanges);
     }
 }
 
@@ -219,15 +236,25 @@ bool Population::limite_effectif()
     if (p.accident >= 0)
         erreur(MESSAGE_ACCIDENT_POSITIF);
     // Far more passes than a run needs: every individual struck often
-    // enough to take it from full vitality below the minimum, 64 times over.
-    const std::int64_t coups_par_mort =
+    // enough to take it from full vitality below the minimum (at most
+    // COUPS_PAR_MORT_MAX strikes), 64 times over.
+    std::int64_t coups_par_mort =
         (static_cast<std::int64_t>(p.vitalite_max) - p.vitalite_min) / -static_cast<std::int64_t>(p.accident) + 2;
-    const std::int64_t passes_max = 64 * static_cast<std::int64_t>(effectif) * (coups_par_mort < 1 ? 1 : coups_par_mort);
+    coups_par_mort = std::clamp<std::int64_t>(coups_par_mort, 1, COUPS_PAR_MORT_MAX + 2);
+    const std::int64_t passes_max = PASSES_PAR_INDIVIDU * static_cast<std::int64_t>(effectif) * coups_par_mort;
     std::int64_t passes = 0;
     RepereGroupes repere(*this);
     while (effectif > p.taille_max_population) {
-        if (++passes > passes_max)
+        if (++passes > passes_max) {
+            precise_erreur("l'effectif " + std::to_string(effectif) + " dépasse encore taille_max_population (" +
+                           std::to_string(p.taille_max_population) + ") après " + std::to_string(passes_max) +
+                           " accidents tirés au hasard (" + std::to_string(PASSES_PAR_INDIVIDU) +
+                           " par individu et par coup qu'il faut pour en tuer un, " +
+                           std::to_string(COUPS_PAR_MORT_MAX) + " coups au plus) ; accident " +
+                           std::to_string(p.accident) + " est trop petit pour l'écart vitalite_max - vitalite_min (" +
+                           std::to_string(static_cast<std::int64_t>(p.vitalite_max) - p.vitalite_min) + ")");
             erreur(MESSAGE_TROP_DE_PASSES);
+        }
         int r = tire_dans(effectif);
         int indice = repere.trouve(r);
         Groupe* g = repere.groupe(indice);

@@ -7,6 +7,8 @@
 // large groups. What the summary becomes (file line, curves) is the run's
 // business: the population never writes it anywhere.
 
+#include <cstdint>
+
 #include "genetics/stat_genes.h"
 #include "model/groupe.h"
 #include "model/liste.h"
@@ -15,6 +17,9 @@
 class Population : public ListeMemo {
 public:
     explicit Population(int taille);
+    // How many founders `Population(taille)` makes: groups of at most half
+    // the group size limit, one more member each.
+    static std::int64_t fondateurs(int taille, int taille_max_de_groupe);
     // Every group is freed.
     ~Population() override;
 
@@ -57,3 +62,6 @@ private:
 
 // Message of the fatal error for a group size limit that cannot hold anyone.
 extern const char* const MESSAGE_TAILLE_GROUPE;
+// Message of the fatal error for a starting population that the machine's
+// memory cannot hold (detail: how many individuals, how much memory).
+extern const char* const MESSAGE_MEMOIRE_DEPART;

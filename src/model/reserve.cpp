@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
+
+#include <unistd.h>
+
+#include "base/erreur.h"
 
 // A block is TAILLE_BLOC bytes aligned on TAILLE_BLOC: the block of any slot
 // is its address rounded down. Slots never used yet are taken in address
@@ -28,6 +33,20 @@ Reserve::Reserve(std::size_t taille)
     if (taille_ < sizeof(void*))
         taille_ = alignof(std::max_align_t);
     par_bloc_ = (TAILLE_BLOC - Bloc::debut()) / taille_;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long octets_page = ::sysconf(_SC_PAGE_SIZE);
+    const std::size_t memoire = pages > 0 && octets_page > 0
+                                    ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(octets_page)
+                                    : SIZE_MAX / 2;
+    blocs_max_ = memoire / 4 * 3 / TAILLE_BLOC;
+}
+
+bool Reserve::a_place_pour(std::int64_t n) const
+{
+    if (n <= 0)
+        return true;
+    const auto libres = static_cast<std::int64_t>(blocs_max_ > blocs_.size() ? blocs_max_ - blocs_.size() : 0);
+    return n / static_cast<std::int64_t>(par_bloc_) < libres;
 }
 
 Reserve::~Reserve()
@@ -72,6 +91,16 @@ void* Reserve::prend(const void* voisin) noexcept
             return s;
         b->dans_liste = false;
         avec_place_.pop_back();
+    }
+    if (blocs_.size() >= blocs_max_) {
+        try {
+            precise_erreur("les individus occupent " + std::to_string(octets_max() >> 20) +
+                           " Mo, les trois quarts de la mémoire de cette machine : la population grandit plus que "
+                           "la machine ne peut porter (voir taille_max_population, nombre_max_enfant, "
+                           "male_esp_enfant, nombre_mutants_depart, parametre7)");
+        } catch (...) {
+        }
+        return nullptr;
     }
     void* memoire = std::aligned_alloc(TAILLE_BLOC, TAILLE_BLOC);
     if (!memoire)

@@ -6,6 +6,7 @@
 // a group stays within a few blocks.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Reserve {
@@ -28,6 +29,15 @@ public:
     std::size_t blocs() const { return blocs_.size(); }
     static constexpr std::size_t TAILLE_BLOC = 64 * 1024;
 
+    // The reserve grows to three quarters of the machine's memory at most:
+    // past that `prend` gives null (with the reason for the fatal error
+    // that follows), where the system would otherwise kill the process
+    // with nothing saved. `limite` sets another bound, in bytes.
+    std::size_t octets_max() const { return blocs_max_ * TAILLE_BLOC; }
+    void limite(std::size_t octets) { blocs_max_ = octets / TAILLE_BLOC; }
+    // Whether `n` more slots fit under the bound (counting whole blocks).
+    bool a_place_pour(std::int64_t n) const;
+
 private:
     struct Bloc;
     Bloc* bloc_de(const void* p) const noexcept;
@@ -35,6 +45,7 @@ private:
 
     std::size_t taille_;
     std::size_t par_bloc_;
+    std::size_t blocs_max_;
     std::vector<Bloc*> blocs_;
     std::vector<Bloc*> avec_place_; // blocks that had a free slot when last seen
 };

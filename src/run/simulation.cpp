@@ -1,6 +1,9 @@
 #include "run/simulation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "model/individu.h"
@@ -96,6 +99,16 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     // Refused before any run file is touched.
     if (p.taille_max_de_groupe <= 0)
         erreur(MESSAGE_TAILLE_GROUPE);
+    const std::int64_t depart =
+        Population::fondateurs(p.taille_max_population, p.taille_max_de_groupe) + std::max(p.nombre_mutants_depart, 0);
+    if (!reserve_->a_place_pour(depart)) {
+        const std::string besoin = std::to_string(depart) + " individus de " + std::to_string(reserve_->taille()) +
+                                   " octets, plus que les " + std::to_string(reserve_->octets_max() >> 20) +
+                                   " Mo que la population peut occuper (les trois quarts de la mémoire)";
+        precise_erreur("la population de départ ne tient pas dans la mémoire de cette machine : " + besoin +
+                       " ; réduisez taille_max_population ou nombre_mutants_depart");
+        erreur(MESSAGE_MEMOIRE_DEPART, besoin);
+    }
 
     trace_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
     installe_trace(trace_.get());

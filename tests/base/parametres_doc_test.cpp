@@ -69,12 +69,16 @@ TEST_F(ReferenceParametres, TheReferenceListsEveryKeyWithTheValuesTheReaderAccep
         auto it = lignes_doc.find(c.cle);
         ASSERT_NE(it, lignes_doc.end()) << c.cle << " is missing from docs/parametres.md";
         const auto& d = it->second;
-        ASSERT_EQ(d.size(), 7u) << c.cle;
+        ASSERT_EQ(d.size(), 8u) << c.cle;
         EXPECT_EQ(d[2], c.unite) << c.cle;
         EXPECT_EQ(d[3], c.defaut) << c.cle;
-        EXPECT_EQ(d[4], c.min == INT_MIN && c.max == INT_MAX ? "any" : texte_plage(c)) << c.cle;
+        const std::string plage = c.min == INT_MIN && c.max == INT_MAX ? "any" : texte_plage(c);
+        EXPECT_EQ(d[4], c.condition.empty() ? plage : plage + "; " + c.condition) << c.cle;
         EXPECT_EQ(d[5], refus_attendu(c)) << c.cle;
         EXPECT_EQ(d[6], c.scenarios) << c.cle;
+        // Every range narrower than the 32-bit integers says why.
+        EXPECT_EQ(plage == "any" && c.condition.empty(), c.raison.empty()) << c.cle;
+        EXPECT_EQ(d[7], c.raison.empty() ? "-" : c.raison) << c.cle;
     }
     EXPECT_EQ(ordre, attendu);
 }

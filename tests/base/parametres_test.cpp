@@ -40,12 +40,45 @@ TEST(LitCle, WordAndLineRules)
         {"Age_max 4\n", -999},                  // case-sensitive
         {"age_maxi 4\nage_max 5\n", 5},         // exact word
         {"age_max 2147483647\n", 2147483647},
-        {"age_max 2147483648\n", -999},         // does not fit in 32 bits
-        {"age_max -2147483649\n", -999},
-        {"age_max 99999999999999999999999\n", -999},
+        {"age_max -2147483648\n", -2147483647 - 1},
     };
     for (const auto& c : cas)
         EXPECT_EQ(lit(c.texte, "age_max"), c.attendu) << c.texte;
+}
+
+using TropGrand = TestDansDossier;
+
+// A value the program cannot hold is refused for every key, mandatory or not,
+// naming the key and the value: never taken as absent (a clock seed, a
+// missing free parameter) nor as a missing mandatory key.
+TEST_F(TropGrand, AValuePast32BitsIsRefusedNamingTheKeyAndTheValue)
+{
+    struct Cas {
+        const char* cle;
+        const char* valeur;
+        Cles cles;
+    } cas[] = {
+        {"graine", "2147483648", {}},
+        {"parametre3", "4294967301", {{"simulation", 2}, {"scenario", 3}}},
+        {"parametre8", "-2147483649", {}},
+        {"aff_score_max", "99999999999999999999999", {}},
+        {"locus2", "2147483648", {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}}},
+        {"age_max", "3000000000", {}},
+        {"niveau_affichage", "-3000000000", {}},
+    };
+    for (const Cas& c : cas) {
+        const CleParametre* cle = cle_parametre(c.cle);
+        ASSERT_NE(cle, nullptr) << c.cle;
+        ecrit_fichier("t.tso", std::string(c.cle) + " " + c.valeur + "\n" + texte_parametres(c.cles));
+        EXPECT_FATAL_DETAIL(Parametres("t.tso"), std::string("Erreur fich config : ") + c.cle,
+                            std::string("valeur ") + c.valeur + " refusee, acceptees : " + texte_plage(*cle));
+        EXPECT_FATAL_DETAIL(lit(std::string(c.cle) + " " + c.valeur + "\n", c.cle),
+                            std::string("Erreur fich config : ") + c.cle,
+                            std::string("valeur ") + c.valeur + " refusee, acceptees : " + texte_plage(*cle));
+    }
+    // A key this mode does not read is not looked at.
+    ecrit_fichier("t.tso", "locus1 2147483648\n" + texte_parametres());
+    EXPECT_EQ(Parametres("t.tso").locus[0], 0);
 }
 
 TEST(LitCle, LongWordsMatchNothingAndDoNotHideTheNextLine)
@@ -103,10 +136,6 @@ TEST_F(LectureParametres, FatalErrors)
     EXPECT_FATAL(Parametres("c.tso"), "Erreur fich config : age_max");
     ecrit_fichier("d.tso", texte_parametres({{"graine", -1}}));
     EXPECT_FATAL(Parametres("d.tso"), "Erreur fich config : graine");
-    std::string trop_grand = texte_parametres();
-    trop_grand.replace(trop_grand.find("taux_mutation 5"), 15, "taux_mutation 5000000000");
-    ecrit_fichier("e.tso", trop_grand);
-    EXPECT_FATAL(Parametres("e.tso"), "Erreur fich config : taux_mutation");
 }
 
 TEST_F(LectureParametres, MissingFreeParameterIsFatalOnlyWhenAskedFor)
@@ -142,8 +171,11 @@ TEST_F(LectureParametres, EveryKeyTakesItsBoundsAndRefusesOneBeyond)
             if (propre.empty()) {
                 EXPECT_FATAL_DETAIL(Parametres("t.tso"), "Erreur fich config : " + c.cle,
                                     "valeur " + std::to_string(v) + " refusee, acceptees : " + texte_plage(c));
-            } else {
+            } else if (c.explication_refus.empty()) {
                 EXPECT_FATAL(Parametres("t.tso"), propre);
+            } else {
+                EXPECT_FATAL_DETAIL(Parametres("t.tso"), propre,
+                                    c.cle + " " + std::to_string(v) + " : " + c.explication_refus);
             }
         }
     }
@@ -157,18 +189,22 @@ TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFil
         std::string message, detail;
     } cas[] = {
         {{{"taille_max_population", 0}, {"age_max", -1}}, "Erreur fich config : taille_max_population",
-         "valeur 0 refusee, acceptees : 1..1000000"},
+         "valeur 0 refusee, acceptees : 1..2147483647"},
         {{{"simulation", 2}, {"scenario", 5}, {"locus1", -4}}, "Erreur fich config : locus1",
          "valeur -4 refusee, acceptees : 0..18"},
         {{{"simulation", 2}, {"scenario", 5}, {"locus1", 19}}, "996777I7", ""},
         {{{"nb_pts_cross", 16}}, "8745437564", ""},
         {{{"niveau_bruit", 100}}, "amplitude de bruit", ""},
         {{{"taille_max_de_groupe", 0}}, "taille_max_de_groupe doit etre positive", ""},
-        {{{"nombre_mutants_depart", 2147483647}}, "Erreur fich config : nombre_mutants_depart",
-         "valeur 2147483647 refusee, acceptees : 0..1000000"},
-        // An accident must kill within a thousand strikes over the vitality span.
-        {{{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -99}}, "Erreur fich config : accident",
-         "valeur -99 refusee, acceptees : 0 ou plus, ou -100 ou moins"},
+        {{{"nombre_mutants_depart", -1}}, "Erreur fich config : nombre_mutants_depart",
+         "valeur -1 refusee, acceptees : 0..2147483647"},
+        // The codes the run always stopped with stay the message line, the
+        // explanation is the detail line (after the missing keys, as before).
+        {{{"simulation", 3}}, "339494490",
+         "simulation 3 : le mode vaut 1 (l'optimiseur) ou 2 (la simulation sociale), aucun autre n'existe"},
+        {{{"simulation", 1}, {"evaluation", 5}}, "497863",
+         "evaluation 5 : en simulation 1, 0 (le labyrinthe), 1 (les trois bosses) ou 2 (le nombre de bits à 1) ; en "
+         "simulation 2 toute valeur est acceptée"},
     };
     for (const Cas& c : cas) {
         ecrit_fichier("t.tso", texte_parametres(c.cles));
@@ -177,12 +213,31 @@ TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFil
     }
 }
 
-TEST_F(LectureParametres, AnAccidentThatKillsWithinAThousandStrikesIsAccepted)
+TEST_F(LectureParametres, ValuesOfStoredFilesThatHaveAMeaningAreRead)
 {
-    ParametresDeTest p({{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -100}});
-    EXPECT_EQ(p->accident, -100);
-    ParametresDeTest q({{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", 5}});
-    EXPECT_EQ(q->accident, 5);
+    // Each of these ran before the ranges were narrowed and has a meaning.
+    const Cles cas[] = {
+        {{"vitalite_max", 100000}, {"vitalite_min", 0}, {"accident", -1}},
+        {{"accident", -2000000}},
+        {{"accident", 2147483647}},
+        {{"simulation", 2}, {"scenario", 3}, {"evaluation", 7}},
+        {{"simulation", 2}, {"scenario", 3}, {"evaluation", -2147483647 - 1}},
+        {{"parametre2", 100000}, {"parametre7", -5}, {"parametre10", 2147483647}},
+        {{"vitalite_max", -50}, {"vitalite_min", -2147483647 - 1}, {"deperissement", 2147483647}},
+        {{"age_max", 2147483647}, {"age_reproduction", -2147483647 - 1}},
+        {{"taux_mutation", 2147483647}, {"nb_interactions", 2147483647}},
+        {{"taille_max_population", 2147483647}, {"nombre_mutants_depart", 2147483647}},
+        {{"nombre_max_enfant", 2147483647}, {"male_esp_enfant", 2147483647}},
+    };
+    for (const Cles& cles : cas) {
+        ecrit_fichier("t.tso", texte_parametres(cles));
+        Parametres p("t.tso");
+        for (const auto& [cle, valeur] : cles) {
+            if (cle.rfind("parametre", 0) == 0) {
+                EXPECT_EQ(p.parametre(std::stoi(cle.substr(9))), valeur) << cle;
+            }
+        }
+    }
 }
 
 TEST_F(LectureParametres, AHugeCommentLineIsReadOnceWithTheKeysAroundIt)

@@ -92,7 +92,7 @@ def test_refused_parameters_raise_value_error_naming_them(parameters, named, tmp
 
 def test_a_refused_parameter_file_raises_value_error(tmp_path):
     bad = tmp_path / "bad.tso"
-    bad.write_text(open(reference_tso("bits")).read().replace("taux_mutation ", "taux_mutation 999999 #"))
+    bad.write_text(open(reference_tso("bits")).read().replace("taux_mutation ", "taux_mutation -1 #"))
     with pytest.raises(ValueError, match="taux_mutation"):
         tessara.Simulation(bad, directory=tmp_path / "run")
     with pytest.raises(FileNotFoundError):

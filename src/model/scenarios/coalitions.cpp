@@ -16,6 +16,7 @@
 
 #include "model/scenarios/coalitions.h"
 
+#include <climits>
 #include <cstdint>
 #include <new>
 
@@ -42,8 +43,8 @@ int montant_rendu(const Individu& i, int montant, const scenarios::Contexte& c)
 void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
 {
     const Parametres& pr = contexte.p;
-    g.gain_emetteur -= pourcentage(a, libres::cout_offre(pr));
-    g.gain_recepteur += a;
+    cumule(g.gain_emetteur, -static_cast<std::int64_t>(pourcentage(a, libres::cout_offre(pr))));
+    cumule(g.gain_recepteur, a);
     ++g.nb_echanges;
     if (q.quota <= libres::retours_max(pr) && q.meilleur_recu < a) {
         q.id_coalition = p.id_coalition;
@@ -52,7 +53,7 @@ void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Context
     if (p.id_coalition == q.id_coalition) {
         int b = q.repond(4, a, contexte);
         p.ajoute_score(regle_de_trois(b, libres::dotation(pr), libres::offre_max(pr)), 0);
-        g.gain_recepteur -= pourcentage(b, libres::cout_retour(pr));
+        cumule(g.gain_recepteur, -static_cast<std::int64_t>(pourcentage(b, libres::cout_retour(pr))));
         ++q.quota;
     }
 }
@@ -61,7 +62,13 @@ void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Context
 void debut_annee(Individu& i)
 {
     const Parametres& p = parametres();
-    i.score = static_cast<int>((static_cast<std::int64_t>(libres::dotation(p)) * tire() * p.nb_interactions) >> 15);
+    // Taken wide: the endowment scale and the rounds may each be any 32-bit
+    // value; a product past 64 bits is far past the score's bound anyway.
+    const std::int64_t par_tirage = static_cast<std::int64_t>(libres::dotation(p)) * tire();
+    std::int64_t produit = 0;
+    if (__builtin_mul_overflow(par_tirage, static_cast<std::int64_t>(p.nb_interactions), &produit))
+        produit = (par_tirage < 0) != (p.nb_interactions < 0) ? INT64_MIN : INT64_MAX;
+    i.score = sature(produit >> 15);
     i.id_coalition = tire_dans(9999);
 }
 
@@ -99,7 +106,7 @@ void fin_annee(Groupe& g)
             int p9 = libres::echelle_score(pr);
             int c = pourcentage(p9, r->efficacite);
             if (p9 != 0)
-                m->ajoute_score(pourcentage(m->score_courant() + 1, c), 1);
+                m->ajoute_score(pourcentage(somme_saturee(m->score_courant(), 1), c), 1);
             else
                 m->ajoute_score(pourcentage(libres::score_d_efficacite(pr), r->efficacite), 1);
             m->ajoute_vitalite(pourcentage(m->score_courant(), libres::vitalite_du_score(pr)), 0);
@@ -113,8 +120,11 @@ int enfants_en_plus(const Individu& i, float score_moyen)
     int p7 = libres::enfants_en_plus(parametres());
     if (p7 > 0 && score_moyen > 0) {
         auto produit = static_cast<std::int64_t>(p7) * i.score;
-        int k = static_cast<int>(static_cast<double>(produit / score_moyen) * 0.1);
-        return tire_dans(k);
+        // A score far above a small mean asks for more children than an
+        // int holds: held at the bound (the reserve stops a population that
+        // outgrows the machine).
+        const double k = static_cast<double>(produit / score_moyen) * 0.1;
+        return tire_dans(k >= INT_MAX ? INT_MAX : static_cast<int>(k));
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 // chance of a partner outside one's coalition), seuil_depart (leave a
 // coalition returning less than this percent of the offer).
 
+#include <cstdint>
+
 #include "model/groupe.h"
 #include "model/scenarios/part_du_gene.h"
 #include "model/scenario.h"
@@ -40,8 +42,8 @@ void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Context
         ++q.quota;
     }
     p.ajoute_vitalite(c, 0, pr);
-    g.gain_emetteur += c - pourcentage(a, libres::cout_offre(pr));
-    g.gain_recepteur += a - pourcentage(c, libres::cout_retour(pr));
+    cumule(g.gain_emetteur, static_cast<std::int64_t>(c) - pourcentage(a, libres::cout_offre(pr)));
+    cumule(g.gain_recepteur, static_cast<std::int64_t>(a) - pourcentage(c, libres::cout_retour(pr)));
     ++g.nb_echanges;
     if (p.meilleur_recu < c) {
         p.recu(c, 1);

@@ -10,6 +10,8 @@
 // disciples_max (followers at a full "coalition" gene),
 // vitalite_par_disciple.
 
+#include <cstdint>
+
 #include "model/groupe.h"
 #include "model/scenarios/part_du_gene.h"
 #include "model/scenario.h"
@@ -18,8 +20,9 @@
 
 namespace {
 
-// a / b with a division by 0 giving 0.
-int divise(int a, int b) { return b == 0 ? 0 : a / b; }
+// a / b with a division by 0 giving 0, taken wide and held at the 32-bit
+// bounds (every operand may be a sum or product of 32-bit values).
+int divise(std::int64_t a, std::int64_t b) { return b == 0 ? 0 : sature(a / b); }
 
 int montant_offert(const Individu& i, const scenarios::Contexte&)
 {
@@ -46,7 +49,7 @@ void resout(Groupe&, Individu& p, Individu& q, int a, const scenarios::Contexte&
 void debut_annee(Individu& i)
 {
     const Parametres& p = parametres();
-    i.parrainage.reinitialise(i.efficacite * libres::dotation(p),
+    i.parrainage.reinitialise(produit_sature(i.efficacite, libres::dotation(p)),
                               scenarios::part_du_gene(libres::disciples_max(p), i, GENE_COALITION));
 }
 
@@ -72,11 +75,13 @@ void fin_annee(Groupe& g)
             int s = 0;
             if (Parrainage* patron = m->parrainage.parrain) {
                 Individu* P = patron->proprietaire();
-                s = divise(P->score_courant(), patron->nb_disciples() + p5);
+                s = divise(P->score_courant(), static_cast<std::int64_t>(patron->nb_disciples()) + p5);
             }
             int d = m->parrainage.nb_disciples();
-            m->ajoute_vitalite(s + divise(p5 * m->score_courant(), p5 + d), 0);
-            m->ajoute_vitalite(p14 * d, 0);
+            m->ajoute_vitalite(somme_saturee(s, divise(static_cast<std::int64_t>(p5) * m->score_courant(),
+                                                       static_cast<std::int64_t>(p5) + d)),
+                               0);
+            m->ajoute_vitalite(produit_sature(p14, d), 0);
         } while (g.suivant());
 }
 
