@@ -51,8 +51,8 @@ int exporte(const std::string& courbes, const std::string& image, int largeur, i
     installe_fenetre_principale(&fenetre);
     nomme_courbes(fenetre, noms);
 
-    if (!fichier_lisible(courbes))
-        echec(MESSAGE_FICHIER_INTROUVABLE, courbes);
+    // Opened once and read to its end: a pipe fed by a one-shot writer
+    // loses nothing.
     ouvre_fichier(courbes.c_str());
     while (lit_ligne(1) != -1) {
     }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "display/cannon_field.h"
 #include "display/fenetre.h"
@@ -26,40 +28,67 @@ LecteurLignes lecteur;
 // over several ticks, and the window keeps answering meanwhile.
 constexpr std::size_t CARACTERES_PAR_TICK = 64 * 1024;
 
-// A directory or a device opens but is no curve file; a pipe is read.
-std::FILE* ouvre_lecture(const std::string& nom)
+// Why a name that is there is no curve file; empty when it is one (a
+// regular file or a pipe).
+std::string pas_des_courbes(const struct stat& etat)
 {
-    struct stat etat {};
-    if (::stat(nom.c_str(), &etat) != 0 || !(S_ISREG(etat.st_mode) || S_ISFIFO(etat.st_mode)))
-        return nullptr;
-    return std::fopen(nom.c_str(), "r");
+    if (S_ISREG(etat.st_mode) || S_ISFIFO(etat.st_mode))
+        return "";
+    if (S_ISDIR(etat.st_mode))
+        return "n'est pas un fichier ordinaire (c'est un dossier)";
+    if (S_ISCHR(etat.st_mode) || S_ISBLK(etat.st_mode))
+        return "n'est pas un fichier ordinaire (c'est un périphérique)";
+    return "n'est pas un fichier ordinaire";
 }
 
 } // namespace
 
-bool fichier_lisible(const std::string& chemin)
+std::FILE* ouvre_courbes(const std::string& nom, std::string& raison)
 {
-    std::FILE* f = ouvre_lecture(chemin);
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
+    if (nom.empty()) {
+        raison = "aucun fichier n'est nommé";
+        return nullptr;
+    }
+    // The name is looked at first so that a device is never opened (opening
+    // one can block or act); what is read is then checked on the opened file
+    // itself, which is the one read to the end.
+    struct stat etat {};
+    if (::stat(nom.c_str(), &etat) != 0) {
+        raison = "'" + nom + "' : " + std::strerror(errno);
+        return nullptr;
+    }
+    if (std::string pourquoi = pas_des_courbes(etat); !pourquoi.empty()) {
+        raison = "'" + nom + "' " + pourquoi;
+        return nullptr;
+    }
+    if (S_ISFIFO(etat.st_mode))
+        std::fprintf(stderr, "traceur: '%s' est un tube : lecture dès qu'un programme y écrit\n", nom.c_str());
+    const int fd = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raison = "'" + nom + "' : " + std::strerror(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &etat) != 0 || !pas_des_courbes(etat).empty()) {
+        raison = "'" + nom + "' " + (pas_des_courbes(etat).empty() ? "ne se lit pas" : pas_des_courbes(etat));
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "r");
+    if (!f) {
+        raison = "'" + nom + "' : " + std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
 }
 
 int ouvre_fichier(const char* chemin)
 {
     ferme_fichier();
     const std::string nom = chemin ? chemin : "";
-    struct stat etat {};
-    const bool existe = ::stat(nom.c_str(), &etat) == 0;
-    // A directory or a device opens but is no curve file; a pipe is read.
-    if (existe && (S_ISREG(etat.st_mode) || S_ISFIFO(etat.st_mode)))
-        fichier = std::fopen(nom.c_str(), "r");
+    std::string raison;
+    fichier = ouvre_courbes(nom, raison);
     if (!fichier) {
-        if (existe && !S_ISREG(etat.st_mode) && !S_ISFIFO(etat.st_mode))
-            precise_erreur("'" + nom + "' n'est pas un fichier ordinaire" +
-                           (S_ISDIR(etat.st_mode) ? " (c'est un dossier)" : ""));
-        else if (existe)
-            precise_erreur("'" + nom + "' : " + std::strerror(errno));
+        precise_erreur(raison);
         erreur(MESSAGE_FICHIER_INTROUVABLE, nom, static_cast<QWidget*>(fenetre_principale()));
     }
     lecteur.commence(fichier);

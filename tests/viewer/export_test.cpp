@@ -10,6 +10,10 @@
 #include <QSvgRenderer>
 
 #include <filesystem>
+#include <map>
+#include <thread>
+
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +152,7 @@ TEST_F(Export, UnreadableFileUnknownExtensionOrUnwritablePictureAreFatal)
     } cas[] = {
         {{"--export", "plot.png", "absent.tsd"}, "Erreur initialisation; Fichier introuvable\nabsent.tsd\n"},
         {{"--export", "plot.png", "dossier.tsd"}, "Erreur initialisation; Fichier introuvable\ndossier.tsd\n"},
+        {{"--export", "plot.png", "/dev/zero"}, "Erreur initialisation; Fichier introuvable\n/dev/zero\n"},
         {{"--export", "plot.jpg", "run.tsd"}, "Erreur export; extension inconnue (.png ou .svg)\nplot.jpg\n"},
         {{"--export", "plot", "run.tsd"}, "Erreur export; extension inconnue (.png ou .svg)\nplot\n"},
         {{"--export", "absent/plot.svg", "run.tsd"}, "Erreur export; ecriture impossible\nabsent/plot.svg\n"},
@@ -159,7 +164,36 @@ TEST_F(Export, UnreadableFileUnknownExtensionOrUnwritablePictureAreFatal)
         EXPECT_EQ(lit_fichier("tessara.err"), c.erreur);
         // Said on the terminal too, where the export was asked for.
         EXPECT_NE(r.erreurs.find(c.erreur.substr(0, c.erreur.find('\n'))), std::string::npos) << r.erreurs;
+        // And why, whatever the entry point.
+        const std::map<std::string, std::string> raisons = {{"dossier.tsd", "(c'est un dossier)"},
+                                                            {"/dev/zero", "(c'est un périphérique)"},
+                                                            {"absent.tsd", "No such file or directory"}};
+        if (auto raison = raisons.find(c.arguments[2]); raison != raisons.end()) {
+            EXPECT_NE(r.erreurs.find(raison->second), std::string::npos) << r.erreurs;
+        }
         EXPECT_EQ(fichiers(), (std::set<std::string>{"dossier.tsd", "run.tsd", "tessara.err"}));
         std::filesystem::remove("tessara.err");
+    }
+}
+
+// A pipe is opened once and read to its end: a writer that comes later, or
+// one that has already finished writing, loses nothing.
+TEST_F(Export, APipeIsReadWholeWhateverTheWriterDoes)
+{
+    ecrit_fichier("run.tsd", COURBES);
+    ASSERT_EQ(traceur({"--export", "attendu.png", "run.tsd"}).statut, 0);
+    for (const char* ecrivain : {"sleep 1; cat run.tsd > tube", "cat run.tsd > tube"}) {
+        SCOPED_TRACE(ecrivain);
+        std::filesystem::remove("tube");
+        std::filesystem::remove("plot.png");
+        ASSERT_EQ(::mkfifo("tube", 0600), 0);
+        Resultat ecriture;
+        std::thread t([&] { ecriture = execute({"/bin/sh", "-c", ecrivain}); });
+        Resultat r = traceur({"--export", "plot.png", "tube"});
+        t.join();
+        EXPECT_EQ(ecriture.statut, 0);
+        EXPECT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_NE(r.erreurs.find("'tube' est un tube"), std::string::npos) << r.erreurs;
+        EXPECT_EQ(QImage("plot.png"), QImage("attendu.png"));
     }
 }
