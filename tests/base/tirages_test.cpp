@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
@@ -29,6 +32,9 @@ TEST(Bruit, DrawScaledToTwiceTheAmplitude)
         {200, 10, 16384, 200}, // k = 10
         {-50, 10, 0, -45},
         {77, 0, 32767, 77}, // amplitude 0 keeps the value (a draw is still made)
+        {INT_MAX, 50, 32767, INT_MAX},   // +49 % of the largest value: held at the bound
+        {INT_MIN, 50, 32767, INT_MIN},
+        {INT_MAX, 50, 0, INT_MAX / 2},  // -50 %
     };
     for (const auto& c : cas) {
         ScriptTirages s{c.tirage};
@@ -77,6 +83,30 @@ TEST(Proportions, TruncateTowardZeroAndZeroDivisor)
     EXPECT_EQ(regle_de_trois(-10, 7, 3), -23);
     EXPECT_EQ(pourcentage(-50, 3), -1);
     EXPECT_EQ(pourcentage(250, 40), 100);
+    // Past 32 bits the result is held at the bound, never wrapped around.
+    struct Cas {
+        int a, b, c, attendu;
+    } larges[] = {
+        {INT_MAX, INT_MAX, 1, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN, INT_MAX, 1, INT_MIN},
+        {INT_MIN, 1, -1, INT_MAX},
+        {INT_MIN, INT_MIN, 100, INT_MAX},
+        {100000, 100000, 100, 100000000},
+    };
+    for (const Cas& c : larges)
+        EXPECT_EQ(regle_de_trois(c.a, c.b, c.c), c.attendu) << c.a << " * " << c.b << " / " << c.c;
+    EXPECT_EQ(pourcentage(INT_MAX, 150), INT_MAX);
+    EXPECT_EQ(somme_saturee(INT_MAX, 1), INT_MAX);
+    EXPECT_EQ(somme_saturee(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(somme_saturee(-5, 3), -2);
+    EXPECT_EQ(produit_sature(INT_MIN, -1), INT_MAX);
+    EXPECT_EQ(produit_sature(-70000, 70000), INT_MIN);
+    std::int64_t somme = INT64_MAX - 1;
+    cumule(somme, 5);
+    EXPECT_EQ(somme, INT64_MAX);
+    cumule(somme, -5);
+    EXPECT_EQ(somme, INT64_MAX - 5);
 }
 
 TEST(ReponseTangente, CentreAndClipping)

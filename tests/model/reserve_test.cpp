@@ -56,3 +56,25 @@ TEST(Reserve, ASlotAskedNextToAnotherComesFromItsBlockWhenThereIsRoom)
     int etranger = 0;
     EXPECT_NE(r.prend(&etranger), nullptr);
 }
+
+TEST(Reserve, StopsAtItsBoundAndSaysHowManyMoreFit)
+{
+    Reserve r(600);
+    // Three quarters of the machine's memory by default.
+    EXPECT_GT(r.octets_max(), 0u);
+    EXPECT_FALSE(r.a_place_pour(std::int64_t{1} << 50));
+    r.limite(2 * Reserve::TAILLE_BLOC);
+    const std::int64_t par_bloc = (Reserve::TAILLE_BLOC - 64) / 608;
+    EXPECT_TRUE(r.a_place_pour(par_bloc));
+    EXPECT_FALSE(r.a_place_pour(3 * par_bloc));
+    std::vector<void*> pris;
+    while (void* p = r.prend())
+        pris.push_back(p);
+    // Two blocks' worth, then null (the caller's fatal error), and a slot
+    // given back can be taken again.
+    EXPECT_EQ(r.blocs(), 2u);
+    EXPECT_GE(static_cast<std::int64_t>(pris.size()), 2 * par_bloc - 2);
+    EXPECT_FALSE(r.a_place_pour(1));
+    r.rend(pris.back());
+    EXPECT_NE(r.prend(), nullptr);
+}
