@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         } catch (const ErreurFatale&) {
         }
         installe_parametres(nullptr);
-        const bool gros = essai.taille_max_population > 5000 || essai.nombre_mutants_depart > 5000;
+        // So do years made long by choice: many rounds, mutations or children.
+        const bool gros = essai.taille_max_population > 5000 || essai.nombre_mutants_depart > 5000 ||
+                          essai.nb_interactions > 1000 || essai.taux_mutation > 100000 ||
+                          essai.nombre_max_enfant > 2000 || essai.male_esp_enfant > 2000 ||
+                          essai.valeurs_parametres[6] > 20;
         if (drapeau_erreur || gros) {
             drapeau_erreur = 0;
             return 0;

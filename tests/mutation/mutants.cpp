@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,11 +52,29 @@ std::string premier_mot(const std::string& ligne)
 // their bounds are the reader tests' business, the mutants stay below.
 constexpr long long POPULATION_MUTANTS = 20000;
 
+// Values that make each year longer by the user's choice (more rounds,
+// mutations or children: slow, never endless) are tried up to these; past
+// them a run is only longer, and 120 s under the sanitizers are not enough.
+long long plafond_de_duree(const std::string& cle)
+{
+    static const std::map<std::string, long long> plafonds = {
+        {"nb_interactions", 1000},  {"taux_mutation", 100000}, {"nombre_max_enfant", 2000},
+        {"male_esp_enfant", 2000},  {"parametre7", 20},
+    };
+    auto it = plafonds.find(cle);
+    return it == plafonds.end() ? -1 : it->second;
+}
+
 long long allege(const std::string& cle, long long v)
 {
     const CleParametre* c = cle_parametre(cle);
+    if (!c || v > c->max)
+        return v;
     const bool population = cle == "taille_max_population" || cle == "nombre_mutants_depart";
-    return population && c && v > POPULATION_MUTANTS && v <= c->max ? POPULATION_MUTANTS : v;
+    if (population && v > POPULATION_MUTANTS)
+        return POPULATION_MUTANTS;
+    const long long plafond = plafond_de_duree(cle);
+    return plafond >= 0 && v > plafond ? plafond : v;
 }
 
 std::string ligne(const std::string& cle, long long v) { return cle + " " + std::to_string(allege(cle, v)); }
