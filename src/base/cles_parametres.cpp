@@ -68,9 +68,9 @@ std::vector<CleParametre> construit()
          0, 100, TOUS, "", "", "no meaning: a share of the population"},
         {"taux_mutation", "mutations per thousand genome bits, for each child (above 1000, more than one per bit)",
          "per mille", OBLIGATOIRE, 0, INT_MAX, TOUS, "", "", "no meaning: a rate cannot be negative"},
-        {"surface_gene", "bits of each declared gene but \"sexe\" (1 bit); the genes must fit in 210 bits",
-         "bits", OBLIGATOIRE, 0, 210, SOCIAL, "", "",
-         "no meaning: a negative width; above 210 no gene fits in the 210-bit genome"},
+        {"surface_gene", "bits of each declared gene but \"sexe\" (1 bit); the genes declared must fit in 210 bits "
+                         "(9477546385 when they are laid out otherwise)",
+         "bits", OBLIGATOIRE, 0, INT_MAX, SOCIAL, "", "", "no meaning: a width cannot be negative"},
         {"nb_pts_cross", "crossover cut points", "points", OBLIGATOIRE, 0, 15, TOUS, "", "8745437564",
          "no meaning below 0; above 15 the crossover has no room for the points (the run always stopped with "
          "8745437564)"},

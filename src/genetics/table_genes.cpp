@@ -1,6 +1,7 @@
 #include "genetics/table_genes.h"
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "base/erreur.h"
@@ -41,12 +42,13 @@ void TableGenes::declare()
             continue;
         if (t > 18)
             erreur("996777I7");
-        int taille = t == GENE_SEXE ? 1 : p.surface_gene;
+        const int taille = t == GENE_SEXE ? 1 : p.surface_gene;
+        // Wide: a gene of any declared width is measured before it is laid.
+        if (static_cast<std::int64_t>(position) + taille - 1 >= p.longueur_genome)
+            erreur("9477546385");
         entrees[n].nom = noms_genes[t];
         entrees[n].debut = position;
         entrees[n].fin = position + taille - 1;
-        if (entrees[n].fin >= p.longueur_genome)
-            erreur("9477546385");
         position += taille;
         locus_de[t] = n;
     }

@@ -99,6 +99,9 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     // Refused before any run file is touched.
     if (p.taille_max_de_groupe <= 0)
         erreur(MESSAGE_TAILLE_GROUPE);
+    // The genes are laid out first: a file whose genes do not fit stops
+    // here, before any file is touched.
+    table_genes_.declare();
     const std::int64_t depart =
         Population::fondateurs(p.taille_max_population, p.taille_max_de_groupe) + std::max(p.nombre_mutants_depart, 0);
     if (!reserve_->a_place_pour(depart)) {
@@ -124,7 +127,6 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
         std::fflush(stdout);
     }
 
-    table_genes_.declare();
     colonnes_ = ColonnesAnnee(p);
     annee_suivante();
     population_ = std::make_unique<Population>(p.taille_max_population);

@@ -67,6 +67,8 @@ TEST_F(FichiersStockes, ValuesWithAMeaningRunToTheirEnd)
         {"optimiseur_labyrinthe.tso",
          "parametre1 2147483647\nparametre2 2147483647\nparametre3 2147483647\nparametre4 2147483647\n"},
         {"optimiseur_bits.tso", "nombre_max_enfant 100000\ntaille_max_population 60\n"},
+        {"optimiseur_bits.tso", "surface_gene 5000\n"}, // the optimiser declares no gene
+        {"scenario3_echange.tso", "scenario 0\nlocus2 =\nsurface_gene 2147483647\naff_distance 0\naff_locus_2 0\naff_locus_3 0\n"}, // only "sexe" declared
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.exemple) + " with " + c.cles);
@@ -96,6 +98,8 @@ TEST_F(FichiersStockes, ValuesNoRunCanWorkWithStopBeforeAnyFileIsTouched)
          "Erreur fich config : graine\nvaleur 2147483648 refusee, acceptees : 0..2147483647\n"},
         {"scenario3_echange.tso", "parametre3 4294967301\n",
          "Erreur fich config : parametre3\nvaleur 4294967301 refusee, acceptees : -2147483648..2147483647\n"},
+        {"scenario3_echange.tso", "surface_gene 300\n", "9477546385\n\n"},
+        {"scenario3_echange.tso", "surface_gene 2147483647\n", "9477546385\n\n"},
         {"scenario3_echange.tso", "taux_migration 101\n",
          "Erreur fich config : taux_migration\nvaleur 101 refusee, acceptees : 0..100\n"},
         {"scenario3_echange.tso", "taille_max_population 2147483647\n",
