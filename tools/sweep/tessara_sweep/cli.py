@@ -139,5 +139,7 @@ def _command(args):
     if args.command == "plot":
         from . import plot
         output = args.output or os.path.join(manifest.folder("results"), args.column + ".png")
+        if not args.output and os.path.islink(output):
+            raise SweepError("%s is a symbolic link: the experiment's picture is not written through it" % output)
         return plot.plot(manifest, args.column, output, args.title)
     return 2

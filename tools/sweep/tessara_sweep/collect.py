@@ -230,14 +230,14 @@ class _Summary:
     def _spill(self, lines):
         self.spills += 1
         path = os.path.join(self.results, ".summary-%d.part" % self.spills)
-        with open(path, "w") as f:
+        with layout.create_text(path) as f:
             for year, sums in lines:
                 f.write("%d\t%s\n" % (year, "\t".join("" if s is None else "%d,%d,%d" % s for s in sums)))
         return path
 
     @staticmethod
     def _read_spill(path):
-        with open(path) as f:
+        with layout.open_text(path) as f:
             for line in f:
                 cells = line.rstrip("\n").split("\t")
                 yield int(cells[0]), [tuple(map(int, c.split(","))) if c else None for c in cells[1:]]
@@ -247,7 +247,7 @@ def collect(manifest, out=sys.stdout):
     learnt = _Columns(manifest)
     results = manifest.folder("results")
     parts = {name: os.path.join(results, name + ".part") for name in TABLES}
-    files = {name: open(path, "w", newline="") for name, path in parts.items()}
+    files = {name: layout.create_text(path) for name, path in parts.items()}
     try:
         writers = {name: csv.writer(f, lineterminator="\n") for name, f in files.items()}
         _write_tables(manifest, learnt, writers, results)
@@ -271,7 +271,7 @@ def collect(manifest, out=sys.stdout):
         "runs": len(learnt.kept), "done": learnt.done, "failed": learnt.failed,
         "not_collected": len(learnt.kept) - learnt.done - learnt.failed,
     }
-    with open(os.path.join(results, "collect.json.part"), "w") as f:
+    with layout.create_text(os.path.join(results, "collect.json.part")) as f:
         json.dump(side, f, indent=1, sort_keys=True)
         f.write("\n")
     os.replace(os.path.join(results, "collect.json.part"), os.path.join(results, "collect.json"))

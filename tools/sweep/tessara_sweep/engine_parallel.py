@@ -41,14 +41,14 @@ def _keep_old_log(joblog):
     os.rename(joblog, "%s.%d" % (joblog, n))
 
 
-def run(manifest, jobs, tessara, sshloginfile=None, extra=()):
+def run(manifest, jobs, tessara, sshloginfile=None):
     if shutil.which("parallel") is None:
         raise SweepError("GNU parallel is not installed (Debian package 'parallel')")
     helper = helper_beside(tessara)
     folder = manifest.folder("parallel")
     pending_file = os.path.join(folder, "pending")
     pending = busy = done = 0
-    with open(pending_file + ".part", "w") as f:
+    with layout.create_text(pending_file + ".part") as f:
         for run, state in status.states(manifest):
             if state.name == status.DONE:
                 done += 1
@@ -71,7 +71,6 @@ def run(manifest, jobs, tessara, sshloginfile=None, extra=()):
         command.append("--bar")
     if sshloginfile:
         command += ["--sshloginfile", sshloginfile]
-    command += list(extra)
     command += [helper, "parallel", tessara, manifest.dir, "{}", "::::", pending_file]
     print("%d runs to do, %d done" % (pending, done), flush=True)
     stopped = _run_engine(command)

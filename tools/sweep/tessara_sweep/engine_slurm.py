@@ -11,7 +11,7 @@ import shlex
 import shutil
 import subprocess
 
-from . import status
+from . import layout, status
 from .errors import SweepError
 
 
@@ -26,7 +26,7 @@ def _submissions(folder):
             number = int(m.group(1))
             path = os.path.join(folder, name)
             runs = []
-            with open(path) as f:
+            with layout.open_text(path) as f:
                 for n, line in enumerate(f, 1):
                     if not line.strip().isdigit():
                         raise SweepError("%s:%d: not a run id" % (path, n))
@@ -34,7 +34,7 @@ def _submissions(folder):
             job = None
             job_file = os.path.join(folder, "submit-%03d.job" % number)
             if os.path.isfile(job_file):
-                with open(job_file) as f:
+                with layout.open_text(job_file) as f:
                     job = f.read().strip() or None
             result.append((number, job, runs))
     return result
@@ -154,9 +154,9 @@ def _submit_one(manifest, folder, number, runs, width, helper, tessara, options)
         # A dry run leaves its script for reading, not as a submission.
         runs_file += ".dry"
         script_file = script_file.replace(".sbatch", ".dry.sbatch")
-    with open(runs_file, "w") as f:
+    with layout.create_text(runs_file) as f:
         f.writelines("%d\n" % i for i in runs)
-    with open(script_file, "w") as f:
+    with layout.create_text(script_file) as f:
         f.write(script(manifest, runs_file, len(runs), width, helper, tessara, options))
     os.chmod(script_file, 0o755)
     if options.dry_run:
@@ -168,6 +168,6 @@ def _submit_one(manifest, folder, number, runs, width, helper, tessara, options)
         os.remove(script_file)
         raise SweepError("%s: sbatch refused the job array: %s" % (script_file, " ".join(out.stderr.split())))
     job = out.stdout.strip().split(";")[0]
-    with open(os.path.join(folder, "submit-%03d.job" % number), "w") as f:
+    with layout.create_text(os.path.join(folder, "submit-%03d.job" % number)) as f:
         f.write(job + "\n")
     print("submitted job array %s: %d runs (%s)" % (job, len(runs), script_file))

@@ -65,6 +65,12 @@ def open_text(path):
     return open(os.open(path, os.O_RDONLY | os.O_NOFOLLOW), "r", encoding="latin-1", newline="")
 
 
+def create_text(path):
+    """A file of the experiment made (or emptied) for writing text; a symbolic
+    link in its place is an error (OSError), never followed."""
+    return open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o644), "w", newline="")
+
+
 class Manifest:
     """An experiment directory and its manifest, read row by row on each pass:
     nothing of the size of the sweep is kept in memory."""
@@ -111,34 +117,40 @@ class Manifest:
         """Every run in run id order, each row checked as it is read."""
         with open_text(self.file) as f:
             reader = csv.reader(f)
-            next(reader, None)
-            width = None
-            previous = None
-            for row in reader:
-                where = "%s:%d" % (self.file, reader.line_num)
-                if len(row) != len(self.varied) + 5:
-                    raise SweepError("%s: %d fields, the header has %d" % (where, len(row), len(self.varied) + 5))
-                try:
-                    numbers = [int(v) for v in row[:-1]]
-                except ValueError:
-                    raise SweepError("%s: a field that is not an integer" % where)
-                run_id, combination, replicate, seed = numbers[:4]
-                expected_id = previous.run_id + 1 if previous else 1
-                if run_id != expected_id:
-                    raise SweepError("%s: run %d where run %d was expected" % (where, run_id, expected_id))
-                if width is None:
-                    # The width of the numbers is the first run's (4 or more digits).
-                    digits = row[-1][len("runs/"):]
-                    width = len(digits) if row[-1].startswith("runs/") and digits.isdigit() else 4
-                    width = max(4, width)
-                directory = "runs/%0*d" % (width, run_id)
-                if row[-1] != directory:
-                    raise SweepError("%s: run %d has the directory '%s', not %s" % (where, run_id, row[-1], directory))
-                values = dict(zip(self.varied, numbers[4:]))
-                if previous and not (combination == previous.combination and values == previous.values
-                                     or combination == previous.combination + 1):
-                    raise SweepError("%s: combination %d does not follow the runs before it" % (where, combination))
-                if not previous and combination != 1:
-                    raise SweepError("%s: the first run is not of combination 1" % where)
-                previous = Run(run_id, combination, replicate, seed, values, directory)
-                yield previous
+            try:
+                yield from self._checked(reader)
+            except csv.Error as e:
+                raise SweepError("%s:%d: %s" % (self.file, reader.line_num, e))
+
+    def _checked(self, reader):
+        next(reader, None)
+        width = None
+        previous = None
+        for row in reader:
+            where = "%s:%d" % (self.file, reader.line_num)
+            if len(row) != len(self.varied) + 5:
+                raise SweepError("%s: %d fields, the header has %d" % (where, len(row), len(self.varied) + 5))
+            try:
+                numbers = [int(v) for v in row[:-1]]
+            except ValueError:
+                raise SweepError("%s: a field that is not an integer" % where)
+            run_id, combination, replicate, seed = numbers[:4]
+            expected_id = previous.run_id + 1 if previous else 1
+            if run_id != expected_id:
+                raise SweepError("%s: run %d where run %d was expected" % (where, run_id, expected_id))
+            if width is None:
+                # The width of the numbers is the first run's (4 or more digits).
+                digits = row[-1][len("runs/"):]
+                width = len(digits) if row[-1].startswith("runs/") and digits.isdigit() else 4
+                width = max(4, width)
+            directory = "runs/%0*d" % (width, run_id)
+            if row[-1] != directory:
+                raise SweepError("%s: run %d has the directory '%s', not %s" % (where, run_id, row[-1], directory))
+            values = dict(zip(self.varied, numbers[4:]))
+            if previous and not (combination == previous.combination and values == previous.values
+                                 or combination == previous.combination + 1):
+                raise SweepError("%s: combination %d does not follow the runs before it" % (where, combination))
+            if not previous and combination != 1:
+                raise SweepError("%s: the first run is not of combination 1" % where)
+            previous = Run(run_id, combination, replicate, seed, values, directory)
+            yield previous

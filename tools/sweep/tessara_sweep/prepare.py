@@ -133,8 +133,7 @@ def _make_room(target, digest, start_over):
             raise SweepError("%s exists and is not an experiment directory" % target)
         os.rmdir(target)
         return True
-    with open(os.path.join(target, layout.PREPARED)) as f:
-        same = f.read().strip() == digest
+    same = layout.read_file(os.path.join(target, layout.PREPARED)).decode("latin-1").strip() == digest
     if same and not start_over:
         print("%s is already prepared from this file: nothing to do" % target)
         return False
