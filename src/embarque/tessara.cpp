@@ -227,9 +227,7 @@ Resume Simulation::resume() const
 Journal Simulation::journal() const
 {
     ::Simulation& run = *interne_->run;
-    // The log's fields read the run's counters (its year): lent here.
-    ::Simulation::Portee portee(run);
-    Journal j = champs_parametres(run.parametres());
+    Journal j = champs_parametres(run.parametres(), run.annee());
     const Journal m = champs_moyennes(run.moyennes_resume());
     j.insert(j.end(), m.begin(), m.end());
     return j;
@@ -243,7 +241,6 @@ Genomes Simulation::genomes() const
     Population* p = run.population();
     if (!p)
         return g;
-    ::Simulation::Portee portee(run);
     // The walk puts every cursor back where it was: the next year starts
     // from the same state as without it.
     Maillon* courant = p->courant();

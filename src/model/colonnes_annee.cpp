@@ -34,9 +34,9 @@ bool choisie(const Parametres& p, Selon s, int locus)
     return false;
 }
 
-std::string nom_du_locus(int k)
+std::string nom_du_locus(int k, const TableGenes& genes)
 {
-    const std::string& nom = table_genes().nom(k);
+    const std::string& nom = genes.nom(k);
     return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
 }
 
@@ -85,7 +85,7 @@ const Statistique STATISTIQUES[] = {
 
 } // namespace
 
-ColonnesAnnee::ColonnesAnnee(const Parametres& p)
+ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes)
 {
     const bool optimiseur = p.simulation == 1;
     int suivante = 0;
@@ -94,19 +94,15 @@ ColonnesAnnee::ColonnesAnnee(const Parametres& p)
             continue;
         const int loci = s.par_locus ? Parametres::NB_LOCI : 1;
         for (int k = 0; k < loci; ++k) {
+            const std::string nom = s.par_locus ? s.nom + nom_du_locus(k, genes) : s.nom;
             if (s.colonne != AUCUNE && choisie(p, s.colonne_selon, k))
-                colonnes_.push_back({&s, k, s.colonne});
+                colonnes_.push_back({&s, k, s.colonne, nom});
             if (s.courbe != AUCUNE && choisie(p, s.courbe_selon, k))
-                courbes_.push_back({&s, k, s.courbe == SUIVANTE ? suivante++ : s.courbe});
+                courbes_.push_back({&s, k, s.courbe == SUIVANTE ? suivante++ : s.courbe, nom});
         }
     }
     std::stable_sort(colonnes_.begin(), colonnes_.end(),
                      [](const Choix& a, const Choix& b) { return a.numero < b.numero; });
-}
-
-std::string ColonnesAnnee::Choix::nom() const
-{
-    return statistique->par_locus ? statistique->nom + nom_du_locus(locus) : statistique->nom;
 }
 
 int ColonnesAnnee::Choix::valeur(const ResumeAnnee& r) const { return statistique->valeur(r, locus); }
@@ -115,7 +111,7 @@ std::vector<std::string> ColonnesAnnee::noms_colonnes() const
 {
     std::vector<std::string> noms;
     for (const Choix& c : colonnes_)
-        noms.push_back(c.nom());
+        noms.push_back(c.nom);
     return noms;
 }
 
@@ -126,7 +122,7 @@ std::vector<std::string> ColonnesAnnee::noms_courbes() const
         const auto numero = static_cast<std::size_t>(c.numero);
         if (noms.size() <= numero)
             noms.resize(numero + 1);
-        noms[numero] = c.nom();
+        noms[numero] = c.nom;
     }
     return noms;
 }

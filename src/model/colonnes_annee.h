@@ -9,13 +9,16 @@
 #include <vector>
 
 class Parametres;
+class TableGenes;
 struct ResumeAnnee;
 struct Statistique;
 
 class ColonnesAnnee {
 public:
     ColonnesAnnee() = default;
-    explicit ColonnesAnnee(const Parametres& p);
+    // The columns and curves that `p` selects, named after the genes of
+    // `genes` at their loci.
+    ColonnesAnnee(const Parametres& p, const TableGenes& genes);
 
     // The name of each column of a curve data line after the year count.
     std::vector<std::string> noms_colonnes() const;
@@ -31,7 +34,7 @@ private:
         const Statistique* statistique;
         int locus;
         int numero; // column rank, or curve number
-        std::string nom() const;
+        std::string nom;
         int valeur(const ResumeAnnee& r) const;
     };
     std::vector<Choix> colonnes_;

@@ -32,9 +32,11 @@ void montre_progression(bool fin)
     if (!fin && maintenant - derniere < std::chrono::milliseconds(200))
         return;
     derniere = maintenant;
-    const Parametres& p = parametres();
+    if (!la_simulation)
+        return;
+    const Parametres& p = la_simulation->parametres();
     Population* population = population_courante();
-    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", compteurs_run().annee, p.nb_periodes_de_vie,
+    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", la_simulation->annee(), p.nb_periodes_de_vie,
                  population ? population->effectif : 0);
     if (fin)
         std::fputc('\n', stderr);
@@ -118,9 +120,9 @@ int tessara_main(int argc, char** argv)
     if (!initialise(base))
         return SORTIE_ERREUR;
 
-    if (trace().fenetre_active()) {
+    if (la_simulation->trace().fenetre_active()) {
         // The user ended the run (Quit): a success, like a headless run's end.
-        trace().lance(0);
+        la_simulation->trace().lance(0);
         termine();
         return SORTIE_SUCCES;
     }

@@ -90,7 +90,7 @@ TEST(ColonnesAnnee, FileColumnsAndCurvesOfEachModeWithTheirNamesAndValues)
     for (const Cas& c : cas) {
         GenesDeTest g(c.cles);
         SCOPED_TRACE(testing::Message() << "simulation " << g->simulation << ", " << c.cles.size() << " keys");
-        const ColonnesAnnee colonnes(*g);
+        const ColonnesAnnee colonnes(*g, ctx().genes);
         EXPECT_EQ(colonnes.noms_colonnes(), c.colonnes);
         EXPECT_EQ(colonnes.ligne(resume_repere(true)), c.ligne);
         EXPECT_EQ(colonnes.noms_courbes(), c.courbes);
