@@ -51,15 +51,17 @@ for size in "${sizes[@]}"; do
   python3 "$tool" prepare "$WORK/collect-$size.exp" "$exp" > /dev/null
   per=$((runs / 10)); width=${#runs}; ((width >= 4)) || width=4
   for ((c = 0; c < 10; c++)); do
-    first=$(printf 'runs/%0*d' "$width" $((c * per + 1)))
-    "$helper" bench "$tessara" "$exp" "$first" > /dev/null
-    for ((r = 2; r <= per; r++)); do
-      d="$exp/$(printf 'runs/%0*d' "$width" $((c * per + r)))"
-      for f in run.tsd tessara.mem tessara.sgn sweep-started.json sweep-result.json; do
-        ln "$exp/$first/$f" "$d/$f"
-      done
-    done
+    "$helper" bench "$tessara" "$exp" "$(printf 'runs/%0*d' "$width" $((c * per + 1)))" > /dev/null
   done
+  python3 - "$exp" "$per" "$width" <<'EOF'
+import os, sys
+exp, per, width = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+run = lambda i: os.path.join(exp, "runs", "%0*d" % (width, i))
+for c in range(10):
+    for r in range(2, per + 1):
+        for name in ("run.tsd", "tessara.mem", "tessara.sgn", "sweep-started.json", "sweep-result.json"):
+            os.link(os.path.join(run(c * per + 1), name), os.path.join(run(c * per + r), name))
+EOF
   read -r kb seconds < <(peak python3 "$tool" collect "$exp")
   lines=$(($(wc -l < "$exp/results/curves.csv") - 1))
   mb=$(du -m "$exp/results/curves.csv" | cut -f1)

@@ -28,6 +28,8 @@ def _submissions(folder):
             runs = []
             with layout.open_text(path) as f:
                 for n, line in enumerate(f, 1):
+                    if not line.strip():
+                        continue
                     if not line.strip().isdigit():
                         raise SweepError("%s:%d: not a run id" % (path, n))
                     runs.append(int(line))
