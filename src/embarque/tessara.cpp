@@ -1,5 +1,5 @@
 // The embedding interface over the run object: each call enters the run
-// (its state lent to the calling thread), turns a fatal error into
+// (its rescue record installed on the calling thread), turns a fatal error into
 // tessara::Erreur at this boundary, and leaves a failed run unusable.
 
 #include "tessara/tessara.h"

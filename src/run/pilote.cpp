@@ -19,7 +19,7 @@ namespace {
 // The program's run, and its installation on the main thread, between
 // `initialise` and `termine`.
 std::unique_ptr<Simulation> la_simulation;
-std::unique_ptr<Simulation::Portee> sa_portee;
+std::unique_ptr<Simulation::GardeSecours> sa_garde;
 
 // A progress line on a terminal, at most a few times a second.
 void montre_progression(bool fin)
@@ -86,7 +86,7 @@ int initialise(const std::string& nom_base)
     if (drapeau_erreur)
         return 0;
     la_simulation = std::make_unique<Simulation>(std::move(parametres), nom_base);
-    sa_portee = std::make_unique<Simulation::Portee>(*la_simulation);
+    sa_garde = std::make_unique<Simulation::GardeSecours>(*la_simulation);
     return 1 - drapeau_erreur;
 }
 
@@ -100,7 +100,7 @@ Bilan termine()
         std::fputs("tessara: journal non ecrit: 'tessara.mem' n'existe pas "
                    "(pour garder un journal des executions: touch tessara.mem)\n",
                    stderr);
-    sa_portee.reset();
+    sa_garde.reset();
     la_simulation.reset();
     return bilan;
 }

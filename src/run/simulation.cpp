@@ -24,12 +24,12 @@ namespace {
 // converged, in percent.
 constexpr int SEUIL_CONVERGENCE = 95;
 
-// The run whose state this thread holds, if any.
+// The run whose rescue record this thread holds, if any.
 thread_local constinit Simulation* active = nullptr;
 
 } // namespace
 
-Simulation::Portee::Portee(Simulation& s) : simulation_(&s), precedente_(active)
+Simulation::GardeSecours::GardeSecours(Simulation& s) : simulation_(&s), precedente_(active)
 {
     if (precedente_ == &s) {
         simulation_ = nullptr;
@@ -41,7 +41,7 @@ Simulation::Portee::Portee(Simulation& s) : simulation_(&s), precedente_(active)
     active = &s;
 }
 
-Simulation::Portee::~Portee()
+Simulation::GardeSecours::~GardeSecours()
 {
     if (!simulation_)
         return;
@@ -63,12 +63,12 @@ Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string
                 *photographe_}
 {
     sauvetages_.dossier = &dossier_;
-    Portee portee(*this);
+    GardeSecours garde(*this);
     try {
         construit(nom_base, graine, annonce_graine);
     } catch (...) {
         // A fatal error thrown to an embedding program: the parts made so
-        // far are freed while the run is still lent to this thread.
+        // far are freed while the run's rescue record is still installed.
         libere();
         throw;
     }
@@ -124,7 +124,7 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
 
 Simulation::~Simulation()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     if (drapeau_erreur) {
         // The recorded lines were written when the error struck; each part
         // sees the flag and writes nothing more.
@@ -143,7 +143,7 @@ void Simulation::garde_resume()
 
 std::vector<std::string> Simulation::colonnes_resume()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     std::vector<std::string> noms = colonnes_.noms_colonnes();
     noms.insert(noms.begin(), "annee");
     return noms;
@@ -195,7 +195,7 @@ bool Simulation::fin_atteinte() const { return compteurs_.annee >= parametres_->
 
 int Simulation::etape(int mode)
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     if (drapeau_erreur || !population_)
         return -1;
     if (mode == 3) {
@@ -228,7 +228,7 @@ int Simulation::etape(int mode)
 
 Bilan Simulation::termine()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     Bilan bilan;
     if (!population_)
         return bilan;

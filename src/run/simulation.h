@@ -8,7 +8,7 @@
 // thread: a run hands its context (model/contexte.h) down to its population
 // explicitly, and installs only its rescue record for the fatal error
 // routine on the thread computing it, for the length of each call
-// (`Portee`).
+// (`GardeSecours`).
 
 #include <cstdint>
 #include <memory>
@@ -93,12 +93,12 @@ public:
 
     // Installs the run's rescue record for the fatal error routine on the
     // calling thread until its end; nested scopes of the same run do nothing.
-    class Portee {
+    class GardeSecours {
     public:
-        explicit Portee(Simulation& s);
-        ~Portee();
-        Portee(const Portee&) = delete;
-        Portee& operator=(const Portee&) = delete;
+        explicit GardeSecours(Simulation& s);
+        ~GardeSecours();
+        GardeSecours(const GardeSecours&) = delete;
+        GardeSecours& operator=(const GardeSecours&) = delete;
 
     private:
         Simulation* simulation_;
