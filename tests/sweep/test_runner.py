@@ -1,0 +1,87 @@
+"""tessara-sweep-run, the program an engine starts for each run: it hands a
+signal on to tessara, leaves a done run as it is and a run that another
+process holds alone."""
+
+import fcntl
+import json
+import os
+import signal
+import subprocess
+import time
+
+from conftest import EXAMPLES, EXPERIMENT, TESSARA, sweep, write_experiment
+
+RUNNER = os.path.join(os.path.dirname(TESSARA), "tessara-sweep-run")
+
+
+def prepared(tmp_path, text):
+    exp = str(tmp_path / "exp")
+    sweep("prepare", write_experiment(str(tmp_path), text), exp)
+    return exp
+
+
+def runner(exp, run="runs/0001", **kwargs):
+    return subprocess.Popen([RUNNER, "test", TESSARA, exp, run], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, **kwargs)
+
+
+def catches_sigterm(parent):
+    """Whether the child of parent (tessara) has its SIGTERM handler in place."""
+    try:
+        with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
+            children = f.read().split()
+        with open("/proc/%s/status" % children[0]) as f:
+            caught = next(line for line in f if line.startswith("SigCgt:")).split()[1]
+    except (OSError, IndexError):
+        return False
+    return bool(int(caught, 16) >> (signal.SIGTERM - 1) & 1)
+
+
+def test_a_signal_to_the_runner_reaches_tessara(tmp_path):
+    exp = prepared(tmp_path, EXPERIMENT.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
+    p = runner(exp)
+    end = time.monotonic() + 60
+    while not catches_sigterm(p.pid) and time.monotonic() < end:
+        time.sleep(0.005)
+    p.send_signal(signal.SIGTERM)  # the runner alone, as `scancel --batch` would
+    out, _ = p.communicate(timeout=60)
+    assert p.returncode == 128 + signal.SIGTERM, out
+    with open(os.path.join(exp, "runs", "0001", "sweep-result.json")) as f:
+        result = json.load(f)
+    # tessara ended by itself, its files complete: no signal killed it.
+    assert result["exit_status"] == 128 + signal.SIGTERM and "signal" not in result
+    with open(os.path.join(exp, "runs", "0001", "stderr.txt")) as f:
+        assert "arret demande (signal 15)" in f.read()
+    assert "run 1 (runs/0001, combination 1, replicate 1): incomplete: stopped by signal 15 (exit 143)" in \
+        sweep("status", exp, check=False).stdout
+
+
+SHORT = ("base %s\nset nb_periodes_de_vie 1\nvary taux_mutation 5\nreplicates 1\nseed 3\n"
+         % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
+
+
+def listing(folder):
+    return {name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in os.listdir(folder)}
+
+
+def test_a_done_run_is_left_as_it_is(tmp_path):
+    exp = prepared(tmp_path, SHORT)
+    out, _ = runner(exp).communicate(timeout=60)
+    assert "tessara exited 0" in out
+    before = listing(os.path.join(exp, "runs", "0001"))
+    p = runner(exp)
+    out, _ = p.communicate(timeout=60)
+    assert p.returncode == 0 and out.endswith("runs/0001: done already\n")
+    assert listing(os.path.join(exp, "runs", "0001")) == before
+
+
+def test_a_run_held_by_another_process_is_left_to_it(tmp_path):
+    exp = prepared(tmp_path, SHORT)
+    with open(os.path.join(exp, "runs", "0001", "run.tso"), "r+") as held:
+        fcntl.lockf(held, fcntl.LOCK_EX)
+        # The lock is what status calls running; the runner leaves the run alone.
+        assert "running 1" in sweep("status", exp, check=False).stdout
+        p = runner(exp)
+        out, _ = p.communicate(timeout=60)
+    assert p.returncode == 1 and out.endswith("runs/0001: left to the process running it\n")
+    assert os.listdir(os.path.join(exp, "runs", "0001")) == ["run.tso"]
