@@ -160,8 +160,39 @@ std::vector<std::string> Simulation::colonnes_resume()
 {
     Portee portee(*this);
     std::vector<std::string> noms = colonnes_.noms_colonnes();
-    noms.insert(noms.begin(), "annee");
+    noms.insert(noms.begin(), ColonnesAnnee::NOM_ANNEE);
     return noms;
+}
+
+std::vector<DescriptionColonne> Simulation::colonnes(const Parametres& p)
+{
+    // The parameters and a gene table of their own are installed on the
+    // thread for the layout, and whatever was installed before comes back.
+    class Installes {
+    public:
+        explicit Installes(Parametres& p, TableGenes& t)
+            : parametres_(detail::parametres_installes), table_(detail::table_installee)
+        {
+            installe_parametres(&p);
+            installe_table_genes(&t);
+        }
+        ~Installes()
+        {
+            installe_parametres(parametres_);
+            installe_table_genes(table_);
+        }
+        Installes(const Installes&) = delete;
+        Installes& operator=(const Installes&) = delete;
+
+    private:
+        Parametres* parametres_;
+        TableGenes* table_;
+    };
+    Parametres copie = p;
+    TableGenes table;
+    Installes installes(copie, table);
+    table.declare();
+    return ColonnesAnnee(copie).description();
 }
 
 std::vector<int> Simulation::moyennes_resume() const
@@ -241,6 +272,16 @@ int Simulation::etape(int mode)
     return mode;
 }
 
+void Simulation::enregistre_la_fin()
+{
+    Portee portee(*this);
+    if (fin_enregistree_ || drapeau_erreur || !population_)
+        return;
+    fin_enregistree_ = true;
+    ResumeAnnee r = population_->resume();
+    clot_periode(r);
+}
+
 Bilan Simulation::termine()
 {
     Portee portee(*this);
@@ -251,10 +292,7 @@ Bilan Simulation::termine()
     // before it goes: a fatal error thrown to an embedding program leaves
     // here, never from a destructor. After a fatal error nothing more is
     // recorded.
-    if (!drapeau_erreur) {
-        ResumeAnnee r = population_->resume();
-        clot_periode(r);
-    }
+    enregistre_la_fin();
     population_.reset();
     bilan.journal_ecrit = consigne_parametres(*parametres_);
     bilan.journal_absent = !bilan.journal_ecrit;
