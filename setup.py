@@ -4,7 +4,8 @@ window and the tests), for the Python running the build.
 
     tessara/            the module (src/python/tessara), with _tessara
     tessara_sweep/      the experiment tool (tools/sweep/tessara_sweep)
-    bin/tessara         the program, headless, beside bin/tessara-sweep
+    bin/tessara         the program, headless, beside bin/tessara-sweep and
+    bin/tessara-sweep-run   the program that runs one run of a sweep
 
 The version is the project's (CMakeLists.txt). CMAKE_BUILD_PARALLEL_LEVEL
 sets the number of compile jobs (default: the processors).
@@ -22,9 +23,10 @@ from setuptools.command.build_ext import build_ext
 ROOT = os.path.dirname(os.path.abspath(__file__))
 # Beside the CMake builds of scripts/setup.sh, never inside them.
 BUILD = "build-python"
-# Where the build leaves the program for the wheel's bin/ (relative, as
+# Where the build leaves the programs for the wheel's bin/ (relative, as
 # setuptools wants data files).
-PROGRAM = os.path.join(BUILD, "program", "tessara")
+PROGRAMS = os.path.join(BUILD, "programs")
+NAMES = ["tessara", "tessara-sweep-run"]
 
 
 def version():
@@ -49,7 +51,7 @@ class CMakeBuild(build_ext):
             pass  # Debian's pybind11-dev: CMake finds it in /usr
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         subprocess.check_call(configure)
-        subprocess.check_call(["cmake", "--build", build, "--target", "_tessara", "tessara", "--parallel", jobs])
+        subprocess.check_call(["cmake", "--build", build, "--target", "_tessara", *NAMES, "--parallel", jobs])
 
         module = [f for f in os.listdir(os.path.join(build, "python", "tessara")) if f.startswith("_tessara.")]
         if len(module) != 1:
@@ -57,9 +59,9 @@ class CMakeBuild(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(os.path.join(build, "python", "tessara", module[0]), target)
-        program = os.path.join(ROOT, PROGRAM)
-        os.makedirs(os.path.dirname(program), exist_ok=True)
-        shutil.copy2(os.path.join(build, "src", "tessara"), program)
+        os.makedirs(os.path.join(ROOT, PROGRAMS), exist_ok=True)
+        for name in NAMES:
+            shutil.copy2(os.path.join(build, "src", name), os.path.join(ROOT, PROGRAMS, name))
 
 
 setup(
@@ -69,7 +71,7 @@ setup(
     package_data={"tessara": ["*.pyi", "py.typed"]},
     ext_modules=[Extension("tessara._tessara", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    data_files=[("bin", [PROGRAM])],
+    data_files=[("bin", [os.path.join(PROGRAMS, name) for name in NAMES])],
     options={"build": {"build_base": BUILD}},
     zip_safe=False,
 )

@@ -61,8 +61,6 @@ void Annees(benchmark::State& etat, const std::string& exemple)
 {
     Dossier dossier;
     prepare(exemple, static_cast<int>(etat.range(0)));
-    // One run per process is the rule; the benchmarks make several.
-    table_genes() = TableGenes{};
     initialise("bench");
     for (int i = 0; i < 3; ++i) // let the first year's cap and splits settle
         etape(1);

@@ -59,7 +59,10 @@ void ecrit_parametres(const std::string& exemple, int population, int groupe)
     std::ofstream("tessara.mem");
 }
 
-long long evaluations() { return compteurs_run().nb_morts + population_courante()->effectif; }
+long long evaluations()
+{
+    return simulation_courante()->compteurs().nb_morts + population_courante()->effectif;
+}
 
 double processeur()
 {

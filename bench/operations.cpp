@@ -7,20 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "genetics/table_genes.h"
+#include "model/etat_run.h"
 #include "model/groupe.h"
-#include "base/aleatoire.h"
-#include "base/parametres.h"
 
 namespace {
 
-// Parameters of a scenario 3 run with 40-member groups, in a file of its own.
-struct Contexte {
-    Contexte()
-    {
-        const char* nom = "/tmp/tessara-bench-operations.tso";
-        if (std::FILE* f = std::fopen(nom, "w")) {
-            std::fputs("niveau_affichage 0\nsimulation 2\nscenario 3\nsauve_periode 1\nphoto_periode 0\n"
+// The parameter file of the measured run.
+const char* const TEXTE = "niveau_affichage 0\nsimulation 2\nscenario 3\nsauve_periode 1\nphoto_periode 0\n"
                        "nb_periodes_de_vie 10\naff_periode 1\nconvergence 0\ntaille_max_population 1000\n"
                        "age_max 20\nvitalite_max 100\nvitalite_min 10\ntaille_max_de_groupe 40\n"
                        "nombre_max_enfant 150\nmale_esp_enfant 150\nage_reproduction 3\ntaux_migration 5\n"
@@ -28,37 +21,36 @@ struct Contexte {
                        "niveau_bruit 10\naccident -30\nnombre_mutants_depart 0\nevaluation 0\n"
                        "partage_genetique 0\ninterpgen 0\nnb_interactions 5\nparametre1 20\nparametre2 20\n"
                        "parametre3 150\nparametre4 20\nparametre10 100\nparametre13 5\nparametre14 50\n"
-                       "locus1 1\nlocus2 12\nlocus3 14\nlocus4 2\naff_distance 1\n",
-                       f);
-            std::fclose(f);
-        }
-        p = std::make_unique<Parametres>(nom);
-        installe_parametres(p.get());
-        table_genes() = TableGenes{};
-        table_genes().declare();
-        seme(1);
-    }
-    std::unique_ptr<Parametres> p;
-};
+                       "locus1 1\nlocus2 12\nlocus3 14\nlocus4 2\naff_distance 1\n";
 
-Contexte& contexte()
+// A scenario 3 run with 40-member groups, its parameters in a file of their
+// own.
+std::unique_ptr<Parametres> parametres_de_mesure()
 {
-    static Contexte c;
-    return c;
+    const char* nom = "/tmp/tessara-bench-operations.tso";
+    if (std::FILE* f = std::fopen(nom, "w")) {
+        std::fputs(TEXTE, f);
+        std::fclose(f);
+    }
+    return std::make_unique<Parametres>(nom);
+}
+
+const Contexte& contexte()
+{
+    static EtatRun etat(parametres_de_mesure());
+    return etat.contexte;
 }
 
 void Trie(benchmark::State& etat)
 {
-    contexte();
-    Groupe g(40);
+    Groupe g(contexte(), 40);
     for (auto _ : etat)
         g.trie(2);
 }
 
 void ChoisitInterlocuteur(benchmark::State& etat)
 {
-    contexte();
-    Groupe g(40);
+    Groupe g(contexte(), 40);
     g.premier();
     Individu* p = g.membre();
     for (auto _ : etat) {
@@ -70,18 +62,17 @@ void ChoisitInterlocuteur(benchmark::State& etat)
 
 void Croisement(benchmark::State& etat)
 {
-    contexte();
-    Genome a, b, enfant;
+    const Contexte& c = contexte();
+    Genome a(c), b(c), enfant(c);
     for (auto _ : etat) {
-        enfant.croisement(a, b);
+        enfant.croisement(a, b, c);
         benchmark::DoNotOptimize(enfant.bits[0]);
     }
 }
 
 void StatistiquesAvecDistances(benchmark::State& etat)
 {
-    contexte();
-    Groupe g(40);
+    Groupe g(contexte(), 40);
     for (auto _ : etat)
         g.statistiques(1);
 }

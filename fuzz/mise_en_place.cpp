@@ -22,12 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         // Populations of hundreds of thousands take seconds a year: they are
         // the mutation test's business, not the fuzzer's.
         Parametres essai;
-        installe_parametres(&essai);
         try {
             essai.lit_texte(texte);
         } catch (const ErreurFatale&) {
         }
-        installe_parametres(nullptr);
         // So do years made long by choice: many rounds, mutations or children.
         const bool gros = essai.taille_max_population > 5000 || essai.nombre_mutants_depart > 5000 ||
                           essai.nb_interactions > 1000 || essai.taux_mutation > 100000 ||

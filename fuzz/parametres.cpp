@@ -12,20 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
 {
     installe_fin_erreur();
     Parametres p;
-    installe_parametres(&p);
     try {
         p.lit_texte(std::string_view(reinterpret_cast<const char*>(donnees), taille));
-        table_genes() = TableGenes{};
-        table_genes().declare();
+        TableGenes genes;
+        genes.declare(p);
         // What the table promises every later reader.
         if (p.longueur_genome < 0 || p.longueur_genome > 210)
             __builtin_trap();
         for (int l = 0; l < TableGenes::NB_LOCI; ++l)
-            if (table_genes().debut(l) < 0 || table_genes().fin(l) >= 210)
+            if (genes.debut(l) < 0 || genes.fin(l) >= 210)
                 __builtin_trap();
     } catch (const ErreurFatale&) {
     }
-    installe_parametres(nullptr);
     drapeau_erreur = 0;
     return 0;
 }

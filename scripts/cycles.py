@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Include cycles in src/ and include/: between files (a .h and its .cpp
-count as one unit) and between folders. Prints each cycle; exit status 1
-when there is one that scripts/cycles-connus.txt does not list (the cycles
-still to break, one printed line each: a new cycle fails the tests, a
-broken one must leave the list).
+count as one unit) and between folders, and includes between folders that
+the layers do not allow (the table ARETES_PERMISES). Prints each cycle and
+each disallowed edge; exit status 1 when there is a disallowed edge, or a
+cycle that scripts/cycles-connus.txt does not list (the cycles still to
+break, one printed line each: a new cycle fails the tests, a broken one
+must leave the list).
    scripts/cycles.py [--dossiers-seulement]"""
 import os
 import re
@@ -11,6 +13,25 @@ import sys
 
 RACINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+# The folders each folder may include besides itself. The simulation core is
+# layered base, output, genetics, model, run, each including only those
+# before it; the Qt side and the interfaces sit on top.
+NOYAU = ["base", "output", "genetics", "model", "model/scenarios", "run"]
+ARETES_PERMISES = {
+    "base": [],
+    "output": ["base"],
+    "genetics": ["base", "output"],
+    "model": ["base", "output", "genetics"],
+    "model/scenarios": ["base", "output", "genetics", "model"],
+    "run": ["base", "output", "genetics", "model", "model/scenarios"],
+    "tessara": [],
+    "embarque": NOYAU + ["tessara"],
+    "python": ["tessara"],
+    "display": NOYAU,
+    "viewer": NOYAU + ["display"],
+    ".": NOYAU + ["display"],
+}
 
 
 def unites():
@@ -69,6 +90,11 @@ def main():
     for u, cs in graphe.items():
         du = os.path.dirname(u) or "."
         dossiers.setdefault(du, set()).update((os.path.dirname(c) or ".") for c in cs if (os.path.dirname(c) or ".") != du)
+    interdites = sorted("edge: %s -> %s   <- not allowed by the layers" % (d, c)
+                        for d, cs in dossiers.items() for c in cs
+                        if c not in ARETES_PERMISES.get(d, []))
+    for ligne in interdites:
+        print(ligne)
     cycles = []
     if "--dossiers-seulement" not in sys.argv:
         cycles += ["files: " + " <-> ".join(c) for c in composantes(graphe)]
@@ -82,7 +108,7 @@ def main():
         print(c + "   <- broken: remove it from scripts/cycles-connus.txt")
     if not cycles:
         print("no include cycle between files or folders")
-    return 1 if set(cycles) - connus or partis else 0
+    return 1 if set(cycles) - connus or partis or interdites else 0
 
 
 if __name__ == "__main__":

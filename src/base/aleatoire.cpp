@@ -1,71 +1,57 @@
 #include "base/aleatoire.h"
 
 #include <chrono>
-#include <memory>
 #include <unistd.h>
 
-// In its seed-1 state from the start, before any code runs.
-thread_local constinit detail::TiragesDuFil detail::du_fil ETAT_DU_FIL{};
-
-namespace {
-
-// On the heap: the thread's block stays small.
-thread_local std::unique_ptr<std::deque<int>> script_du_fil;
-
-std::deque<int>& script()
+int Tirages::tire_scripte()
 {
-    if (!script_du_fil)
-        script_du_fil = std::make_unique<std::deque<int>>();
-    return *script_du_fil;
-}
-thread_local int scripts_actifs = 0;
-
-} // namespace
-
-int detail::tire_scripte()
-{
-    int v = script().front();
-    script().pop_front();
-    du_fil.script_en_cours = !script().empty();
+    int v = script_.front();
+    script_.pop_front();
+    script_en_cours_ = !script_.empty();
     return v;
 }
 
-void tire_octets(unsigned char* destination, int n, int decalage)
+void Tirages::octets(unsigned char* destination, int n, int decalage)
 {
-    if (detail::du_fil.script_en_cours || n <= 0) {
+    if (script_en_cours_ || n <= 0) {
         for (int i = 0; i < n; ++i)
             destination[i] = static_cast<unsigned char>(tire() >> decalage);
         return;
     }
     // A local copy: the writes through bytes cannot touch it.
-    Pcg32 g = detail::du_fil.etat.generateur;
+    Pcg32 g = generateur_;
     for (int i = 0; i < n; ++i)
         destination[i] = static_cast<unsigned char>((g.suivant() >> 17) >> decalage);
-    detail::du_fil.etat.generateur = g;
-    detail::du_fil.etat.tirages += n;
+    generateur_ = g;
+    nombre_ += n;
 }
 
-void saute_tirages(int n)
+void Tirages::saute(int n)
 {
-    if (detail::du_fil.script_en_cours || n <= 0) {
+    if (script_en_cours_ || n <= 0) {
         for (int i = 0; i < n; ++i)
             tire();
         return;
     }
-    // Runs skip the same count again and again (a genome's length).
-    thread_local int n_connu = -1;
-    thread_local std::uint64_t increment_connu = 0;
-    thread_local Pcg32::Saut saut;
-    if (n != n_connu || detail::du_fil.etat.generateur.increment() != increment_connu) {
-        saut = detail::du_fil.etat.generateur.saut(static_cast<std::uint64_t>(n));
-        n_connu = n;
-        increment_connu = detail::du_fil.etat.generateur.increment();
+    if (n != saut_connu_) {
+        saut_ = generateur_.saut(static_cast<std::uint64_t>(n));
+        saut_connu_ = n;
     }
-    detail::du_fil.etat.generateur.saute(saut);
-    detail::du_fil.etat.tirages += n;
+    generateur_.saute(saut_);
+    nombre_ += n;
 }
 
-void seme(std::uint32_t graine) { detail::du_fil.etat.generateur.seme(graine); }
+void Tirages::ajoute_au_script(int valeur)
+{
+    script_.push_back(valeur);
+    script_en_cours_ = true;
+}
+
+void Tirages::vide_script()
+{
+    script_.clear();
+    script_en_cours_ = false;
+}
 
 std::uint32_t graine_horloge()
 {
@@ -78,27 +64,10 @@ std::uint32_t graine_horloge()
     return static_cast<std::uint32_t>(m & 0x7FFFFFFFu);
 }
 
-long long tirages_effectues() { return detail::du_fil.etat.tirages; }
-
-ScriptTirages::ScriptTirages(std::initializer_list<int> valeurs)
+ScriptTirages::ScriptTirages(Tirages& tirages, std::initializer_list<int> valeurs) : tirages_(tirages)
 {
-    ++scripts_actifs;
-    script().insert(script().end(), valeurs.begin(), valeurs.end());
-    detail::du_fil.script_en_cours = !script().empty();
+    for (int v : valeurs)
+        tirages_.ajoute_au_script(v);
 }
 
-ScriptTirages::~ScriptTirages()
-{
-    if (--scripts_actifs == 0) {
-        script().clear();
-        detail::du_fil.script_en_cours = false;
-    }
-}
-
-void ScriptTirages::ajoute(int valeur)
-{
-    script().push_back(valeur);
-    detail::du_fil.script_en_cours = true;
-}
-
-int ScriptTirages::restants() const { return static_cast<int>(script().size()); }
+ScriptTirages::~ScriptTirages() { tirages_.vide_script(); }

@@ -9,7 +9,6 @@
 #include <deque>
 #include <initializer_list>
 
-#include "base/etat_du_fil.h"
 
 constexpr int ALEA_MAX = 32767;
 
@@ -66,91 +65,78 @@ private:
     std::uint64_t increment_ = 1;
 };
 
-// A run's generator and its count of draws. Each run owns one and lends it
-// to the draws of the thread computing it (see run/simulation.h).
-struct EtatTirages {
-    Pcg32 generateur{1};
-    long long tirages = 0;
-};
-
-namespace detail {
-// The draws of this thread, here so that a draw is inlined: the generator
-// lent by the run computed there, and whether scripted draws wait (tests).
-struct TiragesDuFil {
-    EtatTirages etat;
-    bool script_en_cours = false;
-};
-extern thread_local constinit TiragesDuFil du_fil ETAT_DU_FIL;
-int tire_scripte();
-
-// The address of this thread's draws as a plain value: a loop keeps it in a
-// register rather than looking the thread's block up again at every draw
-// (a call, in a shared module such as the Python binding).
-inline TiragesDuFil& tirages_du_fil()
-{
-    TiragesDuFil* p = &du_fil;
-#if defined(__GNUC__)
-    asm("" : "+r"(p));
-#endif
-    return *p;
-}
-} // namespace detail
-
-// The draws of this thread, looked up once: a loop of many draws takes one
-// and draws through it (the same draws as `tire()` and `tire_dans()`).
-class Tireur {
+// A run's draws: its generator, the count of draws made, and, for tests
+// only, a script of values taken before the generator's. Each run owns one
+// and hands it to whatever draws (see model/contexte.h).
+class Tirages {
 public:
-    Tireur() : fil_(detail::tirages_du_fil()) {}
+    Tirages() = default;
+    explicit Tirages(std::uint32_t graine) { seme(graine); }
+    Tirages(const Tirages&) = delete;
+    Tirages& operator=(const Tirages&) = delete;
 
     // One draw, 0 to 32767.
     int tire()
     {
-        ++fil_.etat.tirages;
-        if (fil_.script_en_cours) [[unlikely]]
-            return detail::tire_scripte();
-        return static_cast<int>(fil_.etat.generateur.suivant() >> 17);
+        ++nombre_;
+        if (script_en_cours_) [[unlikely]]
+            return tire_scripte();
+        return static_cast<int>(generateur_.suivant() >> 17);
     }
     // A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
     // 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
     int dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
 
+    // n draws into bytes, each shifted right by `decalage`: the draws of n
+    // calls of tire() >> decalage, in one loop.
+    void octets(unsigned char* destination, int n, int decalage);
+    // n draws whose values nobody reads: the generator ends where n calls of
+    // tire() would leave it, and they count as draws, at the cost of one step.
+    void saute(int n);
+
+    void seme(std::uint32_t graine)
+    {
+        generateur_.seme(graine);
+        saut_connu_ = -1;
+    }
+    // Draws made so far (scripted ones included).
+    long long nombre() const { return nombre_; }
+
+    // Test support: values drawn before the generator's, in order.
+    void ajoute_au_script(int valeur);
+    int restants_du_script() const { return static_cast<int>(script_.size()); }
+    void vide_script();
+
 private:
-    detail::TiragesDuFil& fil_;
+    int tire_scripte();
+
+    Pcg32 generateur_{1};
+    long long nombre_ = 0;
+    bool script_en_cours_ = false;
+    std::deque<int> script_;
+    // The last jump `saute` made: runs skip the same count again and again
+    // (a genome's length).
+    int saut_connu_ = -1;
+    Pcg32::Saut saut_;
 };
-
-// One draw, 0 to 32767.
-inline int tire() { return Tireur().tire(); }
-
-// A draw scaled to n (see Tireur::dans).
-inline int tire_dans(int n) { return Tireur().dans(n); }
-
-// n draws into bytes, each shifted right by `decalage`: the draws of n calls
-// of tire() >> decalage, in one loop.
-void tire_octets(unsigned char* destination, int n, int decalage);
-
-// n draws whose values nobody reads: the generator ends where n calls of
-// tire() would leave it, and they count as draws, at the cost of one step.
-void saute_tirages(int n);
-
-void seme(std::uint32_t graine);
 
 // A seed for runs without `graine`: the clock at high resolution mixed with
 // the process id, reduced to 0..2^31-1 so that it can be written back as a
 // `graine` value to replay the run.
 std::uint32_t graine_horloge();
 
-// Number of draws made on this thread's generator (scripted ones included).
-long long tirages_effectues();
-
-// Test support: while a script is active, draws are taken from its queue
-// first; once it is empty the generator takes over again.
+// Test support: while it lives, draws of `tirages` are taken from its
+// values first; once they are used the generator takes over again.
 class ScriptTirages {
 public:
-    ScriptTirages(std::initializer_list<int> valeurs = {});
+    explicit ScriptTirages(Tirages& tirages, std::initializer_list<int> valeurs = {});
     ~ScriptTirages();
     ScriptTirages(const ScriptTirages&) = delete;
     ScriptTirages& operator=(const ScriptTirages&) = delete;
-    void ajoute(int valeur);
+    void ajoute(int valeur) { tirages_.ajoute_au_script(valeur); }
     // Scripted draws not consumed yet.
-    int restants() const;
+    int restants() const { return tirages_.restants_du_script(); }
+
+private:
+    Tirages& tirages_;
 };

@@ -28,12 +28,14 @@ std::atomic<int> prochaine_cle{1};
 thread_local bool en_cours = false;
 thread_local int en_exceptions = 0;
 thread_local std::string precision_suivante;
+// The directory of "tessara.err" of the run computed on this thread.
+thread_local const std::string* dossier_erreurs = nullptr;
 FinErreur fin_remplacee = nullptr;
 
 // 0 when "tessara.err" received the message, else the system's error number.
 int consigne(const std::string& message, const char* detail)
 {
-    std::FILE* f = std::fopen(chemin_sortie("tessara.err").c_str(), "a");
+    std::FILE* f = std::fopen((dossier_erreurs ? chemin_dans(*dossier_erreurs, "tessara.err") : "tessara.err").c_str(), "a");
     if (!f)
         return errno ? errno : EIO;
     const int ecrit = std::fprintf(f, "%s\n%s\n", message.c_str(), detail ? detail : "");
@@ -85,7 +87,7 @@ std::string rapport(const std::string& message, const char* detail, int cause_jo
 // outside any run (a parameter set in code) has no run directory to log to.
 void consigne_et_rapporte(const std::string& message, const char* detail)
 {
-    const bool journal = !en_exceptions || dossier_sortie_installe();
+    const bool journal = !en_exceptions || dossier_erreurs;
     const std::string texte = rapport(message, detail, journal ? consigne(message, detail) : 0);
     if (en_exceptions)
         throw ErreurFatale{message, detail ? detail : "", texte};
@@ -125,6 +127,7 @@ void echange_sauvetages(Sauvetages& s)
 {
     std::swap(s.hooks, hooks_du_fil);
     std::swap(s.drapeau, drapeau_erreur);
+    std::swap(s.dossier, dossier_erreurs);
 }
 
 ErreursEnExceptions::ErreursEnExceptions() { ++en_exceptions; }

@@ -28,11 +28,16 @@ void enregistre_presentateur(PresentateurErreur presentateur);
 int enregistre_sauvetage(std::function<void()> sauvetage);
 void retire_sauvetage(int cle);
 
-// A run's rescue hooks and error flag. A run owns one and lends it to the
-// thread computing it (swapped with the thread's own).
+// A run's rescue record: its rescue hooks, its error flag and the directory
+// of its "tessara.err". The fatal error routine is reached from anywhere (a
+// value check of the reader, an invariant deep in a rule) and must find the
+// run to rescue there: a run owns one record and installs it on the thread
+// computing it for the span of each call (swapped with the thread's own).
+// It is the only state of a run that a thread holds.
 struct Sauvetages {
     std::map<int, std::function<void()>> hooks;
     int drapeau = 0;
+    const std::string* dossier = nullptr; // null: the current directory
 };
 void echange_sauvetages(Sauvetages& s);
 

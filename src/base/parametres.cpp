@@ -108,10 +108,6 @@ private:
 
 } // namespace
 
-thread_local constinit Parametres* detail::parametres_installes ETAT_DU_FIL = nullptr;
-
-void installe_parametres(Parametres* p) { detail::parametres_installes = p; }
-
 Parametres::Parametres(const std::string& chemin) { lit(chemin); }
 
 int Parametres::lit_cle(std::string_view t, const std::string& cle, int& destination, bool obligatoire)

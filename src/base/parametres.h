@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/etat_du_fil.h"
 
 class Parametres {
 public:
@@ -78,10 +77,3 @@ private:
     std::vector<std::string> cles_demandees_;
 };
 
-// The parameters of the run computed on this thread, installed by the run
-// (or a test). Read on every rule of the model, hence inline.
-namespace detail {
-extern thread_local constinit Parametres* parametres_installes ETAT_DU_FIL;
-}
-inline Parametres& parametres() { return *detail::parametres_installes; }
-void installe_parametres(Parametres* p);

@@ -6,28 +6,16 @@
 #include "base/aleatoire.h"
 #include "base/erreur.h"
 
-namespace {
-thread_local constinit Numeros numeros{};
-}
-
-int numero(int indice, int raz)
+int Numeros::numero(int indice, int raz)
 {
     if (indice != 0 && indice != 1)
         return -1;
     if (raz)
-        numeros.compteurs[indice] = -1;
-    return ++numeros.compteurs[indice];
+        compteurs[indice] = -1;
+    return ++compteurs[indice];
 }
 
-Numeros& numeros_du_fil() { return numeros; }
-
-int bruit(int valeur, int amplitude)
-{
-    Tireur tirages;
-    return bruit(tirages, valeur, amplitude);
-}
-
-int bruit(Tireur& tirages, int valeur, int amplitude)
+int bruit(Tirages& tirages, int valeur, int amplitude)
 {
     if (amplitude >= 100 || amplitude < 0)
         erreur("amplitude de bruit");
@@ -35,14 +23,15 @@ int bruit(Tireur& tirages, int valeur, int amplitude)
     return sature(static_cast<std::int64_t>(k - amplitude + 100) * valeur / 100);
 }
 
-int tirage(int taux)
+int tirage(Tirages& tirages, int taux)
 {
     if (taux < 0)
         return 0;
-    auto x = static_cast<int>((static_cast<std::uint64_t>(tire()) * (static_cast<std::uint64_t>(taux) + 1)) >> 15);
+    auto x = static_cast<int>((static_cast<std::uint64_t>(tirages.tire()) * (static_cast<std::uint64_t>(taux) + 1)) >>
+                              15);
     if (x >= 100)
         return x / 100;
-    return tire_dans(100) < x ? 1 : 0;
+    return tirages.dans(100) < x ? 1 : 0;
 }
 
 int regle_de_trois(int a, int b, int c)

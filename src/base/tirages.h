@@ -25,28 +25,24 @@ inline void cumule(std::int64_t& somme, std::int64_t x)
         somme = x < 0 ? INT64_MIN : INT64_MAX;
 }
 
-// Sequence counters 0 (group numbers) and 1 (alliance numbers). The first
-// number of a counter never reset is 1; the first after a reset is 0. An
-// index other than 0 and 1 gives -1.
-int numero(int indice, int raz);
-
-// The two counters of a run; the run being computed on a thread lends its
-// own to that thread's `numero`.
+// A run's sequence counters 0 (group numbers) and 1 (alliance numbers).
 struct Numeros {
+    // The next number of counter `indice`, after a reset when `raz`. The
+    // first number of a counter never reset is 1; the first after a reset
+    // is 0. An index other than 0 and 1 gives -1.
+    int numero(int indice, int raz);
+
     int compteurs[2] = {0, 0};
 };
-Numeros& numeros_du_fil();
 
 // `valeur` blurred by a random percentage within +/- `amplitude` (held at
-// the 32-bit bounds). An
-// amplitude of 100 or more, or below 0, is fatal ("amplitude de bruit").
-int bruit(int valeur, int amplitude);
-// The same through draws already looked up.
-int bruit(Tireur& tirages, int valeur, int amplitude);
+// the 32-bit bounds). An amplitude of 100 or more, or below 0, is fatal
+// ("amplitude de bruit").
+int bruit(Tirages& tirages, int valeur, int amplitude);
 
 // A number of events drawn from a rate in hundredths: whole hundreds are
 // certain events, the rest a chance of one more. A negative rate gives 0.
-int tirage(int taux);
+int tirage(Tirages& tirages, int taux);
 
 // a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0.
 int regle_de_trois(int a, int b, int c);

@@ -70,12 +70,13 @@ CannonField::CannonField(QWidget* parent, const char* nom) : QWidget(parent)
     // The pixmap covers the whole panel; Qt need not erase it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    // Three draws per colour even for the fixed ones: the run's sequence of
-    // draws depends on it.
+    // The colours of a generator in its first state: the same in every
+    // window (three draws per colour, the fixed ones too).
+    Tirages tirages;
     for (QColor& c : couleurs) {
-        const int bleu = tire() & 255;
-        const int vert = tire() & 255;
-        const int rouge = tire() & 255;
+        const int bleu = tirages.tire() & 255;
+        const int vert = tirages.tire() & 255;
+        const int rouge = tirages.tire() & 255;
         c = QColor(rouge, vert, bleu);
     }
     couleurs[0] = QColor(0, 0, 0);

@@ -1,5 +1,5 @@
 // The embedding interface over the run object: each call enters the run
-// (its state lent to the calling thread), turns a fatal error into
+// (its rescue record installed on the calling thread), turns a fatal error into
 // tessara::Erreur at this boundary, and leaves a failed run unusable.
 
 #include "tessara/tessara.h"
@@ -274,9 +274,7 @@ Resume Simulation::resume() const
 Journal Simulation::journal() const
 {
     ::Simulation& run = *interne_->run;
-    // The log's fields read the run's counters (its year): lent here.
-    ::Simulation::Portee portee(run);
-    Journal j = champs_parametres(run.parametres());
+    Journal j = champs_parametres(run.parametres(), run.annee());
     const Journal m = champs_moyennes(run.moyennes_resume());
     j.insert(j.end(), m.begin(), m.end());
     return j;
@@ -290,7 +288,6 @@ Genomes Simulation::genomes() const
     Population* p = run.population();
     if (!p)
         return g;
-    ::Simulation::Portee portee(run);
     // The walk puts every cursor back where it was: the next year starts
     // from the same state as without it.
     Maillon* courant = p->courant();

@@ -19,38 +19,37 @@ int ValeurLocus::calcule_etat(const TableGenes& genes) const
     return fort;
 }
 
-Genome::Genome()
+Genome::Genome(const ContexteGenetique& c)
 {
-    const Parametres& p = parametres();
-    const int longueur = p.longueur_genome;
-    if (p.evaluation == 1)
+    const int longueur = c.p.longueur_genome;
+    if (c.p.evaluation == 1)
         for (int i = 0; i < longueur; ++i)
-            bits[i] = static_cast<unsigned char>(1 - tire_dans(100) / 98);
+            bits[i] = static_cast<unsigned char>(1 - c.tirages.dans(100) / 98);
     else
-        tire_octets(bits, longueur, 14);
+        c.tirages.octets(bits, longueur, 14);
     for (int i = longueur < 0 ? 0 : longueur; i < TAILLE; ++i)
         bits[i] = 0;
     for (int n = 0; n < NB_LOCI; ++n)
         loci[n] = ValeurLocus{n, 0, 0, -1};
 }
 
-Genome::Genome(ACroiser)
+Genome::Genome(ACroiser, const ContexteGenetique& c)
 {
     // One draw per bit, as above, whatever the evaluation.
-    saute_tirages(parametres().longueur_genome);
+    c.tirages.saute(c.p.longueur_genome);
     for (unsigned char& b : bits)
         b = 0;
     for (int n = 0; n < NB_LOCI; ++n)
         loci[n] = ValeurLocus{n, 0, 0, -1};
 }
 
-int Genome::valeur_champ(int debut, int fin) const
+int Genome::valeur_champ(int debut, int fin, const TableGenes& genes) const
 {
-    if (debut < 0 || fin >= parametres().longueur_genome)
+    if (debut < 0 || fin >= genes.longueur)
         erreur("339494490");
     // Unsigned so that genes wider than 31 bits wrap instead of overflowing.
     std::uint32_t valeur = 0;
-    if (parametres().interpgen != 0)
+    if (genes.compte_les_uns)
         for (int i = debut; i <= fin; ++i)
             valeur += bits[i];
     else
@@ -60,55 +59,56 @@ int Genome::valeur_champ(int debut, int fin) const
     return static_cast<int>(valeur);
 }
 
-void Genome::remplit_champ(int debut, int fin, int v)
+void Genome::remplit_champ(int debut, int fin, int v, const TableGenes& genes)
 {
-    if (debut < 0 || fin >= parametres().longueur_genome)
+    if (debut < 0 || fin >= genes.longueur)
         erreur("334490499");
     for (int i = debut; i <= fin; ++i)
         bits[i] = static_cast<unsigned char>(v > 1 ? 1 : v);
 }
 
-void Genome::impose_gene(int locus, int b, int c)
+void Genome::impose_gene(int locus, int b, int c, const ContexteGenetique& contexte)
 {
     int valeur = 1;
-    if (tire_dans(100) < b)
+    if (contexte.tirages.dans(100) < b)
         valeur = 0;
-    if (tire_dans(100) < c)
+    if (contexte.tirages.dans(100) < c)
         valeur = 1;
-    remplit_champ(table_genes().debut(locus), table_genes().fin(locus), valeur);
+    remplit_champ(contexte.genes.debut(locus), contexte.genes.fin(locus), valeur, contexte.genes);
 }
 
 void Genome::champ_invalide() { erreur("0339494490"); }
 
-float Genome::distance_temoin(const Genome& autre) const
+float Genome::distance_temoin(const Genome& autre, const TableGenes& genes) const
 {
-    int locus = table_genes().locus_du_gene(GENE_TEMOIN);
-    return distance(autre, table_genes().debut(locus), table_genes().fin(locus));
+    int locus = genes.locus_du_gene(GENE_TEMOIN);
+    return distance(autre, genes.debut(locus), genes.fin(locus));
 }
 
-void Genome::croisement(const Genome& a, const Genome& b)
+void Genome::croisement(const Genome& a, const Genome& b, const ContexteGenetique& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
+    Tirages& tirages = c.tirages;
     const int longueur = p.longueur_genome;
     const int nb_coupures = p.nb_pts_cross < 0 ? 0 : p.nb_pts_cross;
     int coupures[16]; // the gene table refuses more than 15 points
     for (int k = 0; k < nb_coupures; ++k)
-        coupures[k] = tire_dans(longueur);
-    int source = tire_dans(2); // 1: a, 0: b
+        coupures[k] = tirages.dans(longueur);
+    int source = tirages.dans(2); // 1: a, 0: b
     // The parent changes at every bit that an odd number of points hit; the
     // bits between two changes are copied in one piece.
     std::sort(coupures, coupures + nb_coupures);
     int debut = 0;
     for (int k = 0; k < nb_coupures;) {
-        int c = coupures[k];
+        int coupure = coupures[k];
         int fois = 0;
-        for (; k < nb_coupures && coupures[k] == c; ++k)
+        for (; k < nb_coupures && coupures[k] == coupure; ++k)
             ++fois;
         if (fois % 2 == 0)
             continue;
-        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(c - debut));
+        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(coupure - debut));
         source = 1 - source;
-        debut = c;
+        debut = coupure;
     }
     if (longueur > debut)
         std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(longueur - debut));
@@ -116,26 +116,25 @@ void Genome::croisement(const Genome& a, const Genome& b)
     // Per mille of the genome's bits: any rate, past 1000 more than one a bit.
     const std::int64_t taux = static_cast<std::int64_t>(longueur) * p.taux_mutation;
     std::int64_t mutations = taux / 1000;
-    if (tire_dans(1000) < taux % 1000)
+    if (tirages.dans(1000) < taux % 1000)
         ++mutations;
     for (std::int64_t k = 0; k < mutations; ++k) {
-        int i = tire_dans(longueur);
+        int i = tirages.dans(longueur);
         bits[i] = static_cast<unsigned char>(1 - bits[i]);
     }
 }
 
-void Genome::expression()
+void Genome::expression(const TableGenes& genes)
 {
-    const TableGenes& genes = table_genes();
     for (int n = 0; n < NB_LOCI; ++n) {
-        loci[n].valeur = valeur_champ(genes.debut(n), genes.fin(n));
+        loci[n].valeur = valeur_champ(genes.debut(n), genes.fin(n), genes);
         loci[n].calcule_etat(genes);
     }
 }
 
-int lit_bits(const Genome& g, int p, int n)
+int lit_bits(const Genome& g, int p, int n, int longueur)
 {
-    if (p + n > parametres().longueur_genome)
+    if (p + n > longueur)
         erreur("7184194578445\n");
     int v = 0;
     for (int i = p; i < p + n; ++i)

@@ -3,22 +3,22 @@
 // loci. The gene table says where each locus lies; only the first
 // `longueur_genome` bits are used, the rest stay 0.
 
-#include "base/parametres.h"
+#include "genetics/contexte_genetique.h"
 #include "genetics/table_genes.h"
 
 class ValeurLocus {
 public:
-    // Recomputes the flags when `force` is 1 or they were never computed;
+    // The flags, computed when the genome was decoded (`Genome::expression`);
     // returns `fort`.
-    int etat(int force) const { return force == 1 || fort == -1 ? calcule_etat(table_genes()) : fort; }
+    int etat() const { return fort; }
     // 1 when the locus is in state k (1: actif, 0: middle state) and expressed.
-    int dans_etat(int k) const { return etat(0) == k && exprime == 1 ? 1 : 0; }
+    int dans_etat(int k) const { return fort == k && exprime == 1 ? 1 : 0; }
 
     int locus = 0;
     int valeur = 0;
-    // Flags derived from `valeur`, computed on first need.
+    // Flags derived from `valeur` at decoding.
     mutable short exprime = 0; // value above half of the locus maximum
-    mutable short fort = -1;   // value at three quarters of the range; -1 not computed
+    mutable short fort = -1;   // value at three quarters of the range; -1 not decoded
 
     // The flags recomputed against `genes` (the gene table of the run).
     int calcule_etat(const TableGenes& genes) const;
@@ -30,34 +30,37 @@ public:
     static constexpr int NB_LOCI = 7;
 
     // Random bits (98 % ones for the three-humped evaluation), undecoded loci.
-    Genome();
+    explicit Genome(const ContexteGenetique& c);
     // For a genome that crossover fills next: the same draws are made (they
     // are part of the run's sequence) but their values, which crossover would
     // overwrite, are skipped; bits 0, undecoded loci.
     struct ACroiser {};
-    explicit Genome(ACroiser);
+    Genome(ACroiser, const ContexteGenetique& c);
 
-    int valeur_champ(int debut, int fin) const;
-    void remplit_champ(int debut, int fin, int v);
+    // The value of bits debut..fin: as a binary number, or their count of
+    // ones when the table counts ones (`interpgen`).
+    int valeur_champ(int debut, int fin, const TableGenes& genes) const;
+    void remplit_champ(int debut, int fin, int v, const TableGenes& genes);
     // One drawn bit value for every bit of a locus: 0 with probability
     // b/100 * (1 - c/100).
-    void impose_gene(int locus, int b, int c);
+    void impose_gene(int locus, int b, int c, const ContexteGenetique& contexte);
     // Share of differing bits in debut..fin; inline: every pair of a group
     // is compared each year.
     float distance(const Genome& autre, int debut, int fin) const
     {
-        if (debut < 0 || fin >= parametres().longueur_genome || fin < debut)
+        if (debut < 0 || fin >= TAILLE || fin < debut)
             champ_invalide();
         int differences = 0;
         for (int i = debut; i <= fin; ++i)
             differences += bits[i] != autre.bits[i];
         return static_cast<float>(differences) / static_cast<float>(fin - debut + 1);
     }
-    float distance_temoin(const Genome& autre) const;
+    float distance_temoin(const Genome& autre, const TableGenes& genes) const;
     // The child's bits from parents a and b: multi-point crossover, then
     // random flips.
-    void croisement(const Genome& a, const Genome& b);
-    void expression();
+    void croisement(const Genome& a, const Genome& b, const ContexteGenetique& c);
+    // Decodes every locus from the bits.
+    void expression(const TableGenes& genes);
 
     ValeurLocus loci[NB_LOCI];
     unsigned char bits[TAILLE];
@@ -66,5 +69,6 @@ private:
     [[noreturn]] static void champ_invalide();
 };
 
-// n bits from position p, most significant first; fatal past the genome end.
-int lit_bits(const Genome& g, int p, int n);
+// n bits from position p, most significant first; fatal past the genome's
+// `longueur` bits.
+int lit_bits(const Genome& g, int p, int n, int longueur);

@@ -7,7 +7,6 @@
 #include "base/aleatoire.h"
 #include "base/dossier.h"
 #include "base/erreur.h"
-#include "base/pret_du_fil.h"
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 #include "base/tirages.h"
@@ -49,8 +48,6 @@ const Rangee& rangee(int y) { return rangees[COTE - y]; }
 
 bool dans_grille(int x, int y) { return x >= 1 && x <= COTE && y >= 1 && y <= COTE; }
 
-thread_local PretDuFil<Etat> etat;
-
 } // namespace
 
 bool mur_dessous(int x, int y) { return (rangee(y).dessous >> x) & 1u; }
@@ -66,15 +63,15 @@ bool bloque(int x, int y, int m)
     }
 }
 
-int mouvement(const Genome& g, int x, int y) { return lit_bits(g, 20 * (x - 1) + 2 * (y - 1), 2); }
+int mouvement(const Genome& g, int x, int y) { return lit_bits(g, 20 * (x - 1) + 2 * (y - 1), 2, 2 * COTE * COTE); }
 
-Marche marche(const Genome& g, bool trace)
+Marche marche(const Genome& g, bool trace, const ContexteGenetique& c)
 {
     Marche r;
     std::FILE* fichier = nullptr;
-    if (trace && !(fichier = std::fopen(chemin_sortie("bestsol.sol").c_str(), "w")))
+    if (trace && !(fichier = std::fopen(chemin_dans(c.dossier, "bestsol.sol").c_str(), "w")))
         erreur("erreur ouverture bestsol.dat");
-    Etat& e = etat();
+    Etat& e = c.labyrinthe;
     int x = 0, y = 0;
     int i = 0;
     for (; i < PAS_MAX; ++i) {
@@ -85,7 +82,7 @@ Marche marche(const Genome& g, bool trace)
             int m = mouvement(g, x, y);
             if (bloque(x, y, m)) {
                 ++r.bosses;
-                m = tire_dans(4);
+                m = c.tirages.dans(4);
             } else {
                 if ((m - e.precedent + 4) % 4 == 2)
                     ++r.demi_tours;
@@ -99,7 +96,7 @@ Marche marche(const Genome& g, bool trace)
             // The step out of the maze ends beyond the grid, on no counter.
             if (dans_grille(x, y)) {
                 r.encombrement += e.compteurs[x][y];
-                if (e.compteurs[x][y] < libres::encombrement_max(parametres()))
+                if (e.compteurs[x][y] < libres::encombrement_max(c.p))
                     ++e.compteurs[x][y];
             }
         }
@@ -111,7 +108,7 @@ Marche marche(const Genome& g, bool trace)
     if (fichier)
         ferme_verifie(fichier, "bestsol.sol");
     r.pas = i;
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     long long score = static_cast<long long>(libres::score_par_bosse(p)) * (PAS_MAX - r.bosses) +
                       static_cast<long long>(libres::score_par_demi_tour(p)) * (PAS_MAX - r.demi_tours) +
                       static_cast<long long>(libres::score_par_pas(p)) * (PAS_MAX - r.pas) +
@@ -120,9 +117,9 @@ Marche marche(const Genome& g, bool trace)
     return r;
 }
 
-void dessine(const Genome& g)
+void dessine(const Genome& g, const ContexteGenetique& c)
 {
-    std::FILE* f = std::fopen(chemin_sortie("best.sol").c_str(), "w");
+    std::FILE* f = std::fopen(chemin_dans(c.dossier, "best.sol").c_str(), "w");
     if (!f)
         erreur("erreur ouverture best.sol");
     static const char fleches[] = {'>', '^', '<', 'v'};
@@ -138,17 +135,13 @@ void dessine(const Genome& g)
     ferme_verifie(f, "best.sol");
 }
 
-void prete_etat(Etat* e) { etat.prete(e); }
-
-void raz_passages()
+void raz_passages(Etat& e)
 {
-    for (auto& colonne : etat().compteurs)
+    for (auto& colonne : e.compteurs)
         for (int& n : colonne)
             n = 0;
 }
 
-int passages(int x, int y) { return dans_grille(x, y) ? etat().compteurs[x][y] : 0; }
-int mouvement_precedent() { return etat().precedent; }
-void fixe_mouvement_precedent(int m) { etat().precedent = m; }
+int Etat::passages(int x, int y) const { return dans_grille(x, y) ? compteurs[x][y] : 0; }
 
 } // namespace labyrinthe

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "genetics/contexte_genetique.h"
+
 class Genome;
 
 namespace labyrinthe {
@@ -21,7 +23,7 @@ bool bloque(int x, int y, int m);
 bool mur_a_droite(int x, int y);
 bool mur_dessous(int x, int y);
 
-// Move code of cell (x, y) in a genome.
+// Move code of cell (x, y) in a genome (of the maze's 200 bits).
 int mouvement(const Genome& g, int x, int y);
 
 struct Marche {
@@ -33,28 +35,24 @@ struct Marche {
 };
 
 // One walk; with `trace` the positions go to "bestsol.sol". Adds to the
-// year's crowding counters and keeps the last accepted move for the next walk.
-Marche marche(const Genome& g, bool trace);
+// year's crowding counters and keeps the last accepted move for the next walk
+// (`c.labyrinthe`).
+Marche marche(const Genome& g, bool trace, const ContexteGenetique& c);
 
 // "best.sol": the maze with the genome's move arrows.
-void dessine(const Genome& g);
+void dessine(const Genome& g, const ContexteGenetique& c);
 
 // What walks leave for the next ones: the year's crowding counters and the
-// last accepted move. A run owns one; the run being computed on a thread
-// lends it to that thread's walks.
+// last accepted move. A run owns one.
 struct Etat {
     int compteurs[COTE + 1][COTE + 1] = {}; // [x][y], cells 1..10
     int precedent = DROITE;
+
+    // The crowding count of a cell, 0 outside the grid.
+    int passages(int x, int y) const;
 };
-// The state of the run computed on this thread from now on (null: the
-// thread's own).
-void prete_etat(Etat* e);
 
 // The year's crowding counters back to 0.
-void raz_passages();
-int passages(int x, int y);
-// Test support: the previous move, as the next walk will see it.
-int mouvement_precedent();
-void fixe_mouvement_precedent(int m);
+void raz_passages(Etat& e);
 
 } // namespace labyrinthe

@@ -5,28 +5,26 @@
 #include "genetics/genome.h"
 #include "genetics/labyrinthe.h"
 #include "base/erreur.h"
-#include "base/pret_du_fil.h"
 #include "base/parametres.h"
 
 namespace {
 
 constexpr int RESSOURCES_PAR_AN = 5;
-thread_local PretDuFil<EtatOptimiseur> etat;
 
-int compte_uns(const Genome& g)
+int compte_uns(const Genome& g, int longueur)
 {
     int n = 0;
-    for (int i = 0; i < parametres().longueur_genome; ++i)
+    for (int i = 0; i < longueur; ++i)
         n += g.bits[i];
     return n;
 }
 
-int sinus_avec_ressources(const Genome& g)
+int sinus_avec_ressources(const Genome& g, const ContexteGenetique& c)
 {
-    int a = lit_bits(g, 0, 8);
+    int a = lit_bits(g, 0, 8, c.p.longueur_genome);
     int f = fonction_sinus(a);
-    if (etat().ressources[a] > 0) {
-        --etat().ressources[a];
+    if (c.optimiseur.ressources[a] > 0) {
+        --c.optimiseur.ressources[a];
         return f;
     }
     return f / 10;
@@ -43,38 +41,34 @@ int fonction_sinus(int a)
     return static_cast<int>(s * s * (255 - a) * 3 / 255 * 100);
 }
 
-void prete_optimiseur(EtatOptimiseur* e) { etat.prete(e); }
-
-int ressources(int a) { return etat().ressources[a]; }
-
-Evaluation evalue(const Genome& g, bool trace)
+Evaluation evalue(const Genome& g, bool trace, const ContexteGenetique& c)
 {
-    switch (parametres().evaluation) {
+    switch (c.p.evaluation) {
     case 0: {
-        labyrinthe::Marche m = labyrinthe::marche(g, trace);
+        labyrinthe::Marche m = labyrinthe::marche(g, trace, c);
         return {m.score, m.bosses, m.demi_tours};
     }
     case 1:
-        return {sinus_avec_ressources(g), 0, 0};
+        return {sinus_avec_ressources(g, c), 0, 0};
     case 2:
-        return {compte_uns(g), 0, 0};
+        return {compte_uns(g, c.p.longueur_genome), 0, 0};
     default:
         erreur("499463");
     }
 }
 
-int montre_meilleur(const Genome& g)
+int montre_meilleur(const Genome& g, const ContexteGenetique& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     if (p.simulation != 1)
         return 0;
     switch (p.evaluation) {
     case 0:
-        labyrinthe::dessine(g);
-        labyrinthe::marche(g, true);
+        labyrinthe::dessine(g, c);
+        labyrinthe::marche(g, true, c);
         return 0;
     case 1:
-        return lit_bits(g, 0, 8);
+        return lit_bits(g, 0, 8, p.longueur_genome);
     case 2:
         return 0;
     default:
@@ -82,17 +76,17 @@ int montre_meilleur(const Genome& g)
     }
 }
 
-void remise_annuelle()
+void remise_annuelle(const ContexteGenetique& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     if (p.simulation != 1)
         return;
     switch (p.evaluation) {
     case 0:
-        labyrinthe::raz_passages();
+        labyrinthe::raz_passages(c.labyrinthe);
         break;
     case 1:
-        for (int& r : etat().ressources)
+        for (int& r : c.optimiseur.ressources)
             r = RESSOURCES_PAR_AN;
         break;
     case 2:

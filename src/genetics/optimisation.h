@@ -6,6 +6,8 @@
 //      its first 5 evaluations of the year (8 bits),
 //   2  the number of 1 bits (100 bits).
 
+#include "genetics/contexte_genetique.h"
+
 class Genome;
 
 struct Evaluation {
@@ -14,28 +16,22 @@ struct Evaluation {
     int demi_tours = 0; // maze: reversals
 };
 
-Evaluation evalue(const Genome& g, bool trace);
+Evaluation evalue(const Genome& g, bool trace, const ContexteGenetique& c);
 
 // Shows the best genome: for the maze, writes "best.sol" and walks it again
 // into "bestsol.sol" (returns 0); for the three-humped function returns its
 // 8-bit value; 0 otherwise, and 0 outside the optimisation mode.
-int montre_meilleur(const Genome& g);
+int montre_meilleur(const Genome& g, const ContexteGenetique& c);
 
 // Opens the year of the optimiser: the maze's crowding counters go back to 0,
 // every value of the three-humped function gets 5 full-paying resources.
-void remise_annuelle();
+void remise_annuelle(const ContexteGenetique& c);
 
 // What the three-humped function's evaluations keep from one to the next
-// within a year (the maze keeps its own). A run owns one; the run being
-// computed on a thread lends it to that thread.
+// within a year (the maze keeps its own). A run owns one.
 struct EtatOptimiseur {
     int ressources[256] = {};
 };
-// The state of the run computed on this thread from now on (null: the
-// thread's own).
-void prete_optimiseur(EtatOptimiseur* e);
 
 // The three-humped function without its resource limit.
 int fonction_sinus(int a);
-// Test support: the resources left to value a this year.
-int ressources(int a);

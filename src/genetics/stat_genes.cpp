@@ -20,7 +20,7 @@ void StatGenes::ajoute(const Genome& g, short poids)
     for (int l = 0; l < NB_LOCI; ++l) {
         // An expressed locus is in state 1 (actif) or 0 (middle), never both.
         const ValeurLocus& v = g.loci[l];
-        int etat = v.etat(0);
+        int etat = v.etat();
         if (v.exprime && (etat == 0 || etat == 1))
             comptes[l][etat] += poids;
         double x = v.valeur;
@@ -38,7 +38,7 @@ void StatGenes::fusionne(const StatGenes& autre)
         }
 }
 
-void StatGenes::finalise(int n)
+void StatGenes::finalise(int n, const TableGenes& genes)
 {
     if (n <= 0)
         return;
@@ -47,7 +47,7 @@ void StatGenes::finalise(int n)
         double variance = sommes[l][1] / n - m * m;
         // Rounding can leave a tiny negative variance when all values are equal.
         double ecart = variance > 0 ? std::sqrt(variance) : 0.0;
-        double max = table_genes().valeur_max(l);
+        double max = genes.valeur_max(l);
         sommes[l][0] = max != 0 ? m / max : 0.0;
         sommes[l][1] = max != 0 ? ecart / max : 0.0;
     }

@@ -4,6 +4,7 @@
 // which `finalise` turns into a normalised mean and deviation.
 
 class Genome;
+class TableGenes;
 
 class StatGenes {
 public:
@@ -16,7 +17,7 @@ public:
     // Adds another record's counts and sums.
     void fusionne(const StatGenes& autre);
     // Means and deviations divided by the locus maximum (0 when it is 0).
-    void finalise(int n);
+    void finalise(int n, const TableGenes& genes);
     int compte(int locus, int k) const;
 
     double moyenne(int locus) const { return sommes[locus][0]; }

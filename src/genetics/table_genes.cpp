@@ -2,23 +2,9 @@
 
 #include <climits>
 #include <cstdint>
-#include <memory>
 
 #include "base/erreur.h"
 #include "base/parametres.h"
-
-thread_local constinit TableGenes* detail::table_installee ETAT_DU_FIL = nullptr;
-
-TableGenes& detail::table_par_defaut()
-{
-    // On the heap: the thread's block stays small.
-    thread_local std::unique_ptr<TableGenes> par_defaut;
-    if (!par_defaut)
-        par_defaut = std::make_unique<TableGenes>();
-    return *par_defaut;
-}
-
-void installe_table_genes(TableGenes* t) { detail::table_installee = t; }
 
 namespace {
 
@@ -32,9 +18,8 @@ constexpr int LONGUEUR_MAX = 210;
 
 } // namespace
 
-void TableGenes::declare()
+void TableGenes::declare(Parametres& p)
 {
-    Parametres& p = parametres();
     int position = 0;
     for (int n = 0; n < NB_LOCI; ++n) {
         int t = p.locus[n];
@@ -70,6 +55,7 @@ void TableGenes::declare()
         locus_de[GENE_TEMOIN] = 0;
     }
 
+    longueur = p.longueur_genome;
     if (p.longueur_genome > LONGUEUR_MAX)
         erreur("87434545437564");
     if (p.nb_pts_cross > 15)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/etat_du_fil.h"
+class Parametres;
 
 struct EntreeGene {
     std::string nom;
@@ -19,7 +19,7 @@ public:
 
     // Lays the genes out from `locus1`..`locus7` (or the single "temoin" gene
     // of the optimisation mode) and sets the genome length of the parameters.
-    void declare();
+    void declare(Parametres& p);
 
     const std::string& nom(int locus) const;
     int debut(int locus) const
@@ -48,6 +48,8 @@ public:
     EntreeGene entrees[NB_LOCI];
     // `interpgen` of the parameters the table was declared from.
     bool compte_les_uns = false;
+    // The genome length it laid out (the parameters' `longueur_genome`).
+    int longueur = 210;
     int locus_de[NB_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 private:
@@ -55,19 +57,6 @@ private:
     [[noreturn]] static void locus_inconnu();
 };
 
-// The gene table of the run computed on this thread; a default one, in its
-// start state, when no run installed its own. Read by the rules' inner
-// loops, hence inline.
-namespace detail {
-extern thread_local constinit TableGenes* table_installee ETAT_DU_FIL;
-TableGenes& table_par_defaut();
-} // namespace detail
-inline TableGenes& table_genes()
-{
-    TableGenes* t = detail::table_installee;
-    return t ? *t : detail::table_par_defaut();
-}
-void installe_table_genes(TableGenes* t);
 
 // Gene types read by the model's rules.
 enum TypeGene {

@@ -40,11 +40,11 @@ bool choisie(const Parametres& p, Selon s, int locus)
 // character other than a letter or a digit made an underscore; "locusK" for
 // a locus without a gene; the gene's name then "_locusK" when another locus
 // holds a gene of the same name.
-std::array<std::string, Parametres::NB_LOCI> noms_des_loci()
+std::array<std::string, Parametres::NB_LOCI> noms_des_loci(const TableGenes& table)
 {
     std::array<std::string, Parametres::NB_LOCI> genes;
     for (int k = 0; k < Parametres::NB_LOCI; ++k) {
-        std::string nom = table_genes().nom(k);
+        std::string nom = table.nom(k);
         for (char& c : nom)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
@@ -116,10 +116,10 @@ const Statistique STATISTIQUES[] = {
 
 } // namespace
 
-ColonnesAnnee::ColonnesAnnee(const Parametres& p)
+ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes)
 {
     const bool optimiseur = p.simulation == 1;
-    const auto loci = noms_des_loci();
+    const auto loci = noms_des_loci(genes);
     auto nom = [&](const Statistique& s, int k) {
         return s.par_locus ? s.nom + loci[static_cast<std::size_t>(k)] : std::string(s.nom);
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Parametres;
+class TableGenes;
 struct ResumeAnnee;
 struct Statistique;
 
@@ -33,9 +34,9 @@ public:
     static const char* const NOM_ANNEE;
 
     ColonnesAnnee() = default;
-    // From the parameters and the gene table laid out for them (the one
-    // installed on the thread).
-    explicit ColonnesAnnee(const Parametres& p);
+    // The columns and curves that `p` selects, named after the genes of
+    // `genes` at their loci.
+    ColonnesAnnee(const Parametres& p, const TableGenes& genes);
 
     // The name of each column of a curve data line after the year count.
     std::vector<std::string> noms_colonnes() const;

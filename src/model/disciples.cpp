@@ -14,9 +14,9 @@ namespace {
 
 const char* const FICHIER_ALLIANCES = "alliance.gaj";
 
-std::FILE* ouvre_alliances(const char* mode)
+std::FILE* ouvre_alliances(const std::string& dossier, const char* mode)
 {
-    std::FILE* f = std::fopen(chemin_sortie(FICHIER_ALLIANCES).c_str(), mode);
+    std::FILE* f = std::fopen(chemin_dans(dossier, FICHIER_ALLIANCES).c_str(), mode);
     if (!f)
         erreur("erreur ouverture alliance.gaj");
     return f;
@@ -157,44 +157,44 @@ int Parrainage::peut_accueillir(int cle) const
 
 int Parrainage::nb_disciples() const { return disciples->nombre; }
 
-int Parrainage::numero_alliance()
+int Parrainage::numero_alliance(Numeros& numeros)
 {
     if (numero_alliance_ < 0)
-        numero_alliance_ = numero(1, 0);
+        numero_alliance_ = numeros.numero(1, 0);
     return numero_alliance_;
 }
 
-void Parrainage::ecrit_alliances()
+void Parrainage::ecrit_alliances(Numeros& numeros, const std::string& dossier)
 {
     if (!disciples->premier())
         return;
-    std::FILE* f = ouvre_alliances("a");
+    std::FILE* f = ouvre_alliances(dossier, "a");
     do {
         // The follower is numbered before its patron.
-        int suiveur = static_cast<Disciple*>(disciples->courant())->suiveur->numero_alliance();
-        std::fprintf(f, "%d %d;\n", numero_alliance(), suiveur);
+        int suiveur = static_cast<Disciple*>(disciples->courant())->suiveur->numero_alliance(numeros);
+        std::fprintf(f, "%d %d;\n", numero_alliance(numeros), suiveur);
     } while (disciples->suivant());
     ferme_verifie(f, FICHIER_ALLIANCES);
 }
 
-void debut_fichier_alliances(int nombre)
+void debut_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier)
 {
-    std::FILE* f = ouvre_alliances("w");
+    std::FILE* f = ouvre_alliances(dossier, "w");
     std::fprintf(f, "%d   \n", nombre);
     ferme_verifie(f, FICHIER_ALLIANCES);
-    numero(1, 1);
+    numeros.numero(1, 1);
 }
 
-void fin_fichier_alliances(int nombre)
+void fin_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier)
 {
-    int numerotes = numero(1, 0) - 1;
+    int numerotes = numeros.numero(1, 0) - 1;
     if (numerotes == nombre)
         return;
     std::string entete = std::to_string(nombre) + "   ";
     std::string nouvelle = std::to_string(numerotes) + "  ";
     if (nouvelle.size() <= entete.size()) {
         // Written over the start of the first line; what it does not cover stays.
-        std::FILE* f = ouvre_alliances("r+");
+        std::FILE* f = ouvre_alliances(dossier, "r+");
         std::fseek(f, 0, SEEK_SET);
         std::fputs(nouvelle.c_str(), f);
         ferme_verifie(f, FICHIER_ALLIANCES);
@@ -202,14 +202,14 @@ void fin_fichier_alliances(int nombre)
     }
     // A longer count would run over the line end: the first line is rewritten
     // whole, the pair lines kept.
-    std::FILE* f = ouvre_alliances("r");
+    std::FILE* f = ouvre_alliances(dossier, "r");
     std::string contenu;
     for (int c; (c = std::fgetc(f)) != EOF;)
         contenu += static_cast<char>(c);
     std::fclose(f);
     std::string::size_type fin = contenu.find('\n');
     std::string reste = fin == std::string::npos ? "" : contenu.substr(fin + 1);
-    f = ouvre_alliances("w");
+    f = ouvre_alliances(dossier, "w");
     std::fputs((nouvelle + "\n" + reste).c_str(), f);
     ferme_verifie(f, FICHIER_ALLIANCES);
 }

@@ -6,11 +6,14 @@
 // links. Destroying a link is what detaches its follower, so both sides of a
 // link always agree.
 
+#include <string>
+
 #include <memory>
 
 #include "model/liste.h"
 
 class Individu;
+struct Numeros;
 class Parrainage;
 
 // One follower in a patron's list.
@@ -82,10 +85,11 @@ public:
     int nb_disciples() const;
     // Whether `montant` beats what the current patron offered.
     bool offre_depassee(int montant) const { return montant > offre; }
-    // Drawn from the alliance counter the first time it is asked for.
-    int numero_alliance();
-    // Appends "patron follower;" lines to "alliance.gaj", one per disciple.
-    void ecrit_alliances();
+    // Drawn from the run's alliance counter the first time it is asked for.
+    int numero_alliance(Numeros& numeros);
+    // Appends "patron follower;" lines to "alliance.gaj" in `dossier`, one
+    // per disciple.
+    void ecrit_alliances(Numeros& numeros, const std::string& dossier);
     // The individual that holds this record (never used here).
     Individu* proprietaire() const { return proprietaire_; }
 
@@ -106,5 +110,5 @@ private:
 // around the members' `ecrit_alliances` calls: the header line and a fresh
 // alliance counter, then the header corrected to the number of individuals
 // that were numbered.
-void debut_fichier_alliances(int nombre);
-void fin_fichier_alliances(int nombre);
+void debut_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier);
+void fin_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier);

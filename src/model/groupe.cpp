@@ -12,6 +12,8 @@
 #include "model/scenario.h"
 #include "output/affichage.h"
 #include "model/resume_annee.h"
+#include "model/contexte.h"
+#include "model/reserve.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 #include "base/tirages.h"
@@ -22,17 +24,17 @@ constexpr int TIRAGES_CONJOINT = 20;
 constexpr int TIRAGES_SECOURS = 50;
 } // namespace
 
-Groupe::Groupe(int n)
+Groupe::Groupe(const Contexte& c, int n) : contexte_(c)
 {
     stat_genes.raz();
-    numero_groupe = n >= 0 ? numero(0, 0) : 0;
+    numero_groupe = n >= 0 ? c.numeros.numero(0, 0) : 0;
     try {
         for (int k = 0; k < n; ++k) {
-            auto* i = new (std::nothrow) Individu(0);
+            auto* i = new (c.reserve) Individu(c, 0);
             if (!i)
                 erreur(" 42689238412");
             accueille(i, 2);
-            i->score_courant();
+            i->score_courant(c);
         }
     } catch (...) {
         // A fatal error thrown to an embedding program: the founders made so
@@ -52,11 +54,11 @@ void Groupe::libere_membres()
         while (suivant());
 }
 
-int Groupe::score_de_rang(Individu* i, const Parametres& p) const
+int Groupe::score_de_rang(Individu* i) const
 {
-    if (p.partage_genetique)
-        return static_cast<int>(i->score_courant(p) * (i->distance_moyenne * 5.5 + 1.0));
-    return i->score_courant(p);
+    if (contexte_.p.partage_genetique)
+        return static_cast<int>(i->score_courant(contexte_) * (i->distance_moyenne * 5.5 + 1.0));
+    return i->score_courant(contexte_);
 }
 
 Individu* Groupe::dernier()
@@ -70,7 +72,7 @@ Individu* Groupe::dernier()
 int Groupe::accueille(Individu* i, int mode)
 {
     stat_genes.ajoute(i->genome, 1);
-    const bool male = i->est_male();
+    const bool male = i->est_male(contexte_.p, contexte_.genes);
     if (mode == 2 || male) {
         insere(i, 1);
         if (male)
@@ -92,7 +94,7 @@ Individu* Groupe::extrait()
 {
     auto* i = static_cast<Individu*>(retire_courant());
     stat_genes.ajoute(i->genome, -1);
-    if (i->est_male())
+    if (i->est_male(contexte_.p, contexte_.genes))
         --nb_males;
     i->rang = 0;
     return i;
@@ -102,8 +104,8 @@ void Groupe::statistiques(short avec_distances)
 {
     // Every member's rules read the run's parameters and gene table: looked
     // up once for the walk.
-    const Parametres& p = parametres();
-    const TableGenes& genes = table_genes();
+    const Parametres& p = contexte_.p;
+    const TableGenes& genes = contexte_.genes;
     int n = nombre;
     stat_genes.raz();
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
@@ -114,7 +116,7 @@ void Groupe::statistiques(short avec_distances)
     if (premier())
         do {
             Individu* m = membre();
-            if (m->meurt(p)) {
+            if (m->meurt(contexte_)) {
                 if (retire_courant() != m)
                     erreur(" 729813456");
                 delete m;
@@ -137,7 +139,7 @@ void Groupe::statistiques(short avec_distances)
                 if (nombre > 1)
                     m->distance_moyenne /= static_cast<float>(nombre - 1);
             }
-            int v = score_de_rang(m, p);
+            int v = score_de_rang(m);
             if (v > score_max)
                 score_max = v;
             sc_moy += static_cast<float>(v);
@@ -172,8 +174,8 @@ int Groupe::accident(int r)
 int Groupe::frappe()
 {
     Individu* m = membre();
-    m->ajoute_vitalite(parametres().accident, 0);
-    if (m->meurt()) {
+    m->ajoute_vitalite(contexte_.p.accident, 0, contexte_.p);
+    if (m->meurt(contexte_)) {
         delete extrait();
         return 1;
     }
@@ -193,21 +195,13 @@ void Groupe::trie(int selection)
     // 129 passes over the list. (The members once waited in a temporary group
     // first in, last out; its own tallies were never read.)
     constexpr int SOUS_ZERO = NB_SEAUX;
-    struct Place {
-        int seau;
-        Individu* membre;
-    };
-    // Scratch space kept between calls; one per thread, as runs may live on
-    // several (on the heap: the thread's block stays small).
-    thread_local std::unique_ptr<std::vector<Place>> place_du_fil;
-    if (!place_du_fil)
-        place_du_fil = std::make_unique<std::vector<Place>>();
-    std::vector<Place>& places = *place_du_fil;
+    using Place = PlaceDeTri;
+    std::vector<Place>& places = places_de_tri_;
     places.clear();
     if (premier())
         do {
             Individu* m = membre();
-            if (selection == 2 || m->est_male() == selection) {
+            if (selection == 2 || m->est_male(contexte_.p, contexte_.genes) == selection) {
                 int seau = static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max);
                 places.push_back({seau < 0 ? SOUS_ZERO : seau, m});
             }
@@ -215,7 +209,7 @@ void Groupe::trie(int selection)
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.seau < b.seau; });
     for (const Place& p : places) {
         // Only negative scores may fall below bucket 0.
-        if (p.seau == SOUS_ZERO && p.membre->score_courant() >= 0)
+        if (p.seau == SOUS_ZERO && p.membre->score_courant(contexte_) >= 0)
             erreur("3093IU65");
         curseur = p.membre;
         extrait();
@@ -226,10 +220,10 @@ void Groupe::trie(int selection)
 
 void Groupe::naissance(Individu* p1, Individu* p2)
 {
-    auto* enfant = new (Individu::Pres{p1}) Individu(p1->genome, p2->genome);
+    auto* enfant = new (Individu::Pres{contexte_.reserve, p1}) Individu(contexte_, p1->genome, p2->genome);
     if (!enfant)
         erreur(" 76508A240");
-    enfant->score_courant();
+    enfant->score_courant(contexte_);
     accueille(enfant, 2);
 }
 
@@ -238,17 +232,17 @@ int Groupe::choisit_conjoint(Individu* q)
     if (nb_males <= 0)
         return 0;
     for (int k = 0; k < TIRAGES_CONJOINT; ++k) {
-        if (!au_hasard(nb_males))
+        if (!au_hasard(contexte_.tirages, nb_males))
             erreur("733048575");
         Individu* m = membre();
-        if (k < TIRAGES_CONJOINT - 1 && m->peut_procreer() && q->accepte(*m) && m->accepte(*q))
+        if (k < TIRAGES_CONJOINT - 1 && m->peut_procreer(contexte_.p) && q->accepte(*m, contexte_) && m->accepte(*q, contexte_))
             return 1;
     }
-    affichage().texte("!");
+    contexte_.affichage.texte("!");
     for (int k = 0; k < TIRAGES_SECOURS; ++k) {
-        if (!au_hasard(nb_males))
+        if (!au_hasard(contexte_.tirages, nb_males))
             erreur("883048575");
-        if (k < TIRAGES_SECOURS - 1 && membre()->peut_procreer())
+        if (k < TIRAGES_SECOURS - 1 && membre()->peut_procreer(contexte_.p))
             return 1;
     }
     return 0;
@@ -259,11 +253,11 @@ void Groupe::reproduction()
     auto planifie = [this] {
         if (premier())
             do
-                membre()->planifie_enfants(nombre, sc_moy);
+                membre()->planifie_enfants(nombre, sc_moy, contexte_);
             while (suivant());
     };
 
-    if (parametres().simulation == 1) {
+    if (contexte_.p.simulation == 1) {
         trie(2);
         planifie();
         // Each mother q takes as father the first member, from the head, other
@@ -302,7 +296,7 @@ void Groupe::reproduction()
     nieme(nb_males - 1);
     while (suivant()) {
         Individu* q = membre();
-        if (!q->peut_procreer())
+        if (!q->peut_procreer(contexte_.p))
             continue;
         memorise();
         while (q->quota > 0) {
@@ -321,14 +315,14 @@ void Groupe::reproduction()
 
 void Groupe::vieillissement()
 {
-    auto bonus_de_groupe = scenarios::regles(parametres().scenario).bonus_de_groupe;
-    const int bonus = bonus_de_groupe ? bonus_de_groupe(*this) : 0;
+    auto bonus_de_groupe = scenarios::regles(contexte_.p.scenario).bonus_de_groupe;
+    const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
     if (premier())
         do {
             Individu* m = membre();
-            m->vieillit();
+            m->vieillit(contexte_);
             if (bonus_de_groupe)
-                m->ajoute_vitalite(bonus, 0);
+                m->ajoute_vitalite(bonus, 0, contexte_.p);
         } while (suivant());
     gain_emetteur = gain_recepteur = nb_echanges = 0;
 }
@@ -345,27 +339,27 @@ void Groupe::une_annee()
 void Groupe::alliances(short entete)
 {
     if (!entete) {
-        Liste::bilan();
+        Liste::bilan(contexte_);
         return;
     }
-    debut_fichier_alliances(nombre);
+    debut_fichier_alliances(nombre, contexte_.numeros, contexte_.dossier);
     if (premier())
         do
-            membre()->parrainage.ecrit_alliances();
+            membre()->parrainage.ecrit_alliances(contexte_.numeros, contexte_.dossier);
         while (suivant());
-    fin_fichier_alliances(nombre);
+    fin_fichier_alliances(nombre, contexte_.numeros, contexte_.dossier);
 }
 
 void Groupe::meilleur()
 {
     trie(2);
     if (Individu* m = dernier())
-        montre_meilleur(m->genome);
+        montre_meilleur(m->genome, contexte_);
 }
 
 void Groupe::bilan_optimiseur(ResumeAnnee& r)
 {
-    if (nombre == 0 || parametres().simulation != 1)
+    if (nombre == 0 || contexte_.p.simulation != 1)
         return;
     trie(2);
     statistiques(0);
@@ -373,15 +367,15 @@ void Groupe::bilan_optimiseur(ResumeAnnee& r)
     // `score_max` is a ranking score: compare like with like.
     if (score_de_rang(m) != score_max)
         erreur("95454980");
-    const Evaluation e = evalue(m->genome, false);
+    const Evaluation e = evalue(m->genome, false, contexte_);
     r.bosses = e.bosses;
     r.demi_tours = e.demi_tours;
 }
 
-void Groupe::affiche(int niveau)
+void Groupe::affiche(const Contexte&, int niveau)
 {
-    const Parametres& p = parametres();
-    Affichage& a = affichage();
+    const Parametres& p = contexte_.p;
+    Affichage& a = contexte_.affichage;
     if (p.simulation == 1) {
         a.texte("Score max : ");
         a.entier(score_max);
@@ -391,7 +385,7 @@ void Groupe::affiche(int niveau)
         }
         a.fin_ligne();
         if (niveau >= 30)
-            Liste::affiche(niveau);
+            Liste::affiche(contexte_, niveau);
         return;
     }
     if (niveau < 20)
@@ -425,5 +419,5 @@ void Groupe::affiche(int niveau)
         a.entier(static_cast<int>(score_mut));
     }
     if (niveau >= 30)
-        Liste::affiche(niveau);
+        Liste::affiche(contexte_, niveau);
 }

@@ -6,6 +6,7 @@
 // reproduction restores the order.
 
 #include <cstdint>
+#include <vector>
 
 #include "model/individu.h"
 #include "genetics/stat_genes.h"
@@ -18,11 +19,11 @@ class Groupe : public ListeMemo {
 public:
     // A group of n founders with the next group number; n < 0 makes an empty
     // temporary group numbered 0.
-    explicit Groupe(int n);
+    Groupe(const Contexte& c, int n);
     // Takes every member off and frees it.
     ~Groupe() override;
 
-    void affiche(int niveau) override;
+    void affiche(const Contexte& c, int niveau) override;
     // The optimiser's end of period (first group only): sorts the members,
     // checks the best one against `score_max`, and walks its genome once
     // more for the summary's maze counts.
@@ -62,12 +63,12 @@ public:
     void echange(int type);
     // Draws p's partner (cursor on it); 0 when none was found.
     int choisit_interlocuteur(int type, Individu* p);
-    int choisit_interlocuteur(int type, Individu* p, const scenarios::Contexte& contexte);
 
     // Score used for ranking: with `partage_genetique`, boosted by the mean
     // genetic distance to the group.
-    int score_de_rang(Individu* i) const { return score_de_rang(i, parametres()); }
-    int score_de_rang(Individu* i, const Parametres& p) const;
+    int score_de_rang(Individu* i) const;
+    // The run this group belongs to.
+    const Contexte& contexte() const { return contexte_; }
     Individu* membre() { return static_cast<Individu*>(courant()); }
     // The last member (cursor on it); null for an empty group.
     Individu* dernier();
@@ -90,4 +91,12 @@ public:
 
 private:
     void libere_membres();
+
+    const Contexte& contexte_;
+    // `trie`'s scratch space, kept between calls.
+    struct PlaceDeTri {
+        int seau;
+        Individu* membre;
+    };
+    std::vector<PlaceDeTri> places_de_tri_;
 };

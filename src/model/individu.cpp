@@ -13,30 +13,13 @@
 #include "output/sauvegarde.h"
 #include "base/aleatoire.h"
 #include "base/compteurs_run.h"
+#include "model/contexte.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 #include "base/tirages.h"
 
 namespace {
-
-bool mode_optimisation() { return parametres().simulation == 1; }
-
-} // namespace
-
-namespace {
-
-thread_local constinit Reserve* reserve_installee = nullptr;
-
-// The reserve of the run computed on this thread, else the thread's own,
-// never destroyed: an individual may outlive every static object.
-Reserve& reserve()
-{
-    if (reserve_installee)
-        return *reserve_installee;
-    thread_local Reserve& r = *new Reserve(sizeof(Individu));
-    return r;
-}
 
 // The sanitizers watch each individual as an allocation of its own.
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,66 +28,67 @@ constexpr bool RESERVE_ACTIVE = false;
 constexpr bool RESERVE_ACTIVE = true;
 #endif
 
-void* alloue(std::size_t taille, const void* voisin) noexcept
+void* alloue(std::size_t taille, Reserve& reserve, const void* voisin) noexcept
 {
-    // Larger kinds (a coalition record) take the general heap.
+    // Larger kinds take the general heap (a coalition record has its own
+    // operators).
     if (RESERVE_ACTIVE && taille == sizeof(Individu))
-        return reserve().prend(voisin);
+        return reserve.prend(voisin);
     return ::operator new(taille, std::nothrow);
 }
 
 } // namespace
 
-std::unique_ptr<Reserve> Individu::nouvelle_reserve() { return std::make_unique<Reserve>(sizeof(Individu)); }
+void* Individu::operator new(std::size_t taille, Reserve& reserve) noexcept { return alloue(taille, reserve, nullptr); }
 
-void Individu::installe_reserve(Reserve* r) { reserve_installee = r; }
-
-void* Individu::operator new(std::size_t taille)
+void* Individu::operator new(std::size_t taille, Pres pres) noexcept
 {
-    if (void* p = alloue(taille, nullptr))
-        return p;
-    throw std::bad_alloc();
+    return alloue(taille, pres.reserve, pres.voisin);
 }
 
-void* Individu::operator new(std::size_t taille, const std::nothrow_t&) noexcept { return alloue(taille, nullptr); }
-
-void* Individu::operator new(std::size_t taille, Pres pres) noexcept { return alloue(taille, pres.voisin); }
-
-void Individu::operator delete(void* p) noexcept
+void Individu::operator delete(void* p, std::size_t taille) noexcept
 {
-    if (RESERVE_ACTIVE && p && reserve().contient(p))
-        reserve().rend(p);
+    // Every individual of this size came from a reserve's block, which knows
+    // its reserve.
+    if (RESERVE_ACTIVE && p && taille == sizeof(Individu))
+        Reserve::rend_a_son_bloc(p);
     else
         ::operator delete(p);
 }
 
-Individu::Individu(int age0) : parrainage(this)
+void Individu::operator delete(void* p, Reserve&) noexcept { operator delete(p, sizeof(Individu)); }
+
+void Individu::operator delete(void* p, Pres) noexcept { operator delete(p, sizeof(Individu)); }
+
+Individu::Individu(const Contexte& c, int age0) : parrainage(this), genome(c)
 {
-    initialise(age0);
-    genome.expression();
+    initialise(c, age0);
+    genome.expression(c.genes);
 }
 
-Individu::Individu(const Genome& a, const Genome& b) : parrainage(this), genome(Genome::ACroiser{})
+Individu::Individu(const Contexte& c, const Genome& a, const Genome& b)
+    : parrainage(this), genome(Genome::ACroiser{}, c)
 {
-    initialise(1);
-    genome.croisement(a, b);
-    genome.expression();
+    initialise(c, 1);
+    genome.croisement(a, b, c);
+    genome.expression(c.genes);
 }
 
-void Individu::initialise(int age0)
+void Individu::initialise(const Contexte& c, int age0)
 {
-    const Parametres& p = parametres();
-    efficacite = tire_dans(100);
-    age_limite = bruit(p.age_max, p.niveau_bruit);
-    age = age0 ? age0 : tire_dans(age_limite);
-    if (mode_optimisation()) {
+    const Parametres& p = c.p;
+    Tirages& t = c.tirages;
+    efficacite = t.dans(100);
+    age_limite = bruit(t, p.age_max, p.niveau_bruit);
+    age = age0 ? age0 : t.dans(age_limite);
+    if (p.simulation == 1) {
         score = -10;
     } else {
         meilleur_recu = 0;
-        id_coalition = tire_dans(9999);
-        score = tire_dans(100);
+        id_coalition = t.dans(9999);
+        score = t.dans(100);
     }
-    ajoute_vitalite(tire_dans(p.vitalite_max), 1);
+    ajoute_vitalite(t.dans(p.vitalite_max), 1, p);
     quota = 0;
     rang = 0;
     distance_moyenne = 0.0f;
@@ -124,10 +108,10 @@ int Individu::ajoute_score(int montant, int mode)
     return score;
 }
 
-int Individu::score_courant(const Parametres& p)
+int Individu::score_courant(const ContexteGenetique& c)
 {
-    if (p.simulation == 1 && score < 0)
-        score = evalue(genome, false).score;
+    if (c.p.simulation == 1 && score < 0)
+        score = evalue(genome, false, c).score;
     return score;
 }
 
@@ -145,38 +129,38 @@ int Individu::est_male(const Parametres& p, const TableGenes& genes) const
 }
 
 
-void Individu::vieillit()
+void Individu::vieillit(const Contexte& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     ++age;
-    ajoute_vitalite(p.deperissement, 0);
+    ajoute_vitalite(p.deperissement, 0, p);
     if (auto bonus = scenarios::regles(p.scenario).bonus_individuel)
-        ajoute_vitalite(bonus(*this), 0);
-    if (tire_dans(100) < p.taux_accident)
-        ajoute_vitalite(p.accident, 0);
+        ajoute_vitalite(bonus(*this, c), 0, p);
+    if (c.tirages.dans(100) < p.taux_accident)
+        ajoute_vitalite(p.accident, 0, p);
 }
 
-int Individu::meurt(const Parametres& p)
+int Individu::meurt(const Contexte& c)
 {
-    if (age >= age_limite || vitalite_ < p.vitalite_min) {
-        ++compteurs_run().nb_morts;
+    if (age >= age_limite || vitalite_ < c.p.vitalite_min) {
+        ++c.compteurs.nb_morts;
         return 1;
     }
     return 0;
 }
 
-int Individu::accepte(const Individu& autre) const
+int Individu::accepte(const Individu& autre, const Contexte& c) const
 {
-    auto regle = scenarios::regles(parametres().scenario).accepte;
-    return !regle || regle(*this, autre) ? 1 : 0;
+    auto regle = scenarios::regles(c.p.scenario).accepte;
+    return !regle || regle(*this, autre, c) ? 1 : 0;
 }
 
-void Individu::planifie_enfants(int n, float m)
+void Individu::planifie_enfants(int n, float m, const Contexte& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     if (n == 0)
         erreur("8569874390");
-    if (mode_optimisation()) {
+    if (p.simulation == 1) {
         // The best ranks get close to nombre_max_enfant / 100 children, those
         // past the middle none. The group's mean plays no part here, so a
         // mean of 0 (every member scoring 0) is a valid year.
@@ -184,18 +168,12 @@ void Individu::planifie_enfants(int n, float m)
         quota = q < 0 ? 0 : q;
         return;
     }
-    quota = tirage(est_male() ? p.male_esp_enfant : p.nombre_max_enfant);
+    quota = tirage(c.tirages, est_male(p, c.genes) ? p.male_esp_enfant : p.nombre_max_enfant);
     if (auto en_plus = scenarios::regles(p.scenario).enfants_en_plus)
-        quota += en_plus(*this, m);
+        quota += en_plus(*this, m, c);
 }
 
-int Individu::donne(int type)
-{
-    Tireur tirages;
-    return donne(type, scenarios::Contexte{parametres(), table_genes(), tirages});
-}
-
-int Individu::donne(int type, const scenarios::Contexte& c)
+int Individu::donne(int type, const Contexte& c)
 {
     auto offre = scenarios::regles(type).offre;
     if (!offre)
@@ -207,13 +185,7 @@ int Individu::donne(int type, const scenarios::Contexte& c)
     return montant;
 }
 
-int Individu::repond(int type, int montant)
-{
-    Tireur tirages;
-    return repond(type, montant, scenarios::Contexte{parametres(), table_genes(), tirages});
-}
-
-int Individu::repond(int type, int montant, const scenarios::Contexte& c)
+int Individu::repond(int type, int montant, const Contexte& c)
 {
     auto reponse = scenarios::regles(type).reponse;
     if (!reponse)
@@ -225,35 +197,35 @@ int Individu::repond(int type, int montant, const scenarios::Contexte& c)
     return retour;
 }
 
-void Individu::debut_interactions()
+void Individu::debut_interactions(const Contexte& c)
 {
-    if (auto debut = scenarios::regles(parametres().scenario).debut_annee)
-        debut(*this);
+    if (auto debut = scenarios::regles(c.p.scenario).debut_annee)
+        debut(*this, c);
     meilleur_recu = 0;
     quota = 0;
 }
 
-void Individu::bilan() { photographe().ligne_image(genome.bits, parametres().longueur_genome); }
+void Individu::bilan(const Contexte& c) { c.photos.ligne_image(genome.bits, c.p.longueur_genome); }
 
-void Individu::affiche(int niveau)
+void Individu::affiche(const Contexte& c, int niveau)
 {
-    Affichage& a = affichage();
-    const Parametres& p = parametres();
-    if (mode_optimisation()) {
+    Affichage& a = c.affichage;
+    const Parametres& p = c.p;
+    if (p.simulation == 1) {
         a.tabule(8);
         a.texte("[");
-        a.entier(score_courant());
+        a.entier(score_courant(c));
         if (niveau >= 33 && p.aff_distance)
             a.entier(static_cast<int>(distance_moyenne * 100));
         a.texte("] ");
         if (niveau >= 35)
             a.entier(rang);
         if (niveau >= 40)
-            a.entier(montre_meilleur(genome));
+            a.entier(montre_meilleur(genome, c));
         return;
     }
     bool actif = locus_actif(genome, 1);
-    a.texte(est_male() ? (actif ? "M" : "m") : (actif ? "F" : "f"));
+    a.texte(est_male(p, c.genes) ? (actif ? "M" : "m") : (actif ? "F" : "f"));
     if (niveau >= 32) {
         a.texte(locus_actif(genome, 2) ? "+" : "-");
         a.texte(locus_actif(genome, 3) ? "+" : "-");
@@ -274,7 +246,7 @@ void Individu::affiche(int niveau)
     }
     if (niveau >= 37) {
         a.texte("G");
-        a.entier(valeur_gene(genome, GENE_SEXE));
+        a.entier(valeur_gene(genome, GENE_SEXE, c.genes));
         a.texte("I");
         a.entier(meilleur_recu);
     }
@@ -285,7 +257,7 @@ void Individu::affiche(int niveau)
     if (niveau >= 33)
         a.texte(" ");
     if (niveau >= 40) {
-        affiche_loci(genome);
+        affiche_loci(genome, c.genes, a);
         a.fin_ligne();
         a.tabule(8);
     }

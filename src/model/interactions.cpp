@@ -15,15 +15,15 @@ constexpr int TIRAGES_SUPPLEMENTAIRES = 10;
 
 void Groupe::interactions()
 {
-    const Parametres& p = parametres();
+    const Parametres& p = contexte_.p;
     if (premier())
         do
-            membre()->debut_interactions();
+            membre()->debut_interactions(contexte_);
         while (suivant());
     for (int k = 0; k < p.nb_interactions; ++k)
         echange(p.scenario);
     if (auto fin = scenarios::regles(p.scenario).fin_annee)
-        fin(*this);
+        fin(*this, contexte_);
 }
 
 void Groupe::echange(int type)
@@ -31,17 +31,15 @@ void Groupe::echange(int type)
     const scenarios::Regles& regles = scenarios::regles(type);
     if (!regles.offre)
         return;
-    // What every exchange of the round reads of the run, looked up once.
-    Tireur tirages;
-    const scenarios::Contexte contexte{parametres(), table_genes(), tirages};
+    const Contexte& c = contexte_;
     if (premier())
         do {
             Individu* p = membre();
             memorise();
-            if (choisit_interlocuteur(type, p, contexte)) {
+            if (choisit_interlocuteur(type, p)) {
                 Individu* q = membre();
-                int a = p->donne(type, contexte);
-                regles.resout(*this, *p, *q, a, contexte);
+                int a = p->donne(type, c);
+                regles.resout(*this, *p, *q, a, c);
             }
             restaure();
         } while (suivant());
@@ -49,16 +47,10 @@ void Groupe::echange(int type)
 
 int Groupe::choisit_interlocuteur(int type, Individu* p)
 {
-    Tireur tirages;
-    return choisit_interlocuteur(type, p, scenarios::Contexte{parametres(), table_genes(), tirages});
-}
-
-int Groupe::choisit_interlocuteur(int type, Individu* p, const scenarios::Contexte& contexte)
-{
     const bool par_coalition = scenarios::regles(type).partenaire_de_coalition;
     // Up to 40 draws.
-    Tireur& t = contexte.tirages;
-    const Parametres& parametres_du_run = contexte.p;
+    Tirages& t = contexte_.tirages;
+    const Parametres& parametres_du_run = contexte_.p;
     Maillon* tire_au_sort = nullptr;
     for (int k = 0; k < TIRAGES_PARTENAIRE; ++k) {
         tire_au_sort = au_hasard(t, 0);

@@ -19,9 +19,9 @@ int Maillon::suivant()
     return 1;
 }
 
-void Maillon::affiche(int) { erreur(" 517965405\n"); }
+void Maillon::affiche(const Contexte&, int) { erreur(" 517965405\n"); }
 
-void Maillon::bilan() {}
+void Maillon::bilan(const Contexte&) {}
 
 int Maillon::integre() { return lien != this; }
 
@@ -117,18 +117,18 @@ Maillon* Liste::nieme_hors_table(int n)
     return curseur;
 }
 
-void Liste::affiche(int niveau)
+void Liste::affiche(const Contexte& c, int niveau)
 {
     curseur = &tete;
     while (suivant())
-        curseur->affiche(niveau);
+        curseur->affiche(c, niveau);
 }
 
-void Liste::bilan()
+void Liste::bilan(const Contexte& c)
 {
     curseur = &tete;
     while (suivant())
-        curseur->bilan();
+        curseur->bilan(c);
 }
 
 void ListeMemo::memorise()

@@ -16,15 +16,18 @@
 
 #include "base/aleatoire.h"
 
+struct Contexte;
+
 class Maillon {
 public:
     virtual ~Maillon() = default;
 
     // Slot order matters to nobody but readers: advance, display, end-of-period
-    // record, integrity test.
+    // record, integrity test. The display and the record write to the run's
+    // outputs (`c`).
     virtual int suivant();
-    virtual void affiche(int niveau);
-    virtual void bilan();
+    virtual void affiche(const Contexte& c, int niveau);
+    virtual void bilan(const Contexte& c);
     virtual int integre();
 
     Maillon* lien = nullptr;
@@ -73,12 +76,7 @@ public:
     }
     // One of the first m members (m = n, or `nombre` when n is 0), drawn with
     // exactly one draw; null without drawing when m <= 0.
-    Maillon* au_hasard(int n)
-    {
-        Tireur t;
-        return au_hasard(t, n);
-    }
-    Maillon* au_hasard(Tireur& t, int n)
+    Maillon* au_hasard(Tirages& t, int n)
     {
         int m = n ? n : nombre;
         if (m <= 0)
@@ -88,8 +86,8 @@ public:
     // Cursor on `m`, which must be a member.
     void pointe(Maillon* m) { curseur = m; }
 
-    void affiche(int niveau) override;
-    void bilan() override;
+    void affiche(const Contexte& c, int niveau) override;
+    void bilan(const Contexte& c) override;
 
     int nombre = 0;
 

@@ -15,6 +15,8 @@
 #include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/tirages.h"
+#include "model/contexte.h"
+#include "model/reserve.h"
 #include "base/parametres.h"
 
 const char* const MESSAGE_TAILLE_GROUPE = "taille_max_de_groupe doit etre positive";
@@ -40,9 +42,9 @@ std::int64_t Population::fondateurs(int taille, int taille_max_de_groupe)
     return nb_groupes * (taille / nb_groupes + 1);
 }
 
-Population::Population(int taille)
+Population::Population(const Contexte& c, int taille) : contexte_(c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     if (p.taille_max_de_groupe <= 0)
         erreur(MESSAGE_TAILLE_GROUPE);
     stat_genes.raz();
@@ -51,7 +53,7 @@ Population::Population(int taille)
     // Population::fondateurs says the same.
     try {
         for (int k = 0; k < nb_groupes; ++k) {
-            auto* g = new (std::nothrow) Groupe(fondateurs);
+            auto* g = new (std::nothrow) Groupe(c, fondateurs);
             if (!g)
                 erreur(" 49864171564");
             insere(g, 1);
@@ -81,12 +83,12 @@ Groupe* Population::premier_groupe() { return premier() ? groupe() : nullptr; }
 void Population::ajoute_mutants(int n, int locus)
 {
     for (int k = 0; k < n; ++k) {
-        auto* i = new (std::nothrow) Individu(0);
+        auto* i = new (contexte_.reserve) Individu(contexte_, 0);
         if (!i)
             erreur(" 54987511687");
-        i->genome.impose_gene(locus, 0, 100);
-        i->genome.expression();
-        static_cast<Groupe*>(au_hasard(0))->accueille(i, 2);
+        i->genome.impose_gene(locus, 0, 100, contexte_);
+        i->genome.expression(contexte_.genes);
+        static_cast<Groupe*>(au_hasard(contexte_.tirages, 0))->accueille(i, 2);
     }
 }
 
@@ -94,7 +96,7 @@ ResumeAnnee Population::ouvre_annee()
 {
     if (!integre())
         erreur("integrite population");
-    affiche(parametres().niveau_affichage);
+    affiche(contexte_, contexte_.p.niveau_affichage);
     return resume();
 }
 
@@ -140,7 +142,7 @@ void Population::recense(short avec_distances)
             cumule(recus, g->gain_recepteur);
             echanges += g->nb_echanges;
         } while (suivant());
-    stat_genes.finalise(effectif);
+    stat_genes.finalise(effectif, contexte_.genes);
     if (echanges != 0) {
         gain_emetteur_moyen = sature(emis / echanges);
         gain_recepteur_moyen = sature(recus / echanges);
@@ -228,7 +230,7 @@ private:
 
 bool Population::limite_effectif()
 {
-    const Parametres& p = parametres();
+    const Parametres& p = contexte_.p;
     if (effectif <= p.taille_max_population)
         return false;
     // Only deaths bring the count down, and only a negative accident kills
@@ -255,7 +257,7 @@ bool Population::limite_effectif()
                            std::to_string(static_cast<std::int64_t>(p.vitalite_max) - p.vitalite_min) + ")");
             erreur(MESSAGE_TROP_DE_PASSES);
         }
-        int r = tire_dans(effectif);
+        int r = contexte_.tirages.dans(effectif);
         int indice = repere.trouve(r);
         Groupe* g = repere.groupe(indice);
         repere.pointe(indice, r);
@@ -270,12 +272,12 @@ bool Population::limite_effectif()
 
 bool Population::migre()
 {
-    const int n = static_cast<int>(static_cast<std::int64_t>(parametres().taux_migration) * effectif / 100);
+    const int n = static_cast<int>(static_cast<std::int64_t>(contexte_.p.taux_migration) * effectif / 100);
     if (nombre < 2 || n <= 0)
         return false;
     RepereGroupes repere(*this);
     for (int k = 0; k < n; ++k) {
-        int r = tire_dans(effectif);
+        int r = contexte_.tirages.dans(effectif);
         int source = repere.trouve(r);
         Groupe* g = repere.groupe(source);
         repere.pointe(source, r);
@@ -283,7 +285,7 @@ bool Population::migre()
         repere.depart(source, r);
         repere.ajuste(source, -1);
         // Any group, its own included: one draw over the groups.
-        int destination = tire_dans(nombre);
+        int destination = contexte_.tirages.dans(nombre);
         repere.groupe(destination)->accueille(migrant, 2);
         repere.arrivee(destination, migrant);
         repere.ajuste(destination, +1);
@@ -293,20 +295,20 @@ bool Population::migre()
 
 void Population::scinde()
 {
-    const int limite = parametres().taille_max_de_groupe;
+    const int limite = contexte_.p.taille_max_de_groupe;
     if (premier())
         do {
             Groupe* g = groupe();
             if (g->nombre <= limite)
                 continue;
-            auto* nouveau = new (std::nothrow) Groupe(0);
+            auto* nouveau = new (std::nothrow) Groupe(contexte_, 0);
             if (!nouveau)
                 erreur(" 98617164");
             const int moitie = g->nombre / 2;
             RangsMembres rangs(*g);
             for (int k = 0; k < moitie; ++k) {
                 // The draw of a pick among all members.
-                int r = tire_dans(g->nombre);
+                int r = contexte_.tirages.dans(g->nombre);
                 g->pointe(rangs.membre(r));
                 rangs.retire(r);
                 nouveau->accueille(g->extrait(), 2);
@@ -317,11 +319,11 @@ void Population::scinde()
 
 void Population::prend_photo(int force)
 {
-    Sauvegarde& photo = photographe();
+    Sauvegarde& photo = contexte_.photos;
     if (!photo.a_faire(force))
         return;
     recense(0);
-    photo.debut_image(parametres().longueur_genome, effectif);
+    photo.debut_image(contexte_.p.longueur_genome, effectif);
     if (Groupe* premier = premier_groupe()) {
         premier->alliances(1);
         do
@@ -354,19 +356,19 @@ ResumeAnnee Population::resume()
 void Population::clot_periode(ResumeAnnee& r)
 {
     prend_photo(0);
-    photographe().avance_compte();
+    contexte_.photos.avance_compte();
     // An empty population records nothing for the period, in either mode.
     r.enregistre = effectif != 0 && nombre != 0;
-    if (r.enregistre && parametres().simulation == 1)
+    if (r.enregistre && contexte_.p.simulation == 1)
         premier_groupe()->bilan_optimiseur(r);
 }
 
-void Population::affiche(int niveau)
+void Population::affiche(const Contexte&, int niveau)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = contexte_.p;
     if (niveau < 10)
         return;
-    Affichage& a = affichage();
+    Affichage& a = contexte_.affichage;
     a.texte("nb grpes: ");
     a.entier(nombre);
     if (p.simulation == 2) {
@@ -392,11 +394,11 @@ void Population::affiche(int niveau)
             a.texte("nbfemelles: ");
             a.entier(stat_genes.compte(0, 0));
             a.texte("nbmorts:");
-            a.entier(compteurs_run().nb_morts);
+            a.entier(contexte_.compteurs.nb_morts);
         }
     }
     if (niveau >= (p.simulation == 2 ? 20 : 12)) {
-        Liste::affiche(niveau);
+        Liste::affiche(contexte_, niveau);
         a.texte("____________________________________");
         a.fin_ligne();
     }

@@ -16,7 +16,7 @@
 
 class Population : public ListeMemo {
 public:
-    explicit Population(int taille);
+    Population(const Contexte& c, int taille);
     // How many founders `Population(taille)` makes: groups of at most half
     // the group size limit, one more member each.
     static std::int64_t fondateurs(int taille, int taille_max_de_groupe);
@@ -37,7 +37,7 @@ public:
     // Genome picture and alliance file, when due or when forced.
     void prend_photo(int force);
 
-    void affiche(int niveau) override;
+    void affiche(const Contexte& c, int niveau) override;
 
     void recense(short avec_distances);
     // Each answers whether it changed anything (a strike or a move).
@@ -56,8 +56,13 @@ public:
     int gain_recepteur_moyen = 0;
     int score_max = 0;
 
+    // The run this population belongs to.
+    const Contexte& contexte() const { return contexte_; }
+
 private:
     void libere_groupes();
+
+    const Contexte& contexte_;
 };
 
 // Message of the fatal error for a group size limit that cannot hold anyone.

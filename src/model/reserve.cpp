@@ -121,6 +121,14 @@ void* Reserve::prend(const void* voisin) noexcept
     return prend_dans(b);
 }
 
+void Reserve::rend_a_son_bloc(void* slot) noexcept
+{
+    if (!slot)
+        return;
+    auto* b = reinterpret_cast<Bloc*>(reinterpret_cast<std::uintptr_t>(slot) & ~(TAILLE_BLOC - 1));
+    b->proprietaire->rend(slot);
+}
+
 void Reserve::rend(void* slot) noexcept
 {
     if (!slot)

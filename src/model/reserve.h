@@ -22,6 +22,9 @@ public:
     void* prend(const void* voisin = nullptr) noexcept;
     // Gives a slot of this reserve back.
     void rend(void* slot) noexcept;
+    // Gives a slot back to the reserve whose block holds it (any reserve's
+    // slot, found from its address alone).
+    static void rend_a_son_bloc(void* slot) noexcept;
     // Whether `p` lies in one of this reserve's blocks.
     bool contient(const void* p) const noexcept { return bloc_de(p) != nullptr; }
 

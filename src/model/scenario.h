@@ -15,22 +15,12 @@
 // nothing where it is null: an index into the table, then one call through
 // a pointer (the exchange loop looks its record up once per round).
 
-#include "base/aleatoire.h"
-#include "base/parametres.h"
-#include "genetics/table_genes.h"
+#include "model/contexte.h"
 
 class Groupe;
 class Individu;
 
 namespace scenarios {
-
-// What an exchange's rules read of the run computed on this thread: looked
-// up once per round of exchanges and handed to each.
-struct Contexte {
-    const Parametres& p;
-    const TableGenes& genes;
-    Tireur& tirages;
-};
 
 struct Regles {
     // The exchanges: a scenario with `offre` runs the year's rounds.
@@ -44,18 +34,18 @@ struct Regles {
     void (*resout)(Groupe& g, Individu& p, Individu& q, int a, const Contexte& c) = nullptr;
 
     // The year around the exchanges: each member before them, the group after.
-    void (*debut_annee)(Individu& i) = nullptr;
-    void (*fin_annee)(Groupe& g) = nullptr;
+    void (*debut_annee)(Individu& i, const Contexte& c) = nullptr;
+    void (*fin_annee)(Groupe& g, const Contexte& c) = nullptr;
 
     // Vitality added when ageing: the member's own, then the group's share
     // (figured once per group and year).
-    int (*bonus_individuel)(const Individu& i) = nullptr;
-    int (*bonus_de_groupe)(const Groupe& g) = nullptr;
+    int (*bonus_individuel)(const Individu& i, const Contexte& c) = nullptr;
+    int (*bonus_de_groupe)(const Groupe& g, const Contexte& c) = nullptr;
 
     // Whether i takes `autre` as a mate; null takes anyone.
-    bool (*accepte)(const Individu& i, const Individu& autre) = nullptr;
+    bool (*accepte)(const Individu& i, const Individu& autre, const Contexte& c) = nullptr;
     // Children allowed beyond the drawn quota, from the group's mean score.
-    int (*enfants_en_plus)(const Individu& i, float score_moyen) = nullptr;
+    int (*enfants_en_plus)(const Individu& i, float score_moyen, const Contexte& c) = nullptr;
 };
 
 inline constexpr Regles aucune{};

@@ -3,15 +3,6 @@
 #include <string>
 
 #include "base/erreur.h"
-#include "base/pret_du_fil.h"
-
-namespace {
-thread_local PretDuFil<Affichage> installe;
-}
-
-Affichage& affichage() { return installe(); }
-
-void installe_affichage(Affichage* a) { installe.prete(a); }
 
 void Affichage::texte(std::string_view s)
 {

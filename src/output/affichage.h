@@ -31,6 +31,3 @@ private:
     int retenues_ = 0;
 };
 
-// The text display of the run computed on this thread (a default one when none is installed).
-Affichage& affichage();
-void installe_affichage(Affichage* a);

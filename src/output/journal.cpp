@@ -9,21 +9,17 @@
 
 #include "output/ecriture.h"
 #include "base/dossier.h"
-#include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 
-namespace {
-
-struct Partie {
+struct Journal::Partie {
     std::string noms;    // for "tessara.sgn"
     std::string valeurs; // for "tessara.mem"
 };
 
-// On the heap: the thread's block stays small.
-thread_local std::unique_ptr<Partie> en_attente;
+namespace {
 
-void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
+void colonne(Journal::Partie& partie, const std::string& nom, long long valeur, char fin)
 {
     partie.noms += nom;
     partie.noms += fin;
@@ -33,9 +29,13 @@ void colonne(Partie& partie, const std::string& nom, long long valeur, char fin)
 
 } // namespace
 
-bool consigne_parametres(const Parametres& p)
+Journal::Journal(std::string dossier) : dossier_(std::move(dossier)) {}
+
+Journal::~Journal() = default;
+
+bool Journal::consigne_parametres(const Parametres& p, int annee)
 {
-    std::FILE* mem = std::fopen(chemin_sortie("tessara.mem").c_str(), "r+");
+    std::FILE* mem = std::fopen(chemin_dans(dossier_, "tessara.mem").c_str(), "r+");
     // The log is kept only where the user created it: a run without it has
     // still done all its work, so it is no failure.
     if (!mem && errno == ENOENT)
@@ -44,15 +44,15 @@ bool consigne_parametres(const Parametres& p)
         erreur("\nfichier 'tessara.mem' impossible \x85 ouvrir");
     std::fclose(mem);
     // Only checked here: the header is rewritten with the whole line.
-    std::FILE* sgn = std::fopen(chemin_sortie("tessara.sgn").c_str(), "a");
+    std::FILE* sgn = std::fopen(chemin_dans(dossier_, "tessara.sgn").c_str(), "a");
     if (!sgn)
         erreur("\nfichier 'tessara.sgn' impossible \x85 ouvrir");
     std::fclose(sgn);
 
     Partie partie;
-    for (const auto& [nom, valeur] : champs_parametres(p))
+    for (const auto& [nom, valeur] : champs_parametres(p, annee))
         colonne(partie, nom, valeur, '\t');
-    en_attente = std::make_unique<Partie>(std::move(partie));
+    en_attente_ = std::make_unique<Partie>(std::move(partie));
     return true;
 }
 
@@ -69,7 +69,7 @@ std::string nom_numerote(char lettre, int n)
 
 } // namespace
 
-Champs champs_parametres(const Parametres& p)
+Champs champs_parametres(const Parametres& p, int annee)
 {
     Champs resultat;
     resultat.emplace_back("time", static_cast<long long>(std::time(nullptr)));
@@ -82,7 +82,7 @@ Champs champs_parametres(const Parametres& p)
         {"interpgen", p.interpgen},
         {"male_esp_enfant", p.male_esp_enfant},
         {"nb_interactions", p.nb_interactions},
-        {"annee", compteurs_run().annee},
+        {"annee", annee},
         {"nb_pts_cross", p.nb_pts_cross},
         {"niveau_bruit", p.niveau_bruit},
         {"nombre_max_enfant", p.nombre_max_enfant},
@@ -119,12 +119,12 @@ Champs champs_moyennes(const std::vector<int>& moyennes)
     return resultat;
 }
 
-void consigne_moyennes(const std::vector<int>& moyennes)
+void Journal::consigne_moyennes(const std::vector<int>& moyennes)
 {
-    if (!en_attente)
+    if (!en_attente_)
         return;
-    Partie ligne = std::move(*en_attente);
-    en_attente.reset();
+    Partie ligne = std::move(*en_attente_);
+    en_attente_.reset();
     const Champs m = champs_moyennes(moyennes);
     for (std::size_t c = 0; c < m.size(); ++c)
         colonne(ligne, m[c].first, m[c].second, c + 1 < m.size() ? '\t' : '\n');
@@ -137,20 +137,20 @@ void consigne_moyennes(const std::vector<int>& moyennes)
     // Both files must open before either is written. The line goes in one
     // write, whole or not at all, and the header is replaced only once its
     // new text is safely beside it.
-    if (!ouvrable_en_ecriture(chemin_sortie("tessara.mem")))
+    const std::string chemin_mem = chemin_dans(dossier_, "tessara.mem");
+    const std::string chemin_sgn = chemin_dans(dossier_, "tessara.sgn");
+    if (!ouvrable_en_ecriture(chemin_mem))
         erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
-    if (!ouvrable_en_ecriture(chemin_sortie("tessara.sgn")))
+    if (!ouvrable_en_ecriture(chemin_sgn))
         erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
-    const int mem = ajoute_d_un_bloc(chemin_sortie("tessara.mem"), ligne.valeurs);
+    const int mem = ajoute_d_un_bloc(chemin_mem, ligne.valeurs);
     if (mem < 0)
         erreur("fichier 'tessara.mem'", "impossible \x85 ouvrir");
     if (mem > 0)
         echec_ecriture("tessara.mem", mem);
-    const int sgn = remplace_d_un_bloc(chemin_sortie("tessara.sgn"), ligne.noms);
+    const int sgn = remplace_d_un_bloc(chemin_sgn, ligne.noms);
     if (sgn < 0)
         erreur("fichier 'tessara.sgn'", "impossible \x85 ouvrir");
     if (sgn > 0)
         echec_ecriture("tessara.sgn", sgn);
 }
-
-void oublie_parametres_consignes() { en_attente.reset(); }

@@ -7,16 +7,7 @@
 #include "output/ecriture.h"
 #include "base/dossier.h"
 #include "base/erreur.h"
-#include "base/pret_du_fil.h"
 #include "output/trace.h"
-
-namespace {
-thread_local PretDuFil<Sauvegarde> installe;
-} // namespace
-
-Sauvegarde& photographe() { return installe(); }
-
-void installe_photographe(Sauvegarde* s) { installe.prete(s); }
 
 Sauvegarde::Sauvegarde() = default;
 
@@ -132,11 +123,11 @@ void Sauvegarde::debut_image(int largeur, int hauteur)
 {
     if (!a_faire(0))
         return;
-    if (trace().fenetre_active()) {
-        trace().debut_photo(largeur, hauteur);
+    if (trace_ && trace_->fenetre_active()) {
+        trace_->debut_photo(largeur, hauteur);
         return;
     }
-    cree(chemin_sortie(periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp"));
+    cree(chemin_dans(dossier_, periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp"));
     for (unsigned char octet : entete_bmp(largeur, hauteur))
         ecrit_octet(octet);
     ++images_ecrites_;
@@ -146,8 +137,8 @@ void Sauvegarde::ligne_image(const unsigned char* ligne, int n)
 {
     if (!a_faire(0))
         return;
-    if (trace().fenetre_active()) {
-        trace().ligne_photo(ligne, n);
+    if (trace_ && trace_->fenetre_active()) {
+        trace_->ligne_photo(ligne, n);
         return;
     }
     if (n < 0)
@@ -160,7 +151,7 @@ void Sauvegarde::ligne_image(const unsigned char* ligne, int n)
 
 void Sauvegarde::fin_image()
 {
-    if (a_faire(0) && trace().fenetre_active())
-        trace().ligne_photo(nullptr, 0);
+    if (a_faire(0) && trace_ && trace_->fenetre_active())
+        trace_->ligne_photo(nullptr, 0);
     ferme();
 }

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+
+class Trace;
 
 class Sauvegarde {
 public:
@@ -50,6 +53,15 @@ public:
     void ligne_image(const unsigned char* ligne, int n);
     void fin_image();
 
+    // The display link whose window receives the pictures while one is
+    // active (none: every picture goes to a file), and the directory of the
+    // picture files ("" : the current one).
+    void relie(Trace* trace, std::string dossier = "")
+    {
+        trace_ = trace;
+        dossier_ = std::move(dossier);
+    }
+
     int compte() const { return compte_; }
     // Genome pictures written to BMP files so far.
     int images_ecrites() const { return images_ecrites_; }
@@ -59,6 +71,8 @@ public:
     const std::string& nom() const { return nom_; }
 
 protected:
+    Trace* trace_ = nullptr;
+    std::string dossier_;
     std::string nom_;
     int periode_ = 1;
     int ouvert_ = 0;
@@ -75,8 +89,4 @@ private:
     int cause_ecriture_ = 0;
 };
 
-// The genome picture writer of the run computed on this thread. A default
-// one (period 1, count 0) serves until a run installs its own; installing
-// null goes back to it.
-Sauvegarde& photographe();
-void installe_photographe(Sauvegarde* s);
+

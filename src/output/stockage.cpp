@@ -13,7 +13,7 @@
 #include "output/journal.h"
 #include "base/erreur.h"
 
-Stockage::Stockage(const std::string& nom)
+Stockage::Stockage(const std::string& nom, Journal* journal) : journal_(journal)
 {
     for (auto& ligne : lignes_)
         ligne.fill(-1);
@@ -117,7 +117,8 @@ void Stockage::moyennes()
     std::vector<int> m(colonnes, 0);
     for (int c = 0; c < colonnes; ++c)
         m[c] = total ? static_cast<int>(sommes_[c] / total) : 0;
-    consigne_moyennes(m);
+    if (journal_)
+        journal_->consigne_moyennes(m);
 }
 
 namespace {

@@ -14,13 +14,16 @@
 
 #include "output/sauvegarde.h"
 
+class Journal;
+
 class Stockage : public Sauvegarde {
 public:
     static constexpr int NB_LIGNES = 256;
     static constexpr int NB_COLONNES = 14;
 
-    // Creates the file empty and closes it again.
-    explicit Stockage(const std::string& nom);
+    // Creates the file empty and closes it again. The means go to `journal`
+    // (none: they are only computed).
+    explicit Stockage(const std::string& nom, Journal* journal = nullptr);
     // `termine` when it was not called (a failure there is already logged
     // and reported: a destructor lets it go).
     ~Stockage() override;
@@ -57,6 +60,7 @@ private:
     // signal handler may run it), whole lines only.
     void sauve_tampon();
 
+    Journal* journal_;
     std::array<std::array<int, NB_COLONNES>, NB_LIGNES> lignes_;
     // 64 bits: a long run must not wrap the sums behind the means.
     std::array<std::int64_t, NB_COLONNES> sommes_{};

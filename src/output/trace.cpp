@@ -1,22 +1,15 @@
 #include "output/trace.h"
 
 #include "base/erreur.h"
-#include "base/pret_du_fil.h"
 
 const char* const MESSAGE_SANS_AFFICHAGE =
     "pas d'affichage disponible: lancer sans fenetre avec niveau_affichage 4 ou moins";
 
 namespace {
 OuvreFenetre ouverture = nullptr;
-// The thread's own, while no run lends one: a trace without window.
-thread_local PretDuFil<Trace> installee;
 } // namespace
 
 void enregistre_ouverture_fenetre(OuvreFenetre ouvre) { ouverture = ouvre; }
-
-Trace& trace() { return installee(); }
-
-void installe_trace(Trace* t) { installee.prete(t); }
 
 Trace::Trace(const std::string& nom_base, int niveau)
 {

@@ -64,7 +64,3 @@ private:
     FenetreTrace* fenetre_ = nullptr; // lives until the process exits
 };
 
-// The display link of the run computed on this thread; a headless one until
-// a run installs its own.
-Trace& trace();
-void installe_trace(Trace* t);

@@ -20,7 +20,7 @@ namespace {
 // The program's run, and its installation on the main thread, between
 // `initialise` and `termine`.
 std::unique_ptr<Simulation> la_simulation;
-std::unique_ptr<Simulation::Portee> sa_portee;
+std::unique_ptr<Simulation::GardeSecours> sa_garde;
 
 // A progress line on a terminal, at most a few times a second.
 void montre_progression(bool fin)
@@ -33,9 +33,11 @@ void montre_progression(bool fin)
     if (!fin && maintenant - derniere < std::chrono::milliseconds(200))
         return;
     derniere = maintenant;
-    const Parametres& p = parametres();
+    if (!la_simulation)
+        return;
+    const Parametres& p = la_simulation->parametres();
     Population* population = population_courante();
-    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", compteurs_run().annee, p.nb_periodes_de_vie,
+    std::fprintf(stderr, "\rannee %d / %d   effectif %d   ", la_simulation->annee(), p.nb_periodes_de_vie,
                  population ? population->effectif : 0);
     if (fin)
         std::fputc('\n', stderr);
@@ -85,7 +87,7 @@ int initialise(const std::string& nom_base)
     if (drapeau_erreur)
         return 0;
     la_simulation = std::make_unique<Simulation>(std::move(parametres), nom_base);
-    sa_portee = std::make_unique<Simulation::Portee>(*la_simulation);
+    sa_garde = std::make_unique<Simulation::GardeSecours>(*la_simulation);
     return 1 - drapeau_erreur;
 }
 
@@ -99,7 +101,7 @@ Bilan termine()
         std::fputs("tessara: journal non ecrit: 'tessara.mem' n'existe pas "
                    "(pour garder un journal des executions: touch tessara.mem)\n",
                    stderr);
-    sa_portee.reset();
+    sa_garde.reset();
     la_simulation.reset();
     return bilan;
 }
@@ -145,9 +147,9 @@ int tessara_main(int argc, char** argv)
     if (!initialise(base))
         return SORTIE_ERREUR;
 
-    if (trace().fenetre_active()) {
+    if (la_simulation->trace().fenetre_active()) {
         // The user ended the run (Quit): a success, like a headless run's end.
-        trace().lance(0);
+        la_simulation->trace().lance(0);
         termine();
         return SORTIE_SUCCES;
     }

@@ -24,63 +24,51 @@ namespace {
 // converged, in percent.
 constexpr int SEUIL_CONVERGENCE = 95;
 
-// The run whose state this thread holds, if any.
+// The run whose rescue record this thread holds, if any.
 thread_local constinit Simulation* active = nullptr;
 
 } // namespace
 
-Simulation::Portee::Portee(Simulation& s) : simulation_(&s), precedente_(active)
+Simulation::GardeSecours::GardeSecours(Simulation& s) : simulation_(&s), precedente_(active)
 {
     if (precedente_ == &s) {
         simulation_ = nullptr;
         return;
     }
     if (precedente_)
-        precedente_->echange_etat(false);
-    s.echange_etat(true);
+        echange_sauvetages(precedente_->sauvetages_);
+    echange_sauvetages(s.sauvetages_);
     active = &s;
 }
 
-Simulation::Portee::~Portee()
+Simulation::GardeSecours::~GardeSecours()
 {
     if (!simulation_)
         return;
-    simulation_->echange_etat(false);
+    echange_sauvetages(simulation_->sauvetages_);
     active = precedente_;
     if (precedente_)
-        precedente_->echange_etat(true);
-}
-
-void Simulation::echange_etat(bool installe)
-{
-    // Values the thread's draws and walks work on in place are swapped; the
-    // rest is reached through pointers, installed while this run is active.
-    std::swap(tirages_, detail::du_fil.etat);
-    std::swap(numeros_, numeros_du_fil());
-    prete_compteurs_run(installe ? &compteurs_ : nullptr);
-    labyrinthe::prete_etat(installe ? &labyrinthe_ : nullptr);
-    prete_optimiseur(installe ? &optimiseur_ : nullptr);
-    echange_sauvetages(sauvetages_);
-    installe_parametres(installe ? parametres_.get() : nullptr);
-    installe_trace(installe ? trace_.get() : nullptr);
-    installe_photographe(installe ? photographe_.get() : nullptr);
-    installe_affichage(installe ? &affichage_ : nullptr);
-    installe_table_genes(installe ? &table_genes_ : nullptr);
-    installe_dossier_sortie(installe ? &dossier_ : nullptr);
-    Individu::installe_reserve(installe ? reserve_.get() : nullptr);
+        echange_sauvetages(precedente_->sauvetages_);
 }
 
 Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
                        std::optional<std::uint32_t> graine, bool annonce_graine)
-    : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>()),
-      reserve_(Individu::nouvelle_reserve())
+    : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>()), journal_(dossier),
+      reserve_(std::make_unique<Reserve>(sizeof(Individu))), photographe_(std::make_unique<Sauvegarde>()),
+      contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_},
+                compteurs_,
+                numeros_,
+                *reserve_,
+                affichage_,
+                *photographe_}
 {
-    Portee portee(*this);
+    sauvetages_.dossier = &dossier_;
+    GardeSecours garde(*this);
     try {
         construit(nom_base, graine, annonce_graine);
     } catch (...) {
         // A fatal error thrown to an embedding program: the parts made so
-        // far are freed while the run is still lent to this thread.
+        // far are freed while the run's rescue record is still installed.
         libere();
         throw;
     }
@@ -101,7 +89,7 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
         erreur(MESSAGE_TAILLE_GROUPE);
     // The genes are laid out first: a file whose genes do not fit stops
     // here, before any file is touched.
-    table_genes_.declare();
+    table_genes_.declare(p);
     const std::int64_t depart =
         Population::fondateurs(p.taille_max_population, p.taille_max_de_groupe) + std::max(p.nombre_mutants_depart, 0);
     if (!reserve_->a_place_pour(depart)) {
@@ -114,32 +102,29 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     }
 
     trace_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
-    installe_trace(trace_.get());
     trace_->fixe_periode(p.aff_periode, 1);
+    photographe_->relie(trace_.get(), dossier_);
+    photographe_->regle_periode(p.photo_periode);
 
-    stockage_ = std::make_unique<Stockage>(nom_base + ".tsd");
+    stockage_ = std::make_unique<Stockage>(nom_base + ".tsd", &journal_);
     stockage_->regle_periode(p.sauve_periode);
 
     graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine) : graine_horloge();
-    seme(graine_);
+    tirages_.seme(graine_);
     if (annonce_graine) {
         std::printf("graine %u\n", graine_);
         std::fflush(stdout);
     }
 
-    colonnes_ = ColonnesAnnee(p);
+    colonnes_ = ColonnesAnnee(p, table_genes_);
     annee_suivante();
-    population_ = std::make_unique<Population>(p.taille_max_population);
+    population_ = std::make_unique<Population>(contexte_, p.taille_max_population);
     trace_->nomme_courbes(colonnes_.noms_courbes());
-
-    photographe_ = std::make_unique<Sauvegarde>();
-    photographe_->regle_periode(p.photo_periode);
-    installe_photographe(photographe_.get());
 }
 
 Simulation::~Simulation()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     if (drapeau_erreur) {
         // The recorded lines were written when the error struck; each part
         // sees the flag and writes nothing more.
@@ -158,7 +143,7 @@ void Simulation::garde_resume()
 
 std::vector<std::string> Simulation::colonnes_resume()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     std::vector<std::string> noms = colonnes_.noms_colonnes();
     noms.insert(noms.begin(), ColonnesAnnee::NOM_ANNEE);
     return noms;
@@ -166,33 +151,11 @@ std::vector<std::string> Simulation::colonnes_resume()
 
 std::vector<DescriptionColonne> Simulation::colonnes(const Parametres& p)
 {
-    // The parameters and a gene table of their own are installed on the
-    // thread for the layout, and whatever was installed before comes back.
-    class Installes {
-    public:
-        explicit Installes(Parametres& p, TableGenes& t)
-            : parametres_(detail::parametres_installes), table_(detail::table_installee)
-        {
-            installe_parametres(&p);
-            installe_table_genes(&t);
-        }
-        ~Installes()
-        {
-            installe_parametres(parametres_);
-            installe_table_genes(table_);
-        }
-        Installes(const Installes&) = delete;
-        Installes& operator=(const Installes&) = delete;
-
-    private:
-        Parametres* parametres_;
-        TableGenes* table_;
-    };
+    // The layout writes the genome length into the parameters: a copy's.
     Parametres copie = p;
     TableGenes table;
-    Installes installes(copie, table);
-    table.declare();
-    return ColonnesAnnee(copie).description();
+    table.declare(copie);
+    return ColonnesAnnee(copie, table).description();
 }
 
 std::vector<int> Simulation::moyennes_resume() const
@@ -215,7 +178,7 @@ std::vector<int> Simulation::moyennes_resume() const
 void Simulation::annee_suivante()
 {
     ++compteurs_.annee;
-    remise_annuelle();
+    remise_annuelle(contexte_);
     trace_->avance();
 }
 
@@ -241,7 +204,7 @@ bool Simulation::fin_atteinte() const { return compteurs_.annee >= parametres_->
 
 int Simulation::etape(int mode)
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     if (drapeau_erreur || !population_)
         return -1;
     if (mode == 3) {
@@ -274,7 +237,7 @@ int Simulation::etape(int mode)
 
 void Simulation::enregistre_la_fin()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     if (fin_enregistree_ || drapeau_erreur || !population_)
         return;
     fin_enregistree_ = true;
@@ -284,7 +247,7 @@ void Simulation::enregistre_la_fin()
 
 Bilan Simulation::termine()
 {
-    Portee portee(*this);
+    GardeSecours garde(*this);
     Bilan bilan;
     if (!population_)
         return bilan;
@@ -294,12 +257,11 @@ Bilan Simulation::termine()
     // recorded.
     enregistre_la_fin();
     population_.reset();
-    bilan.journal_ecrit = consigne_parametres(*parametres_);
+    bilan.journal_ecrit = journal_.consigne_parametres(*parametres_, compteurs_.annee);
     bilan.journal_absent = !bilan.journal_ecrit;
     stockage_->termine();
     stockage_.reset();
     bilan.images = photographe_->images_ecrites();
     photographe_.reset();
-    installe_photographe(nullptr);
     return bilan;
 }

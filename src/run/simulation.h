@@ -5,10 +5,10 @@
 // directory its files go to.
 //
 // Several runs may live in one process, each stepped in turn or on its own
-// thread: a run lends its state to the thread computing it for the length of
-// each call (`Portee`), so that the model's rules, which read the run they
-// belong to through `parametres()`, `tire()`, `table_genes()`..., read this
-// one.
+// thread: a run hands its context (model/contexte.h) down to its population
+// explicitly, and installs only its rescue record for the fatal error
+// routine on the thread computing it, for the length of each call
+// (`GardeSecours`).
 
 #include <cstdint>
 #include <memory>
@@ -16,15 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "base/aleatoire.h"
 #include "base/compteurs_run.h"
+#include "base/erreur.h"
+#include "base/tirages.h"
 #include "genetics/labyrinthe.h"
 #include "genetics/optimisation.h"
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
+#include "model/contexte.h"
 #include "output/affichage.h"
-#include "base/aleatoire.h"
-#include "base/erreur.h"
-#include "base/tirages.h"
+#include "output/journal.h"
 
 class Parametres;
 class Population;
@@ -100,14 +102,14 @@ public:
     // gives them.
     std::vector<int> moyennes_resume() const;
 
-    // Lends the run's state to the calling thread until its end; nested
-    // scopes of the same run do nothing.
-    class Portee {
+    // Installs the run's rescue record for the fatal error routine on the
+    // calling thread until its end; nested scopes of the same run do nothing.
+    class GardeSecours {
     public:
-        explicit Portee(Simulation& s);
-        ~Portee();
-        Portee(const Portee&) = delete;
-        Portee& operator=(const Portee&) = delete;
+        explicit GardeSecours(Simulation& s);
+        ~GardeSecours();
+        GardeSecours(const GardeSecours&) = delete;
+        GardeSecours& operator=(const GardeSecours&) = delete;
 
     private:
         Simulation* simulation_;
@@ -127,29 +129,27 @@ private:
     // Frees the population and the outputs (they write nothing more after a
     // fatal error).
     void libere();
-    // Swaps the run's values with the thread's and installs the run's
-    // objects (`installe`) or the thread's defaults.
-    void echange_etat(bool installe);
-
     std::string dossier_;
     std::unique_ptr<Parametres> parametres_;
     std::unique_ptr<Trace> trace_;
+    Journal journal_;
     std::unique_ptr<Stockage> stockage_;
     // Before the population: its individuals live there.
     std::unique_ptr<Reserve> reserve_;
-    std::unique_ptr<Population> population_;
     std::unique_ptr<Sauvegarde> photographe_;
     ColonnesAnnee colonnes_;
     TableGenes table_genes_;
     Affichage affichage_;
-    // Swapped with the thread's while the run is computed there.
-    EtatTirages tirages_;
+    Tirages tirages_;
     Numeros numeros_;
     Sauvetages sauvetages_;
-    // Lent to the thread while the run is computed there.
     CompteursRun compteurs_;
     labyrinthe::Etat labyrinthe_;
     EtatOptimiseur optimiseur_;
+    // What the model reads and changes of this run, handed down to the
+    // population; refers to the members above.
+    Contexte contexte_;
+    std::unique_ptr<Population> population_;
     std::vector<std::vector<int>> lignes_;
     std::uint32_t graine_ = 0;
     int convergence_ = 0;

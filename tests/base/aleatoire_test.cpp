@@ -7,11 +7,12 @@
 
 TEST(Aleatoire, SameSeedSameDrawsAndEveryDrawIsFifteenBits)
 {
-    auto suite = [](std::uint32_t g) {
-        seme(g);
+    Tirages t;
+    auto suite = [&t](std::uint32_t g) {
+        t.seme(g);
         std::vector<int> v;
         for (int i = 0; i < 2000; ++i)
-            v.push_back(tire());
+            v.push_back(t.tire());
         return v;
     };
     auto a = suite(42), b = suite(42), c = suite(43);
@@ -35,24 +36,26 @@ TEST(Aleatoire, GeneratorMatchesThePublishedPcg32Sequence)
 
 TEST(Aleatoire, ScaledDrawCoversZeroToNMinusOneEvenAbove65535)
 {
-    ScriptTirages s{0, 32767, 32767, 16384};
-    EXPECT_EQ(tire_dans(100), 0);
-    EXPECT_EQ(tire_dans(100), 99);
-    EXPECT_EQ(tire_dans(100000), 99996);
-    EXPECT_EQ(tire_dans(100000), 50000);
+    Tirages t;
+    ScriptTirages s(t, {0, 32767, 32767, 16384});
+    EXPECT_EQ(t.dans(100), 0);
+    EXPECT_EQ(t.dans(100), 99);
+    EXPECT_EQ(t.dans(100000), 99996);
+    EXPECT_EQ(t.dans(100000), 50000);
 }
 
 TEST(Aleatoire, ScriptComesFirstThenTheGeneratorAndDrawsAreCounted)
 {
-    long long avant = tirages_effectues();
-    ScriptTirages s{7, 8};
-    EXPECT_EQ(tire(), 7);
+    Tirages t;
+    long long avant = t.nombre();
+    ScriptTirages s(t, {7, 8});
+    EXPECT_EQ(t.tire(), 7);
     EXPECT_EQ(s.restants(), 1);
-    EXPECT_EQ(tire(), 8);
-    int libre = tire();
+    EXPECT_EQ(t.tire(), 8);
+    int libre = t.tire();
     EXPECT_GE(libre, 0);
     EXPECT_LE(libre, ALEA_MAX);
-    EXPECT_EQ(tirages_effectues() - avant, 3);
+    EXPECT_EQ(t.nombre() - avant, 3);
 }
 
 TEST(Aleatoire, ClockSeedsFitAGraineValueAndDiffer)
@@ -68,29 +71,30 @@ TEST(Aleatoire, ClockSeedsFitAGraineValueAndDiffer)
 
 TEST(Aleatoire, SkippedAndBulkDrawsLeaveTheSequenceWhereSingleDrawsWould)
 {
+    Tirages t;
     for (int n : {0, 1, 2, 7, 100, 210, 1000}) {
         SCOPED_TRACE(n);
-        seme(9);
+        t.seme(9);
         for (int i = 0; i < n; ++i)
-            tire();
-        const int suivant = tire();
+            t.tire();
+        const int suivant = t.tire();
 
-        seme(9);
-        long long avant = tirages_effectues();
-        saute_tirages(n);
-        EXPECT_EQ(tirages_effectues() - avant, n);
-        EXPECT_EQ(tire(), suivant);
+        t.seme(9);
+        long long avant = t.nombre();
+        t.saute(n);
+        EXPECT_EQ(t.nombre() - avant, n);
+        EXPECT_EQ(t.tire(), suivant);
 
-        seme(9);
+        t.seme(9);
         std::vector<unsigned char> octets(static_cast<std::size_t>(n) + 1);
-        tire_octets(octets.data(), n, 14);
-        EXPECT_EQ(tire(), suivant);
-        seme(9);
+        t.octets(octets.data(), n, 14);
+        EXPECT_EQ(t.tire(), suivant);
+        t.seme(9);
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ(octets[static_cast<std::size_t>(i)], tire() >> 14);
+            EXPECT_EQ(octets[static_cast<std::size_t>(i)], t.tire() >> 14);
     }
     // Scripted draws are consumed, not skipped over.
-    ScriptTirages s{1, 2, 3};
-    saute_tirages(2);
-    EXPECT_EQ(tire(), 3);
+    ScriptTirages s(t, {1, 2, 3});
+    t.saute(2);
+    EXPECT_EQ(t.tire(), 3);
 }

@@ -11,19 +11,21 @@
 
 TEST(Numero, CountersStartAtOneResetToZeroAndRejectOtherIndexes)
 {
+    Numeros numeros;
     // Counter 0 is untouched by any earlier test of this program.
-    EXPECT_EQ(numero(0, 0), 1);
-    EXPECT_EQ(numero(0, 0), 2);
-    EXPECT_EQ(numero(0, 0), 3);
-    EXPECT_EQ(numero(1, 1), 0);
-    EXPECT_EQ(numero(1, 0), 1);
-    EXPECT_EQ(numero(2, 0), -1);
-    EXPECT_EQ(numero(-1, 1), -1);
-    EXPECT_EQ(numero(0, 0), 4);
+    EXPECT_EQ(numeros.numero(0, 0), 1);
+    EXPECT_EQ(numeros.numero(0, 0), 2);
+    EXPECT_EQ(numeros.numero(0, 0), 3);
+    EXPECT_EQ(numeros.numero(1, 1), 0);
+    EXPECT_EQ(numeros.numero(1, 0), 1);
+    EXPECT_EQ(numeros.numero(2, 0), -1);
+    EXPECT_EQ(numeros.numero(-1, 1), -1);
+    EXPECT_EQ(numeros.numero(0, 0), 4);
 }
 
 TEST(Bruit, DrawScaledToTwiceTheAmplitude)
 {
+    Tirages t;
     struct Cas {
         int valeur, amplitude, tirage, attendu;
     } cas[] = {
@@ -37,8 +39,8 @@ TEST(Bruit, DrawScaledToTwiceTheAmplitude)
         {INT_MAX, 50, 0, INT_MAX / 2},  // -50 %
     };
     for (const auto& c : cas) {
-        ScriptTirages s{c.tirage};
-        EXPECT_EQ(bruit(c.valeur, c.amplitude), c.attendu) << c.valeur << " " << c.amplitude;
+        ScriptTirages s(t, {c.tirage});
+        EXPECT_EQ(bruit(t, c.valeur, c.amplitude), c.attendu) << c.valeur << " " << c.amplitude;
         EXPECT_EQ(s.restants(), 0);
     }
 }
@@ -46,12 +48,14 @@ TEST(Bruit, DrawScaledToTwiceTheAmplitude)
 using BruitFatal = TestDansDossier;
 TEST_F(BruitFatal, AmplitudeOutsideZeroToNinetyNine)
 {
-    EXPECT_FATAL(bruit(10, 100), "amplitude de bruit");
-    EXPECT_FATAL(bruit(10, -1), "amplitude de bruit");
+    Tirages t;
+    EXPECT_FATAL(bruit(t, 10, 100), "amplitude de bruit");
+    EXPECT_FATAL(bruit(t, 10, -1), "amplitude de bruit");
 }
 
 TEST(Tirage, TwoStages)
 {
+    Tirages t;
     struct Cas {
         int taux;
         std::initializer_list<int> tirages;
@@ -68,11 +72,11 @@ TEST(Tirage, TwoStages)
         {-5, {}, 0, 0},
     };
     for (const auto& c : cas) {
-        ScriptTirages s(c.tirages);
-        long long avant = tirages_effectues();
-        int r = tirage(c.taux);
+        ScriptTirages s(t, c.tirages);
+        long long avant = t.nombre();
+        int r = tirage(t, c.taux);
         EXPECT_EQ(r, c.attendu) << c.taux;
-        EXPECT_EQ(tirages_effectues() - avant, c.consommes) << c.taux;
+        EXPECT_EQ(t.nombre() - avant, c.consommes) << c.taux;
     }
 }
 

@@ -45,18 +45,25 @@ struct Panneau {
 
 TEST(CannonField, ColoursFiveToSevenComeFromThreeDrawsEachBlueGreenRed)
 {
-    const long long avant = tirages_effectues();
-    // Colours 0 to 4 take their draws too, then get their fixed values.
-    ScriptTirages script{0x7fff};
-    for (int i = 1; i < 15; ++i)
-        script.ajoute(0x7fff);
-    for (int v : {0x0110, 0x0220, 0x0330, 0x0140, 0x0250, 0x0360, 0x7f01, 0x7f02, 0x7f03})
-        script.ajoute(v);
+    // A generator in its first state: colours 0 to 4 take their draws too,
+    // then get their fixed values.
+    Tirages t;
+    for (int i = 0; i < 15; ++i)
+        t.tire();
+    auto couleur = [&t] {
+        const int bleu = t.tire() & 255;
+        const int vert = t.tire() & 255;
+        const int rouge = t.tire() & 255;
+        return QColor(rouge, vert, bleu);
+    };
+    const QColor c5 = couleur(), c6 = couleur(), c7 = couleur();
     Panneau p;
-    EXPECT_EQ(tirages_effectues() - avant, 24);
-    EXPECT_EQ(p.panneau.couleurs[5], QColor(0x30, 0x20, 0x10));
-    EXPECT_EQ(p.panneau.couleurs[6], QColor(0x60, 0x50, 0x40));
-    EXPECT_EQ(p.panneau.couleurs[7], QColor(0x03, 0x02, 0x01));
+    EXPECT_EQ(p.panneau.couleurs[5], c5);
+    EXPECT_EQ(p.panneau.couleurs[6], c6);
+    EXPECT_EQ(p.panneau.couleurs[7], c7);
+    // Every window the same.
+    Panneau autre;
+    EXPECT_EQ(autre.panneau.couleurs[6], c6);
     const QColor fixes[5] = {NOIR, QColor(255, 255, 255), ROUGE, BLEU, QColor(255, 255, 0)};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(p.panneau.couleurs[i], fixes[i]) << i;
@@ -67,7 +74,7 @@ TEST(CannonField, ColoursFiveToSevenComeFromThreeDrawsEachBlueGreenRed)
     const QImage image = p.image();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(pixel(image, 455 - 10 + 2, 300 - (300 - 80) * i / 7 - 50 + 2), p.panneau.couleurs[i]) << i;
-    EXPECT_EQ(pixel(image, 100, 140), QColor(0x60, 0x50, 0x40));
+    EXPECT_EQ(pixel(image, 100, 140), c6);
     EXPECT_EQ(pixel(image, 250, 140), QColor(240, 181, 84)); // beyond the segment's end at x 240
 }
 

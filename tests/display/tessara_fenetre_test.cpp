@@ -26,12 +26,13 @@ using TessaraFenetre = TestDansDossier;
 
 TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
 {
+    ContexteDeTest contexte;
     ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 30},
                                                 {"taille_max_population", 100}, {"taille_max_de_groupe", 25},
                                                 {"nombre_max_enfant", 600}, {"age_max", 5}, {"accident", -200},
                                                 {"aff_score_max", 1}, {"graine", 2}}));
     ecrit_fichier("tessara.mem", "");
-    table_genes() = TableGenes{};
+    ctx().genes = TableGenes{};
     installe_fenetre_simulateur();
 
     std::vector<int> annees_vues;
@@ -96,6 +97,7 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
 
 TEST_F(TessaraFenetre, EveryWayToQuitEndsTheRunWithSuccessAndCompleteFiles)
 {
+    ContexteDeTest contexte;
     const struct {
         const char* nom;
         std::function<void(GameBoard&)> quitte;
@@ -111,7 +113,7 @@ TEST_F(TessaraFenetre, EveryWayToQuitEndsTheRunWithSuccessAndCompleteFiles)
         ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 3},
                                                     {"taille_max_population", 50}, {"graine", 2}}));
         ecrit_fichier("tessara.mem", "");
-        table_genes() = TableGenes{};
+        ctx().genes = TableGenes{};
         installe_fenetre_simulateur();
         // Windows of earlier runs would keep the application alive when the
         // main window closes; a real run has no other.

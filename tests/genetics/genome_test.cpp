@@ -22,8 +22,8 @@ std::string bits_de(const Genome& g, int n)
 
 Genome genome_uniforme(int v)
 {
-    Genome g;
-    g.remplit_champ(0, parametres().longueur_genome - 1, v);
+    Genome g(ctx());
+    g.remplit_champ(0, ctx().p.longueur_genome - 1, v, ctx().genes);
     return g;
 }
 
@@ -38,8 +38,8 @@ TEST_F(Genome_, RandomConstruction)
 {
     GenesDeTest g(social);
     {
-        ScriptTirages s{16383, 16384, 0, 32767, 16384, 0, 0, 0, 32767};
-        Genome genome;
+        ScriptTirages s(ctx().tirages, {16383, 16384, 0, 32767, 16384, 0, 0, 0, 32767});
+        Genome genome(ctx());
         EXPECT_EQ(s.restants(), 0);
         EXPECT_EQ(bits_de(genome, 9), "010110001");
         EXPECT_EQ(genome.bits[9], 0);
@@ -49,8 +49,8 @@ TEST_F(Genome_, RandomConstruction)
     }
     // The three-humped evaluation: a bit is 0 only for draws 98 and 99 of 100.
     GenesDeTest bosses({{"evaluation", 1}});
-    ScriptTirages s{tirage_pour(98, 100), tirage_pour(97, 100), tirage_pour(99, 100), 0, 0, 0, 0, 32767};
-    EXPECT_EQ(bits_de(Genome(), 8), "01011110");
+    ScriptTirages s(ctx().tirages, {tirage_pour(98, 100), tirage_pour(97, 100), tirage_pour(99, 100), 0, 0, 0, 0, 32767});
+    EXPECT_EQ(bits_de(Genome(ctx()), 8), "01011110");
 }
 
 TEST_F(Genome_, FieldValueFollowsInterpgen)
@@ -63,12 +63,12 @@ TEST_F(Genome_, FieldValueFollowsInterpgen)
         genome.bits[1] = 1;
         genome.bits[3] = 1;
         genome.bits[4] = 1;
-        EXPECT_EQ(genome.valeur_champ(1, 4), interpgen ? 3 : 11);
-        EXPECT_EQ(genome.valeur_champ(5, 4), 0);
-        EXPECT_FATAL(genome.valeur_champ(-1, 2), "339494490");
-        EXPECT_FATAL(genome.valeur_champ(0, 9), "339494490");
+        EXPECT_EQ(genome.valeur_champ(1, 4, ctx().genes), interpgen ? 3 : 11);
+        EXPECT_EQ(genome.valeur_champ(5, 4, ctx().genes), 0);
+        EXPECT_FATAL(genome.valeur_champ(-1, 2, ctx().genes), "339494490");
+        EXPECT_FATAL(genome.valeur_champ(0, 9, ctx().genes), "339494490");
         EXPECT_FATAL(genome.distance(genome, 5, 4), "0339494490");
-        EXPECT_FATAL(genome.remplit_champ(3, 9, 1), "334490499");
+        EXPECT_FATAL(genome.remplit_champ(3, 9, 1, ctx().genes), "334490499");
     }
 }
 
@@ -76,28 +76,28 @@ TEST_F(Genome_, FillImposeAndDistance)
 {
     GenesDeTest g(social);
     Genome a = genome_uniforme(0);
-    a.remplit_champ(5, 8, 7); // values above 1 are stored as 1
+    a.remplit_champ(5, 8, 7, ctx().genes); // values above 1 are stored as 1
     EXPECT_EQ(bits_de(a, 9), "000001111");
-    a.remplit_champ(6, 5, 0); // empty range
+    a.remplit_champ(6, 5, 0, ctx().genes); // empty range
     EXPECT_EQ(bits_de(a, 9), "000001111");
 
     {
-        ScriptTirages s{32767, 32767}; // b = 0, c = 100: always 1
-        a.impose_gene(1, 0, 100);
+        ScriptTirages s(ctx().tirages, {32767, 32767}); // b = 0, c = 100: always 1
+        a.impose_gene(1, 0, 100, ctx());
         EXPECT_EQ(s.restants(), 0);
     }
     EXPECT_EQ(bits_de(a, 9), "011111111");
     {
-        ScriptTirages s{32767, 32767}; // b = 100, c = 0: always 0, both draws made
-        a.impose_gene(1, 100, 0);
+        ScriptTirages s(ctx().tirages, {32767, 32767}); // b = 100, c = 0: always 0, both draws made
+        a.impose_gene(1, 100, 0, ctx());
         EXPECT_EQ(s.restants(), 0);
     }
     EXPECT_EQ(bits_de(a, 9), "000001111");
 
     Genome b = genome_uniforme(1);
     EXPECT_FLOAT_EQ(a.distance(b, 0, 8), 5.0f / 9);
-    EXPECT_FLOAT_EQ(a.distance_temoin(b), 1.0f);
-    EXPECT_FLOAT_EQ(a.distance_temoin(a), 0.0f);
+    EXPECT_FLOAT_EQ(a.distance_temoin(b, ctx().genes), 1.0f);
+    EXPECT_FLOAT_EQ(a.distance_temoin(a, ctx().genes), 0.0f);
 }
 
 TEST_F(Genome_, CrossoverUsesCutsThenStartingParentThenFlipsInThatOrder)
@@ -106,32 +106,32 @@ TEST_F(Genome_, CrossoverUsesCutsThenStartingParentThenFlipsInThatOrder)
     GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12},
                    {"surface_gene", 8}, {"nb_pts_cross", 2}, {"taux_mutation", 5}});
     Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant = genome_uniforme(0);
-    ScriptTirages s{tirage_pour(12, 17), tirage_pour(5, 17), tirage_pour(1, 2), tirage_pour(84, 1000), tirage_pour(3, 17)};
-    long long avant = tirages_effectues();
-    enfant.croisement(a, b);
-    EXPECT_EQ(tirages_effectues() - avant, 5);
+    ScriptTirages s(ctx().tirages, {tirage_pour(12, 17), tirage_pour(5, 17), tirage_pour(1, 2), tirage_pour(84, 1000), tirage_pour(3, 17)});
+    long long avant = ctx().tirages.nombre();
+    enfant.croisement(a, b, ctx());
+    EXPECT_EQ(ctx().tirages.nombre() - avant, 5);
     //                         cut at 5 -v      v- cut at 12; bit 3 flipped
     EXPECT_EQ(bits_de(enfant, 17), "11101000000011111");
     EXPECT_EQ(enfant.loci[1].valeur, 0); // records are not decoded by the crossover
 
     // No extra flip when its draw is not below T mod 1000; equal cuts cancel;
     // a cut at 0 switches before the first bit.
-    ScriptTirages t{tirage_pour(0, 17), tirage_pour(0, 17), tirage_pour(0, 2), tirage_pour(85, 1000)};
-    enfant.croisement(a, b);
+    ScriptTirages t(ctx().tirages, {tirage_pour(0, 17), tirage_pour(0, 17), tirage_pour(0, 2), tirage_pour(85, 1000)});
+    enfant.croisement(a, b, ctx());
     EXPECT_EQ(bits_de(enfant, 17), std::string(17, '0'));
-    ScriptTirages u{tirage_pour(0, 17), tirage_pour(9, 17), tirage_pour(0, 2), tirage_pour(85, 1000)};
-    enfant.croisement(a, b);
+    ScriptTirages u(ctx().tirages, {tirage_pour(0, 17), tirage_pour(9, 17), tirage_pour(0, 2), tirage_pour(85, 1000)});
+    enfant.croisement(a, b, ctx());
     EXPECT_EQ(bits_de(enfant, 17), "11111111100000000");
 }
 
 TEST_F(Genome_, CrossoverWithoutCutsCopiesOneParentAndTheFlipCountFollowsTheRate)
 {
     GenesDeTest g({{"nb_pts_cross", 0}, {"evaluation", 0}, {"taux_mutation", 5}}); // L = 200: T = 1000
-    Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant;
-    ScriptTirages s{tirage_pour(0, 2), 0, tirage_pour(7, 200)};
-    long long avant = tirages_effectues();
-    enfant.croisement(a, b);
-    EXPECT_EQ(tirages_effectues() - avant, 3); // exactly one flip, its draw made anyway
+    Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant(ctx());
+    ScriptTirages s(ctx().tirages, {tirage_pour(0, 2), 0, tirage_pour(7, 200)});
+    long long avant = ctx().tirages.nombre();
+    enfant.croisement(a, b, ctx());
+    EXPECT_EQ(ctx().tirages.nombre() - avant, 3); // exactly one flip, its draw made anyway
     std::string attendu(200, '0');
     attendu[7] = '1';
     EXPECT_EQ(bits_de(enfant, 200), attendu);
@@ -146,21 +146,21 @@ TEST_F(Genome_, FlagsThresholds)
     } cas[] = {{0, 0, 0, 0}, {0, 1, 1, 1}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 1, 1}};
     for (const auto& c : cas) {
         ValeurLocus v{c.locus, c.valeur, 0, -1};
-        EXPECT_EQ(v.etat(0), c.fort);
+        EXPECT_EQ(v.calcule_etat(ctx().genes), c.fort);
         EXPECT_EQ(v.exprime, c.exprime);
         EXPECT_EQ(v.dans_etat(1), c.exprime && c.fort);
         EXPECT_EQ(v.dans_etat(0), c.exprime && !c.fort);
     }
     ValeurLocus stocke{1, 3, 0, 0};
-    EXPECT_EQ(stocke.etat(0), 0); // computed flags are kept until forced
-    EXPECT_EQ(stocke.etat(1), 1);
+    EXPECT_EQ(stocke.etat(), 0); // computed flags are kept until computed again
+    EXPECT_EQ(stocke.calcule_etat(ctx().genes), 1);
     ValeurLocus hors{7, 1, 0, -1};
-    EXPECT_FATAL(hors.etat(0), "875483378");
+    EXPECT_FATAL(hors.calcule_etat(ctx().genes), "875483378");
 
     GenesDeTest huit({{"simulation", 2}, {"scenario", 3}, {"locus1", 2}, {"surface_gene", 8}});
     for (auto [valeur, exprime, fort] : {std::tuple{127, 0, 0}, {128, 1, 0}, {191, 1, 0}, {192, 1, 1}}) {
         ValeurLocus v{0, valeur, 0, -1};
-        EXPECT_EQ(v.etat(1), fort) << valeur;
+        EXPECT_EQ(v.calcule_etat(ctx().genes), fort) << valeur;
         EXPECT_EQ(v.exprime, exprime) << valeur;
     }
 }

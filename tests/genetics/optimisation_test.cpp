@@ -79,8 +79,8 @@ void fixe_mouvement(Genome& g, int x, int y, int m)
 
 Genome genome_nul()
 {
-    Genome g;
-    g.remplit_champ(0, parametres().longueur_genome - 1, 0);
+    Genome g(ctx());
+    g.remplit_champ(0, ctx().p.longueur_genome - 1, 0, ctx().genes);
     return g;
 }
 
@@ -123,27 +123,27 @@ TEST_F(Labyrinthe, WalkingTheShortestWayOutScoresItsSteps)
     GenesDeTest p(labyrinthe_cles);
     Parcours r = parcours();
     Genome g = genome_du_chemin(r.chemin);
-    lab::fixe_mouvement_precedent(r.chemin.front());
-    lab::raz_passages();
-    long long avant = tirages_effectues();
-    lab::Marche m = lab::marche(g, false);
-    EXPECT_EQ(tirages_effectues(), avant);
+    contexte_de_test().labyrinthe.precedent = r.chemin.front();
+    raz_passages(contexte_de_test().labyrinthe);
+    long long avant = ctx().tirages.nombre();
+    lab::Marche m = lab::marche(g, false, ctx());
+    EXPECT_EQ(ctx().tirages.nombre(), avant);
     EXPECT_EQ(m.pas, 16);
     EXPECT_EQ(m.bosses, 0);
     EXPECT_EQ(m.demi_tours, 0);
     // parametre1 0: no crowding; 3 * (55 - 0) + 2 * (55 - 0) + 10 * (55 - 16)
     EXPECT_EQ(m.encombrement, 0);
     EXPECT_EQ(m.score, 3 * 55 + 2 * 55 + 10 * 39);
-    EXPECT_EQ(evalue(g, false).score, m.score);
+    EXPECT_EQ(evalue(g, false, ctx()).score, m.score);
 }
 
 TEST_F(Labyrinthe, AllZeroGenomeBumpsOnItsSecondStepAndDrawsADirection)
 {
     GenesDeTest p(labyrinthe_cles);
-    lab::fixe_mouvement_precedent(lab::DROITE);
+    contexte_de_test().labyrinthe.precedent = lab::DROITE;
     Genome g = genome_nul();
-    ScriptTirages s{tirage_pour(lab::GAUCHE, 4)};
-    lab::Marche m = lab::marche(g, true);
+    ScriptTirages s(ctx().tirages, {tirage_pour(lab::GAUCHE, 4)});
+    lab::Marche m = lab::marche(g, true, ctx());
     EXPECT_EQ(s.restants(), 0);
     auto l = lignes(lit_fichier("bestsol.sol"));
     ASSERT_GE(l.size(), 3u);
@@ -152,7 +152,7 @@ TEST_F(Labyrinthe, AllZeroGenomeBumpsOnItsSecondStepAndDrawsADirection)
     EXPECT_EQ(l[2], "1.\t6.\t0.\t1."); // refused right, random left, no reversal counted
     EXPECT_EQ(m.pas, 55);               // never gets out
     EXPECT_EQ(l.size(), 55u);
-    EXPECT_EQ(lab::mouvement_precedent(), lab::DROITE);
+    EXPECT_EQ(ctx().labyrinthe.precedent, lab::DROITE);
 }
 
 TEST_F(Labyrinthe, FirstReversalTestUsesThePreviousWalksLastMove)
@@ -160,11 +160,11 @@ TEST_F(Labyrinthe, FirstReversalTestUsesThePreviousWalksLastMove)
     GenesDeTest p(labyrinthe_cles);
     Genome g = genome_nul();
     fixe_mouvement(g, 1, 6, lab::DROITE);
-    lab::fixe_mouvement_precedent(lab::GAUCHE);
-    ScriptTirages s{};
+    contexte_de_test().labyrinthe.precedent = lab::GAUCHE;
+    ScriptTirages s(ctx().tirages, {});
     for (int i = 0; i < 60; ++i)
         s.ajoute(tirage_pour(lab::BAS, 4)); // every refused move goes down (blocked or not)
-    lab::Marche m = lab::marche(g, false);
+    lab::Marche m = lab::marche(g, false, ctx());
     EXPECT_EQ(m.demi_tours, 1); // right after left; random moves are never counted
 }
 
@@ -173,18 +173,18 @@ TEST_F(Labyrinthe, CrowdingCountersAreCappedAndResetEachYear)
     Cles cles = labyrinthe_cles;
     cles.push_back({"parametre1", 2});
     GenesDeTest p(cles);
-    remise_annuelle();
+    remise_annuelle(ctx());
     Genome g = genome_du_chemin(parcours().chemin);
-    lab::Marche premiere = lab::marche(g, false);
+    lab::Marche premiere = lab::marche(g, false, ctx());
     EXPECT_EQ(premiere.encombrement, 0);
-    lab::Marche seconde = lab::marche(g, false);
+    lab::Marche seconde = lab::marche(g, false, ctx());
     EXPECT_EQ(seconde.encombrement, 15); // 15 cells inside the maze, then the exit counts nothing
-    lab::marche(g, false);
-    lab::Marche quatrieme = lab::marche(g, false);
+    lab::marche(g, false, ctx());
+    lab::Marche quatrieme = lab::marche(g, false, ctx());
     EXPECT_EQ(quatrieme.encombrement, 30); // capped at parametre1 = 2
-    EXPECT_EQ(lab::passages(2, 6), 2); // the first move's cell
-    remise_annuelle();
-    EXPECT_EQ(lab::marche(g, false).encombrement, 0);
+    EXPECT_EQ(ctx().labyrinthe.passages(2, 6), 2); // the first move's cell
+    remise_annuelle(ctx());
+    EXPECT_EQ(lab::marche(g, false, ctx()).encombrement, 0);
 }
 
 TEST_F(Labyrinthe, BestSolPicture)
@@ -194,7 +194,7 @@ TEST_F(Labyrinthe, BestSolPicture)
     fixe_mouvement(g, 2, 10, lab::HAUT);
     fixe_mouvement(g, 10, 1, lab::BAS);
     fixe_mouvement(g, 1, 1, lab::GAUCHE);
-    EXPECT_EQ(montre_meilleur(g), 0);
+    EXPECT_EQ(montre_meilleur(g, ctx()), 0);
     std::string texte = lit_fichier("best.sol");
     auto l = lignes(texte);
     ASSERT_EQ(l.size(), 21u);
@@ -210,7 +210,7 @@ TEST_F(Labyrinthe, BestSolPicture)
 TEST_F(Labyrinthe, MissingMazeParameterIsFatal)
 {
     GenesDeTest p({{"evaluation", 0}, {"parametre1", 0}, {"parametre2", 1}, {"parametre3", 1}});
-    EXPECT_FATAL(evalue(genome_nul(), false), "3957105884");
+    EXPECT_FATAL(evalue(genome_nul(), false, ctx()), "3957105884");
 }
 
 using Sinus = TestDansDossier;
@@ -245,22 +245,22 @@ TEST_F(Sinus, ThreeHumps)
 TEST_F(Sinus, EachValuePaysInFullFiveTimesAYear)
 {
     GenesDeTest p({{"evaluation", 1}});
-    remise_annuelle();
-    Genome g;
-    g.remplit_champ(0, 7, 0);
+    remise_annuelle(ctx());
+    Genome g(ctx());
+    g.remplit_champ(0, 7, 0, ctx().genes);
     g.bits[2] = g.bits[4] = g.bits[7] = 1; // 41
-    EXPECT_EQ(lit_bits(g, 0, 8), 41);
+    EXPECT_EQ(lit_bits(g, 0, 8, ctx().p.longueur_genome), 41);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(evalue(g, false).score, 250);
-    EXPECT_EQ(evalue(g, false).score, 25);
-    EXPECT_EQ(montre_meilleur(g), 41);
-    remise_annuelle();
-    EXPECT_EQ(evalue(g, false).score, 250);
+        EXPECT_EQ(evalue(g, false, ctx()).score, 250);
+    EXPECT_EQ(evalue(g, false, ctx()).score, 25);
+    EXPECT_EQ(montre_meilleur(g, ctx()), 41);
+    remise_annuelle(ctx());
+    EXPECT_EQ(evalue(g, false, ctx()).score, 250);
 
-    Genome zero;
-    zero.remplit_champ(0, 7, 0);
-    EXPECT_EQ(evalue(zero, false).score, 0);
-    EXPECT_EQ(ressources(0), 4); // a = 0 still spends a resource
+    Genome zero(ctx());
+    zero.remplit_champ(0, 7, 0, ctx().genes);
+    EXPECT_EQ(evalue(zero, false, ctx()).score, 0);
+    EXPECT_EQ(ctx().optimiseur.ressources[0], 4); // a = 0 still spends a resource
 }
 
 using Evaluations = TestDansDossier;
@@ -268,19 +268,19 @@ using Evaluations = TestDansDossier;
 TEST_F(Evaluations, BitCountAndDispatch)
 {
     GenesDeTest p({{"evaluation", 2}});
-    Genome g;
-    g.remplit_champ(0, 99, 0);
-    g.remplit_champ(10, 29, 1);
-    Evaluation e = evalue(g, false);
+    Genome g(ctx());
+    g.remplit_champ(0, 99, 0, ctx().genes);
+    g.remplit_champ(10, 29, 1, ctx().genes);
+    Evaluation e = evalue(g, false, ctx());
     EXPECT_EQ(e.score, 20);
     EXPECT_EQ(e.bosses, 0);
-    EXPECT_EQ(montre_meilleur(g), 0);
-    EXPECT_FATAL(lit_bits(g, 95, 6), "7184194578445\n");
+    EXPECT_EQ(montre_meilleur(g, ctx()), 0);
+    EXPECT_FATAL(lit_bits(g, 95, 6, ctx().p.longueur_genome), "7184194578445\n");
     p->evaluation = 3;
-    EXPECT_FATAL(evalue(g, false), "499463");
-    EXPECT_FATAL(montre_meilleur(g), "449758763");
-    EXPECT_FATAL(remise_annuelle(), "497863");
+    EXPECT_FATAL(evalue(g, false, ctx()), "499463");
+    EXPECT_FATAL(montre_meilleur(g, ctx()), "449758763");
+    EXPECT_FATAL(remise_annuelle(ctx()), "497863");
     p->simulation = 2;
-    EXPECT_EQ(montre_meilleur(g), 0); // outside the optimisation mode
-    remise_annuelle();                // does nothing there
+    EXPECT_EQ(montre_meilleur(g, ctx()), 0); // outside the optimisation mode
+    remise_annuelle(ctx());                // does nothing there
 }

@@ -18,11 +18,11 @@ const Cles deux_loci = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"loc
 
 Genome avec_temoin(int valeur)
 {
-    Genome g;
-    g.remplit_champ(0, 2, 0);
+    Genome g(ctx());
+    g.remplit_champ(0, 2, 0, ctx().genes);
     g.bits[1] = static_cast<unsigned char>(valeur >> 1);
     g.bits[2] = static_cast<unsigned char>(valeur & 1);
-    g.expression();
+    g.expression(ctx().genes);
     return g;
 }
 } // namespace
@@ -55,7 +55,7 @@ TEST_F(StatGenes_, FinaliseNormalisesByTheLocusMaximum)
     autre.raz();
     autre.ajoute(avec_temoin(3), 1);
     s.fusionne(autre);
-    s.finalise(4);
+    s.finalise(4, ctx().genes);
     EXPECT_DOUBLE_EQ(s.moyenne(1), 1.0);
     EXPECT_DOUBLE_EQ(s.ecart(1), 0.0);
 
@@ -63,13 +63,13 @@ TEST_F(StatGenes_, FinaliseNormalisesByTheLocusMaximum)
     t.raz();
     t.ajoute(avec_temoin(0), 1);
     t.ajoute(avec_temoin(2), 1);
-    t.finalise(2);
+    t.finalise(2, ctx().genes);
     EXPECT_DOUBLE_EQ(t.moyenne(1), 1.0 / 3);
     EXPECT_DOUBLE_EQ(t.ecart(1), 1.0 / 3);
 
     StatGenes vide;
     vide.raz();
-    vide.finalise(0); // nothing happens
+    vide.finalise(0, ctx().genes); // nothing happens
     EXPECT_EQ(vide.somme(1), 0.0);
 }
 
@@ -81,9 +81,9 @@ TEST_F(StatGenes_, ZeroMaximumGivesZeroNotNaN)
     StatGenes s;
     s.raz();
     Genome g = avec_temoin(3);
-    g.expression();
+    g.expression(ctx().genes);
     s.ajoute(g, 1);
-    s.finalise(1);
+    s.finalise(1, ctx().genes);
     EXPECT_EQ(s.moyenne(0), 0.0);
     EXPECT_EQ(s.ecart(0), 0.0);
     EXPECT_FALSE(std::isnan(s.moyenne(0)));

@@ -13,27 +13,27 @@ using TableGenes_ = TestDansDossier;
 TEST_F(TableGenes_, LaysGenesSideBySideInLocusOrder)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"surface_gene", 8}});
-    EXPECT_EQ(table_genes().nom(0), "sexe");
-    EXPECT_EQ(table_genes().debut(0), 0);
-    EXPECT_EQ(table_genes().fin(0), 0);
-    EXPECT_EQ(table_genes().nom(1), "temoin");
-    EXPECT_EQ(table_genes().debut(1), 1);
-    EXPECT_EQ(table_genes().fin(1), 8);
-    EXPECT_EQ(table_genes().nom(2), "emetteur1");
-    EXPECT_EQ(table_genes().debut(2), 9);
-    EXPECT_EQ(table_genes().fin(2), 16);
+    EXPECT_EQ(ctx().genes.nom(0), "sexe");
+    EXPECT_EQ(ctx().genes.debut(0), 0);
+    EXPECT_EQ(ctx().genes.fin(0), 0);
+    EXPECT_EQ(ctx().genes.nom(1), "temoin");
+    EXPECT_EQ(ctx().genes.debut(1), 1);
+    EXPECT_EQ(ctx().genes.fin(1), 8);
+    EXPECT_EQ(ctx().genes.nom(2), "emetteur1");
+    EXPECT_EQ(ctx().genes.debut(2), 9);
+    EXPECT_EQ(ctx().genes.fin(2), 16);
     EXPECT_EQ(g->longueur_genome, 17);
     for (int l = 3; l < 7; ++l) {
-        EXPECT_EQ(table_genes().nom(l), "");
-        EXPECT_EQ(table_genes().debut(l), 0);
-        EXPECT_EQ(table_genes().fin(l), 0);
+        EXPECT_EQ(ctx().genes.nom(l), "");
+        EXPECT_EQ(ctx().genes.debut(l), 0);
+        EXPECT_EQ(ctx().genes.fin(l), 0);
     }
-    EXPECT_EQ(table_genes().locus_du_gene(GENE_EMETTEUR1), 2);
-    EXPECT_FATAL(table_genes().locus_du_gene(GENE_COALITION), "gene non declare: 18\n");
-    EXPECT_FATAL(table_genes().locus_du_gene(19), "gene non declare: 19\n");
-    EXPECT_FATAL(table_genes().nom(7), "44606439\n");
-    EXPECT_FATAL(table_genes().debut(7), "76672028645\n");
-    EXPECT_FATAL(table_genes().fin(-1), "76672028645\n");
+    EXPECT_EQ(ctx().genes.locus_du_gene(GENE_EMETTEUR1), 2);
+    EXPECT_FATAL(ctx().genes.locus_du_gene(GENE_COALITION), "gene non declare: 18\n");
+    EXPECT_FATAL(ctx().genes.locus_du_gene(19), "gene non declare: 19\n");
+    EXPECT_FATAL(ctx().genes.nom(7), "44606439\n");
+    EXPECT_FATAL(ctx().genes.debut(7), "76672028645\n");
+    EXPECT_FATAL(ctx().genes.fin(-1), "76672028645\n");
 }
 
 TEST_F(TableGenes_, GenomeLengthLimits)
@@ -56,14 +56,14 @@ TEST_F(TableGenes_, OptimisationModeDeclaresTemoinOverTheWholeGenome)
     for (auto [evaluation, longueur] : {std::pair{0, 200}, {1, 8}, {2, 100}}) {
         GenesDeTest g({{"evaluation", evaluation}});
         EXPECT_EQ(g->longueur_genome, longueur);
-        EXPECT_EQ(table_genes().nom(0), "temoin");
-        EXPECT_EQ(table_genes().fin(0), longueur - 1);
-        EXPECT_EQ(table_genes().locus_du_gene(GENE_TEMOIN), 0);
+        EXPECT_EQ(ctx().genes.nom(0), "temoin");
+        EXPECT_EQ(ctx().genes.fin(0), longueur - 1);
+        EXPECT_EQ(ctx().genes.locus_du_gene(GENE_TEMOIN), 0);
     }
     ParametresDeTest p;
     p->locus[2] = 4; // only a hand-made record can hold loci in this mode
-    table_genes() = TableGenes{};
-    EXPECT_FATAL(table_genes().declare(), "0386458000");
+    ctx().genes = TableGenes{};
+    EXPECT_FATAL(ctx().genes.declare(ctx().p), "0386458000");
 }
 
 TEST_F(TableGenes_, ValeurMaxFollowsInterpgen)
@@ -71,14 +71,14 @@ TEST_F(TableGenes_, ValeurMaxFollowsInterpgen)
     Cles cles = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"surface_gene", 8}};
     {
         GenesDeTest g(cles);
-        EXPECT_EQ(table_genes().valeur_max(1), 255);
-        EXPECT_EQ(table_genes().valeur_max(0), 1);
-        EXPECT_EQ(table_genes().valeur_max(5), 1); // an empty locus covers bit 0
+        EXPECT_EQ(ctx().genes.valeur_max(1), 255);
+        EXPECT_EQ(ctx().genes.valeur_max(0), 1);
+        EXPECT_EQ(ctx().genes.valeur_max(5), 1); // an empty locus covers bit 0
     }
     cles.push_back({"interpgen", 1});
     GenesDeTest g(cles);
-    EXPECT_EQ(table_genes().valeur_max(1), 7);
-    EXPECT_EQ(table_genes().valeur_max(0), 0);
+    EXPECT_EQ(ctx().genes.valeur_max(1), 7);
+    EXPECT_EQ(ctx().genes.valeur_max(0), 0);
 }
 
 TEST_F(TableGenes_, WithNeitherModeNothingIsDeclaredAndDecodingStops)
@@ -86,24 +86,24 @@ TEST_F(TableGenes_, WithNeitherModeNothingIsDeclaredAndDecodingStops)
     // The reader refuses simulation 3; the table and the genome keep their guards.
     GenesDeTest g({{"simulation", 2}, {"scenario", 3}});
     g->simulation = 3;
-    table_genes() = TableGenes{};
-    table_genes().declare();
+    ctx().genes = TableGenes{};
+    ctx().genes.declare(ctx().p);
     EXPECT_EQ(g->longueur_genome, 0);
-    EXPECT_FATAL(Genome().expression(), "339494490");
+    EXPECT_FATAL(Genome(ctx()).expression(ctx().genes), "339494490");
 }
 
 TEST_F(TableGenes_, ReadsByGeneType)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 12}, {"surface_gene", 2}});
-    Genome genome;
-    genome.remplit_champ(0, 2, 1);
-    genome.expression();
-    EXPECT_EQ(valeur_gene(genome, GENE_EMETTEUR1), 3);
-    EXPECT_EQ(max_gene(genome, GENE_EMETTEUR1), 3);
-    EXPECT_TRUE(gene_actif(genome, GENE_SEXE));
+    Genome genome(ctx());
+    genome.remplit_champ(0, 2, 1, ctx().genes);
+    genome.expression(ctx().genes);
+    EXPECT_EQ(valeur_gene(genome, GENE_EMETTEUR1, ctx().genes), 3);
+    EXPECT_EQ(max_gene(GENE_EMETTEUR1, ctx().genes), 3);
+    EXPECT_TRUE(gene_actif(genome, GENE_SEXE, ctx().genes));
     EXPECT_TRUE(locus_actif(genome, 1));
     EXPECT_FALSE(locus_actif(genome, 7));
-    EXPECT_DOUBLE_EQ(rapport_gene(genome, GENE_EMETTEUR1), 1.0);
+    EXPECT_DOUBLE_EQ(rapport_gene(genome, GENE_EMETTEUR1, ctx().genes), 1.0);
     EXPECT_FATAL(valeur_locus(genome, 7), "576224598");
-    EXPECT_FATAL(gene_actif(genome, GENE_BARBE_VERTE), "gene non declare: 11\n");
+    EXPECT_FATAL(gene_actif(genome, GENE_BARBE_VERTE, ctx().genes), "gene non declare: 11\n");
 }

@@ -101,7 +101,7 @@ TEST(ColonnesAnnee, FileColumnsAndCurvesOfEachModeWithTheirNamesAndValues)
     for (const Cas& c : cas) {
         GenesDeTest g(c.cles);
         SCOPED_TRACE(testing::Message() << "simulation " << g->simulation << ", " << c.cles.size() << " keys");
-        const ColonnesAnnee colonnes(*g);
+        const ColonnesAnnee colonnes(*g, ctx().genes);
         EXPECT_EQ(colonnes.noms_colonnes(), c.colonnes);
         // The description names the same columns, the year count first.
         const auto description = colonnes.description();
@@ -133,7 +133,7 @@ TEST(ColonnesAnnee, EveryNameServesAsAColumnNameAndTheFormerNamesAreTheExperimen
     const std::regex identifiant("[a-z][a-z0-9_]*");
     for (const Cles& cles : cas) {
         GenesDeTest g(cles);
-        const ColonnesAnnee colonnes(*g);
+        const ColonnesAnnee colonnes(*g, ctx().genes);
         std::set<std::string> noms;
         for (const auto& d : colonnes.description()) {
             EXPECT_TRUE(std::regex_match(d.nom, identifiant)) << d.nom;
@@ -151,7 +151,7 @@ TEST(ColonnesAnnee, EveryNameServesAsAColumnNameAndTheFormerNamesAreTheExperimen
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 12}, {"aff_locus_2", 1},
                    {"aff_distance", 1}});
     std::vector<std::string> anciens;
-    for (const auto& d : ColonnesAnnee(*g).description())
+    for (const auto& d : ColonnesAnnee(*g, ctx().genes).description())
         anciens.push_back(d.nom + "=" + d.ancien);
     EXPECT_EQ(anciens, (std::vector<std::string>{"year=year", "emetteur1=locus2", "distance=distance"}));
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The alliance counter of the records these tests number.
+Numeros numeros;
+
 // Keys of a patron's disciples, list order.
 std::vector<int> cles(Parrainage& p)
 {
@@ -29,10 +32,10 @@ std::vector<int> cles(Parrainage& p)
 void fichier_alliances(const std::vector<Parrainage*>& membres)
 {
     const int nombre = static_cast<int>(membres.size());
-    debut_fichier_alliances(nombre);
+    debut_fichier_alliances(nombre, numeros, "");
     for (Parrainage* m : membres)
-        m->ecrit_alliances();
-    fin_fichier_alliances(nombre);
+        m->ecrit_alliances(numeros, "");
+    fin_fichier_alliances(nombre, numeros, "");
 }
 
 } // namespace
@@ -123,7 +126,7 @@ TEST_F(Disciples_, TeardownAndResetDetachBothSides)
 
     // The yearly reset drops every link.
     b.prend_parrain(&a, 2, 5, 5);
-    a.numero_alliance();
+    a.numero_alliance(numeros);
     a.reinitialise(8, 1);
     EXPECT_EQ(a.parrain, nullptr);
     EXPECT_EQ(b.parrain, nullptr);
@@ -132,8 +135,8 @@ TEST_F(Disciples_, TeardownAndResetDetachBothSides)
     EXPECT_EQ(a.capacite, 1);
     EXPECT_EQ(patron.nb_disciples(), 0);
     EXPECT_EQ(patron.apport, 60); // left with an amount of 0
-    numero(1, 1);
-    EXPECT_EQ(a.numero_alliance(), 1); // drawn again
+    numeros.numero(1, 1);
+    EXPECT_EQ(a.numero_alliance(numeros), 1); // drawn again
 }
 
 TEST_F(Disciples_, LinkMisuseIsFatal)
@@ -165,11 +168,11 @@ TEST_F(Disciples_, LinkMisuseIsFatal)
 TEST_F(Disciples_, AllianceNumbersAreDrawnOnceFromCounterOne)
 {
     Parrainage a, b;
-    numero(1, 1);
-    EXPECT_EQ(b.numero_alliance(), 1);
-    EXPECT_EQ(a.numero_alliance(), 2);
-    EXPECT_EQ(b.numero_alliance(), 1);
-    EXPECT_EQ(numero(1, 0), 3);
+    numeros.numero(1, 1);
+    EXPECT_EQ(b.numero_alliance(numeros), 1);
+    EXPECT_EQ(a.numero_alliance(numeros), 2);
+    EXPECT_EQ(b.numero_alliance(numeros), 1);
+    EXPECT_EQ(numeros.numero(1, 0), 3);
 }
 
 TEST_F(Disciples_, AllianceFileNumbersFollowersBeforeTheirPatron)
@@ -180,8 +183,8 @@ TEST_F(Disciples_, AllianceFileNumbersFollowersBeforeTheirPatron)
     fichier_alliances({&m1, &m2, &m3});
     // Three individuals numbered in a group of three: the size stays.
     EXPECT_EQ(lit_fichier("alliance.gaj"), "3   \n2 1;\n2 3;\n");
-    EXPECT_EQ(m3.numero_alliance(), 1);
-    EXPECT_EQ(m1.numero_alliance(), 2);
+    EXPECT_EQ(m3.numero_alliance(numeros), 1);
+    EXPECT_EQ(m1.numero_alliance(numeros), 2);
 
     // A second file in the same year keeps the numbers and draws none.
     fichier_alliances({&m1, &m2, &m3});
@@ -229,13 +232,13 @@ TEST_F(Disciples_, AllianceFileHeaderCountsTheNumberedIndividuals)
 TEST_F(Disciples_, AllianceFileThatCannotBeOpenedIsFatal)
 {
     std::filesystem::create_directory("alliance.gaj");
-    EXPECT_FATAL(debut_fichier_alliances(3), "erreur ouverture alliance.gaj");
+    EXPECT_FATAL(debut_fichier_alliances(3, numeros, ""), "erreur ouverture alliance.gaj");
     EXPECT_FATAL(
         {
             Parrainage p;
             Parrainage q;
             q.prend_parrain(&p, 1, 1, 1);
-            p.ecrit_alliances();
+            p.ecrit_alliances(numeros, "");
         },
         "erreur ouverture alliance.gaj");
 }

@@ -43,8 +43,8 @@ std::vector<Individu*> scores(Groupe& g, const std::vector<int>& s, int male = -
 
 // Whether the text display received exactly one more character.
 struct Marque {
-    Marque() { affichage().fin_ligne(); }
-    bool ecrite() const { return affichage().colonne() == 1; }
+    Marque() { contexte_de_test().affichage.fin_ligne(); }
+    bool ecrite() const { return contexte_de_test().affichage.colonne() == 1; }
 };
 
 } // namespace
@@ -54,28 +54,28 @@ using Groupe_ = TestDansDossier;
 TEST_F(Groupe_, NumbersAndFounders)
 {
     GenesDeTest g; // bit count optimiser
-    Groupe a(0), b(3), provisoire(-1);
+    Groupe a(ctx(), 0), b(ctx(), 3), provisoire(ctx(), -1);
     EXPECT_EQ(b.numero_groupe, a.numero_groupe + 1);
     EXPECT_EQ(provisoire.numero_groupe, 0);
     EXPECT_EQ(b.nombre, 3);
     EXPECT_EQ(b.score_max, -10);
     for (Individu* i : membres(b))
         EXPECT_GE(i->score, 0); // evaluated once when founded
-    Groupe c(0);
+    Groupe c(ctx(), 0);
     EXPECT_EQ(c.numero_groupe, b.numero_groupe + 1); // temporary groups take no number
 }
 
 TEST_F(Groupe_, WelcomeKeepsMalesFirst)
 {
     GenesDeTest g(social());
-    Groupe sans_males(-1);
+    Groupe sans_males(ctx(), -1);
     Individu* f0 = individu({.male = 0});
     Individu* f1 = individu({.male = 0});
     EXPECT_EQ(sans_males.accueille(f0, 0), 1);
     EXPECT_EQ(sans_males.accueille(f1, 1), 2);
     EXPECT_EQ(membres(sans_males), (std::vector<Individu*>{f1, f0}));
 
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* m1 = individu({.male = 1});
     Individu* m2 = individu({.male = 1});
     Individu* m3 = individu({.male = 1});
@@ -100,7 +100,7 @@ TEST_F(Groupe_, WelcomeKeepsMalesFirst)
 TEST_F(Groupe_, ExtractTakesTheCurrentMemberOut)
 {
     GenesDeTest g(social());
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1});
     Individu* b = individu({.male = 1});
     Individu* c = individu({.male = 0});
@@ -120,7 +120,7 @@ TEST_F(Groupe_, ExtractTakesTheCurrentMemberOut)
 TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
 {
     GenesDeTest g(social(2, {{"vitalite_min", 5}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1, .vitalite = 40, .score = 10, .efficacite = 20});
     Individu* vieux = individu({.male = 1, .age = 100, .age_limite = 100, .vitalite = 90});
     Individu* faible = individu({.male = 0, .vitalite = 4});
@@ -129,7 +129,7 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     fixe_gene(*d, GENE_TEMOIN, 2); // middle state
     remplit(gr, {a, vieux, faible, d});
     gr.statistiques(0);
-    EXPECT_EQ(compteurs_run().nb_morts, 2);
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 2);
     EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, d}));
     EXPECT_EQ(gr.nb_males, 1);
     EXPECT_EQ(gr.score_max, 30);
@@ -140,20 +140,20 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     EXPECT_FLOAT_EQ(gr.score_mut, 5.0f);
     EXPECT_EQ(gr.stat_genes.compte(0, 1), 1);
     gr.statistiques(0);
-    EXPECT_EQ(compteurs_run().nb_morts, 2); // each death counted once
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 2); // each death counted once
 }
 
 TEST_F(Groupe_, MeanGeneticDistances)
 {
     GenesDeTest g(social(2, {{"aff_distance", 1}}));
-    Groupe seul(-1);
+    Groupe seul(ctx(), -1);
     Individu* s = individu({.male = 1});
     remplit(seul, {s});
     seul.statistiques(1);
     EXPECT_EQ(s->distance_moyenne, 0.0f); // only the distance to itself, not divided
     EXPECT_EQ(seul.distance_moy, 0.0f);
 
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1});
     Individu* b = individu({.male = 1});
     Individu* c = individu({.male = 0});
@@ -176,7 +176,7 @@ TEST_F(Groupe_, MeanGeneticDistances)
 TEST_F(Groupe_, OptimiserRanksFollowTheListFromTheCountOnEntry)
 {
     GenesDeTest g;
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     std::vector<Individu*> v = scores(gr, {3, 1, 2, 5});
     v[0]->age = v[0]->age_limite; // dies in the tally
     gr.statistiques(0);
@@ -205,7 +205,7 @@ TEST_F(Groupe_, SortByRankingScore)
     };
     for (const Cas& c : cas) {
         GenesDeTest g(social());
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         std::vector<Individu*> v = scores(gr, c.scores, 1);
         for (Individu* i : v)
             i->rang = 7;
@@ -221,7 +221,7 @@ TEST_F(Groupe_, SortByRankingScore)
 TEST_F(Groupe_, SortBySexKeepsMalesFirst)
 {
     GenesDeTest g(social());
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* m9 = individu({.male = 1, .score = 9});
     Individu* m5 = individu({.male = 1, .score = 5});
     Individu* f3 = individu({.male = 0, .score = 3});
@@ -240,14 +240,14 @@ TEST_F(Groupe_, SortBySexKeepsMalesFirst)
 TEST_F(Groupe_, MateChoiceDrawsAmongTheFirstMales)
 {
     GenesDeTest g(social(2, {{"age_reproduction", 2}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* m0 = individu({.male = 1, .age = 5, .quota = 0}); // no child left this year
     Individu* m1 = individu({.male = 1, .age = 5, .quota = 1});
     Individu* m2 = individu({.male = 1, .age = 5, .quota = 1});
     Individu* f = individu({.male = 0, .age = 5, .quota = 1});
     remplit(gr, {m0, m1, m2, f});
     {
-        ScriptTirages s{tirage_pour(0, 3), tirage_pour(2, 3)};
+        ScriptTirages s(ctx().tirages, {tirage_pour(0, 3), tirage_pour(2, 3)});
         Marque marque;
         EXPECT_EQ(gr.choisit_conjoint(f), 1);
         EXPECT_EQ(gr.membre(), m2);
@@ -256,7 +256,7 @@ TEST_F(Groupe_, MateChoiceDrawsAmongTheFirstMales)
     }
     {
         // The 20th draw is made but not looked at; the fallback takes the next.
-        ScriptTirages s;
+        ScriptTirages s(ctx().tirages);
         for (int k = 0; k < 19; ++k)
             s.ajoute(tirage_pour(0, 3));
         s.ajoute(tirage_pour(1, 3));
@@ -272,24 +272,24 @@ TEST_F(Groupe_, MateChoiceDrawsAmongTheFirstMales)
         m1->quota = 0;
         m2->age = 1;
         Marque marque;
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         EXPECT_EQ(gr.choisit_conjoint(f), 0);
-        EXPECT_EQ(tirages_effectues() - avant, 70);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 70);
         EXPECT_TRUE(marque.ecrite());
     }
-    Groupe femelles(-1);
+    Groupe femelles(ctx(), -1);
     Individu* q = individu({.male = 0});
     remplit(femelles, {individu({.male = 0}), q});
-    const long long avant = tirages_effectues();
+    const long long avant = ctx().tirages.nombre();
     EXPECT_EQ(femelles.choisit_conjoint(q), 0);
-    EXPECT_EQ(tirages_effectues(), avant);
+    EXPECT_EQ(ctx().tirages.nombre(), avant);
 }
 
 TEST_F(Groupe_, FallbackMateChoiceIgnoresPreferences)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 5}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 10},
                    {"locus3", 11}});
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* m = individu({.male = 1, .age = 5, .quota = 1});
     Individu* f = individu({.male = 0, .age = 5, .quota = 1});
     fixe_gene(*m, GENE_BARBE_VERTE, 0);
@@ -297,16 +297,16 @@ TEST_F(Groupe_, FallbackMateChoiceIgnoresPreferences)
     fixe_gene(*f, GENE_PREF_BARBE_VERTE, 3);
     remplit(gr, {m, f});
     Marque marque;
-    const long long avant = tirages_effectues();
+    const long long avant = ctx().tirages.nombre();
     EXPECT_EQ(gr.choisit_conjoint(f), 1);
-    EXPECT_EQ(tirages_effectues() - avant, 21);
+    EXPECT_EQ(ctx().tirages.nombre() - avant, 21);
     EXPECT_TRUE(marque.ecrite());
 }
 
 TEST_F(Groupe_, NewbornIsACrossoverOfItsParentsPutFirst)
 {
     GenesDeTest g(social(2, {{"nb_pts_cross", 0}, {"taux_mutation", 0}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* p1 = individu({.male = 1});
     Individu* p2 = individu({.male = 0});
     fixe_bits(*p1, "11011");
@@ -315,14 +315,14 @@ TEST_F(Groupe_, NewbornIsACrossoverOfItsParentsPutFirst)
     // The newborn's own draws (5 bits, efficacite, noise, coalition, score,
     // vitality), then the starting parent and the extra-flip draw.
     for (int depart : {32767, 0}) {
-        ScriptTirages s{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, depart, 32767};
+        ScriptTirages s(ctx().tirages, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, depart, 32767});
         gr.naissance(p1, p2);
         EXPECT_EQ(s.restants(), 0);
         Individu* enfant = membres(gr).front();
         EXPECT_EQ(enfant->age, 1);
         EXPECT_EQ(enfant->rang, gr.nombre);
         EXPECT_EQ(bits_de(*enfant), depart ? "11011" : "00100");
-        EXPECT_EQ(enfant->est_male(), depart ? 1 : 0); // loci decoded again
+        EXPECT_EQ(enfant->est_male(ctx().p, ctx().genes), depart ? 1 : 0); // loci decoded again
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(Groupe_, OptimiserReproductionPairsByQuota)
 {
     for (bool tous_nuls : {false, true}) {
         GenesDeTest g({{"nombre_max_enfant", 300}, {"nb_pts_cross", 0}, {"taux_mutation", 0}});
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         // Member k holds k ones, so it scores k (or 0 when every score is 0).
         std::vector<Individu*> v;
         std::vector<std::string> genomes;
@@ -369,13 +369,13 @@ TEST_F(Groupe_, OptimiserReproductionPairsByQuota)
 TEST_F(Groupe_, SocialReproductionWalksTheFemales)
 {
     GenesDeTest g(social(2, {{"age_reproduction", 2}, {"nombre_max_enfant", 300}, {"male_esp_enfant", 300}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* m = individu({.male = 1, .age = 5, .score = 5});
     Individu* jeune = individu({.male = 0, .age = 0, .score = 5});
     Individu* f = individu({.male = 0, .age = 5, .score = 10});
     remplit(gr, {m, jeune, f});
     // Quotas in list order after the sorts: 3, 2 and 1 children.
-    ScriptTirages s{32767, tirage_pour(200, 301), tirage_pour(100, 301)};
+    ScriptTirages s(ctx().tirages, {32767, tirage_pour(200, 301), tirage_pour(100, 301)});
     gr.reproduction();
     std::vector<Individu*> apres = membres(gr);
     ASSERT_EQ(apres.size(), 4u);
@@ -394,7 +394,7 @@ TEST_F(Groupe_, FavourableGeneBonusOfScenario6)
     } cas[] = {{{3, 3}, 7}, {{3, 1}, 4}}; // 7 * mean / max, truncated
     for (const Cas& c : cas) {
         GenesDeTest g(social(6, {{"parametre1", 0}, {"parametre2", 7}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         std::vector<Individu*> v;
         for (int f : c.favorables) {
             v.push_back(individu({.male = 1, .vitalite = 50}));
@@ -415,7 +415,7 @@ TEST_F(Groupe_, FavourableGeneBonusOfScenario6)
     // A one-bit gene counted as ones has a maximum of 0: no bonus.
     GenesDeTest g({{"simulation", 2}, {"scenario", 6}, {"surface_gene", 1}, {"interpgen", 1}, {"locus1", 1},
                    {"locus2", 3}, {"parametre1", 5}, {"parametre2", 7}});
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* i = individu({.male = 1, .vitalite = 50});
     fixe_bits(*i, "11");
     remplit(gr, {i});
@@ -427,9 +427,9 @@ TEST_F(Groupe_, FavourableGeneBonusOfScenario6)
 TEST_F(Groupe_, AccidentStrikesMemberR)
 {
     GenesDeTest g(social(2, {{"accident", -30}}));
-    Groupe vide(-1);
+    Groupe vide(ctx(), -1);
     EXPECT_EQ(vide.accident(0), 0);
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1, .vitalite = 50});
     Individu* b = individu({.male = 1, .vitalite = 20});
     Individu* c = individu({.male = 0, .vitalite = 50});
@@ -437,7 +437,7 @@ TEST_F(Groupe_, AccidentStrikesMemberR)
     EXPECT_EQ(gr.accident(1), 1);
     EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, c}));
     EXPECT_EQ(gr.nb_males, 1);
-    EXPECT_EQ(compteurs_run().nb_morts, 1);
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 1);
     EXPECT_EQ(gr.accident(0), 0);
     EXPECT_EQ(a->vitalite(), 20);
 }
@@ -447,7 +447,7 @@ TEST_F(Groupe_, OptimiserRecordWithGeneticSharing)
     // Ranking scores 50 * 3.75 and 100 * 3.75: the check at the end of the
     // record compares ranking scores, so this valid year goes through.
     GenesDeTest g({{"partage_genetique", 1}, {"aff_distance", 1}});
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.score = -10});
     Individu* b = individu({.score = -10});
     fixe_bits(*a, std::string(50, '1') + std::string(50, '0'));

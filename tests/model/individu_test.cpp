@@ -39,7 +39,7 @@ using Individu_ = TestDansDossier;
 TEST_F(Individu_, ScenarioModeConstructionDrawsInOrder)
 {
     GenesDeTest g(social(3, {{"age_max", 40}, {"niveau_bruit", 10}, {"vitalite_max", 100}}));
-    ScriptTirages s;
+    ScriptTirages s(ctx().tirages);
     script_bits(s, "1010011000010");
     for (int v : {tirage_pour(37, 100),    // efficacite
                   tirage_pour(15, 20),     // noise of age_max: +5 %, so 42
@@ -48,7 +48,7 @@ TEST_F(Individu_, ScenarioModeConstructionDrawsInOrder)
                   tirage_pour(56, 100),    // score
                   tirage_pour(71, 100)})   // vitality
         s.ajoute(v);
-    Individu i(0);
+    Individu i(ctx(), 0);
     EXPECT_EQ(s.restants(), 0);
     EXPECT_EQ(bits_de(i), "1010011000010");
     EXPECT_EQ(i.efficacite, 37);
@@ -62,9 +62,9 @@ TEST_F(Individu_, ScenarioModeConstructionDrawsInOrder)
     EXPECT_EQ(i.rang, 0);
     // The loci are decoded: bit 0 makes a male, bits 1-2 ("01") are
     // emetteur1, bits 5-6 ("11") recepteur1.
-    EXPECT_EQ(i.est_male(), 1);
-    EXPECT_EQ(valeur_gene(i.genome, GENE_EMETTEUR1), 1);
-    EXPECT_EQ(valeur_gene(i.genome, GENE_RECEPTEUR1), 3);
+    EXPECT_EQ(i.est_male(ctx().p, ctx().genes), 1);
+    EXPECT_EQ(valeur_gene(i.genome, GENE_EMETTEUR1, ctx().genes), 1);
+    EXPECT_EQ(valeur_gene(i.genome, GENE_RECEPTEUR1, ctx().genes), 3);
 }
 
 TEST_F(Individu_, OptimisationModeConstructionAndAgeOfNewborns)
@@ -72,29 +72,29 @@ TEST_F(Individu_, OptimisationModeConstructionAndAgeOfNewborns)
     GenesDeTest g({{"age_max", 10}, {"niveau_bruit", 0}}); // bit count, L = 100
     const std::string bits = std::string(37, '1') + std::string(63, '0');
     {
-        ScriptTirages s;
+        ScriptTirages s(ctx().tirages);
         script_bits(s, bits);
         for (int v : {tirage_pour(12, 100), 0 /* noise of amplitude 0: still one draw */, 32767,
                       tirage_pour(40, 100)})
             s.ajoute(v);
-        Individu i(0);
+        Individu i(ctx(), 0);
         EXPECT_EQ(s.restants(), 0);
         EXPECT_EQ(i.efficacite, 12);
         EXPECT_EQ(i.age_limite, 10); // no noise: exactly age_max
         EXPECT_EQ(i.age, 9);         // the top draw stays below the limit
         EXPECT_EQ(i.vitalite(), 40);
         EXPECT_EQ(i.score, -10);
-        EXPECT_EQ(i.score_courant(), 37);
+        EXPECT_EQ(i.score_courant(ctx()), 37);
         // Evaluated once: later changes of the bits do not count.
         fixe_bits(i, "0000000000");
-        EXPECT_EQ(i.score_courant(), 37);
-        EXPECT_EQ(i.est_male(), 1);
+        EXPECT_EQ(i.score_courant(ctx()), 37);
+        EXPECT_EQ(i.est_male(ctx().p, ctx().genes), 1);
     }
     // A newborn is one year old and draws no age.
-    long long avant = tirages_effectues();
-    Individu nouveau(1);
+    long long avant = ctx().tirages.nombre();
+    Individu nouveau(ctx(), 1);
     EXPECT_EQ(nouveau.age, 1);
-    EXPECT_EQ(tirages_effectues() - avant, 100 + 3);
+    EXPECT_EQ(ctx().tirages.nombre() - avant, 100 + 3);
 }
 
 TEST_F(Individu_, VitalityModes)
@@ -113,12 +113,12 @@ TEST_F(Individu_, VitalityModes)
         {90, 20, 5, 100},  // any other mode adds and caps
     };
     for (const Cas& c : cas) {
-        Individu i(0);
-        i.ajoute_vitalite(c.depart, 1);
-        EXPECT_EQ(i.ajoute_vitalite(c.montant, c.mode), c.attendu) << c.depart << " " << c.montant << " " << c.mode;
+        Individu i(ctx(), 0);
+        i.ajoute_vitalite(c.depart, 1, ctx().p);
+        EXPECT_EQ(i.ajoute_vitalite(c.montant, c.mode, ctx().p), c.attendu) << c.depart << " " << c.montant << " " << c.mode;
         EXPECT_EQ(i.vitalite(), c.attendu);
     }
-    Individu i(0);
+    Individu i(ctx(), 0);
     EXPECT_EQ(i.ajoute_score(7, 1), 7);
     EXPECT_EQ(i.ajoute_score(5, 0), 12);
     EXPECT_EQ(i.recu(9, 1), 9);
@@ -139,34 +139,34 @@ TEST_F(Individu_, DeathTestCountsEachDeathOnce)
     };
     int morts = 0;
     for (const Cas& c : cas) {
-        Individu i(0);
+        Individu i(ctx(), 0);
         i.age_limite = 10;
         i.age = c.age;
-        i.ajoute_vitalite(c.vitalite, 1);
-        EXPECT_EQ(i.meurt(), c.meurt) << c.age << " " << c.vitalite;
+        i.ajoute_vitalite(c.vitalite, 1, ctx().p);
+        EXPECT_EQ(i.meurt(ctx()), c.meurt) << c.age << " " << c.vitalite;
         morts += c.meurt;
-        EXPECT_EQ(compteurs_run().nb_morts, morts);
+        EXPECT_EQ(contexte_de_test().compteurs.nb_morts, morts);
     }
 }
 
 TEST_F(Individu_, OptimisationQuotaFollowsRankAndIgnoresTheMeanScore)
 {
     GenesDeTest g({{"nombre_max_enfant", 300}});
-    Individu i(0);
-    const long long avant = tirages_effectues();
+    Individu i(ctx(), 0);
+    const long long avant = ctx().tirages.nombre();
     // A group mean of 0 (every member scoring 0) is a valid year.
     for (float moyenne : {0.0f, 55.5f}) {
         std::vector<int> quotas;
         for (int rang = 1; rang <= 10; ++rang) {
             i.rang = rang;
-            i.planifie_enfants(10, moyenne);
+            i.planifie_enfants(10, moyenne, ctx());
             quotas.push_back(i.quota);
         }
         // cos(3.14 * rang / 10) * 3, truncated; rang 5 is just above 0.
         EXPECT_EQ(quotas, (std::vector<int>{2, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
     }
-    EXPECT_EQ(tirages_effectues(), avant);
-    EXPECT_FATAL(i.planifie_enfants(0, 10.0f), "8569874390");
+    EXPECT_EQ(ctx().tirages.nombre(), avant);
+    EXPECT_FATAL(i.planifie_enfants(0, 10.0f, ctx()), "8569874390");
 }
 
 TEST_F(Individu_, SocialQuotaDrawsFromTheRateOfItsSex)
@@ -194,20 +194,20 @@ TEST_F(Individu_, SocialQuotaDrawsFromTheRateOfItsSex)
         if (c.p7 >= 0)
             cles.push_back({"parametre7", c.p7});
         GenesDeTest g(cles);
-        Individu i(0);
+        Individu i(ctx(), 0);
         fixe_gene(i, GENE_SEXE, c.male);
         i.score = c.score;
-        ScriptTirages s;
+        ScriptTirages s(ctx().tirages);
         for (int v : c.script)
             s.ajoute(v);
-        const long long avant = tirages_effectues();
-        i.planifie_enfants(5, c.moyenne);
+        const long long avant = ctx().tirages.nombre();
+        i.planifie_enfants(5, c.moyenne, ctx());
         EXPECT_EQ(i.quota, c.quota) << c.scenario << " " << c.male << " " << c.moyenne;
-        EXPECT_EQ(tirages_effectues() - avant, c.tirages);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, c.tirages);
     }
     GenesDeTest g(social(4));
-    Individu i(0);
-    EXPECT_FATAL(i.planifie_enfants(5, 10.0f), "3957105884");
+    Individu i(ctx(), 0);
+    EXPECT_FATAL(i.planifie_enfants(5, 10.0f, ctx()), "3957105884");
 }
 
 TEST_F(Individu_, OffersAndAnswersPayTheirCost)
@@ -229,18 +229,18 @@ TEST_F(Individu_, OffersAndAnswersPayTheirCost)
     };
     for (const Cas& c : cas) {
         GenesDeTest g(social(3, {{"parametre1", 90}, {"parametre2", 25}, {"parametre3", 50}, {"parametre4", 50}}));
-        Individu i(0);
+        Individu i(ctx(), 0);
         fixe_gene(i, GENE_EMETTEUR1, c.g12);
         fixe_gene(i, GENE_EMETTEUR2, c.g13);
         fixe_gene(i, GENE_RECEPTEUR1, c.g14);
         fixe_gene(i, GENE_RECEPTEUR2, c.g15);
         i.efficacite = c.efficacite;
-        i.ajoute_vitalite(60, 1);
-        const long long avant = tirages_effectues();
-        int montant = c.offre ? i.donne(c.type) : i.repond(c.type, c.recu);
+        i.ajoute_vitalite(60, 1, ctx().p);
+        const long long avant = ctx().tirages.nombre();
+        int montant = c.offre ? i.donne(c.type, ctx()) : i.repond(c.type, c.recu, ctx());
         EXPECT_EQ(montant, c.montant) << c.offre << " type " << c.type;
         EXPECT_EQ(i.vitalite(), 60 - c.cout) << c.offre << " type " << c.type;
-        EXPECT_EQ(tirages_effectues() - avant, 1); // the noise draw, even at amplitude 0
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 1); // the noise draw, even at amplitude 0
     }
 }
 
@@ -248,30 +248,30 @@ TEST_F(Individu_, BlurredAnswerButCostOnTheExactAmount)
 {
     GenesDeTest g(social(3, {{"parametre1", 90}, {"parametre2", 25}, {"parametre3", 50}, {"parametre4", 50},
                              {"niveau_bruit", 10}}));
-    Individu i(0);
+    Individu i(ctx(), 0);
     fixe_gene(i, GENE_EMETTEUR1, 3);
     fixe_gene(i, GENE_RECEPTEUR1, 2);
-    i.ajoute_vitalite(60, 1);
-    ScriptTirages s{tirage_pour(19, 20), tirage_pour(0, 20)};
-    EXPECT_EQ(i.donne(3), 98);       // 90 * 109 / 100
+    i.ajoute_vitalite(60, 1, ctx().p);
+    ScriptTirages s(ctx().tirages, {tirage_pour(19, 20), tirage_pour(0, 20)});
+    EXPECT_EQ(i.donne(3, ctx()), 98);       // 90 * 109 / 100
     EXPECT_EQ(i.vitalite(), 60 - 22); // cost on 90
-    EXPECT_EQ(i.repond(3, 80), 23);  // 26 * 90 / 100
+    EXPECT_EQ(i.repond(3, 80, ctx()), 23);  // 26 * 90 / 100
     EXPECT_EQ(i.vitalite(), 60 - 22 - 13);
 }
 
 TEST_F(Individu_, UnknownExchangeTypesAndMissingParametersAreFatal)
 {
     GenesDeTest g(social(3, {{"parametre1", 90}, {"parametre2", 25}}));
-    Individu i(0);
-    EXPECT_FATAL(i.donne(5), "4946635234");
-    EXPECT_FATAL(i.repond(6, 10), "53749669230");
-    EXPECT_FATAL(i.repond(3, 10), "3957105884"); // parametre3 missing
+    Individu i(ctx(), 0);
+    EXPECT_FATAL(i.donne(5, ctx()), "4946635234");
+    EXPECT_FATAL(i.repond(6, 10, ctx()), "53749669230");
+    EXPECT_FATAL(i.repond(3, 10, ctx()), "3957105884"); // parametre3 missing
     GenesDeTest sans_sexe({{"simulation", 2}, {"scenario", 3}, {"locus1", 12}});
-    Individu j(0);
-    EXPECT_FATAL(j.est_male(), "gene non declare: 1\n");
+    Individu j(ctx(), 0);
+    EXPECT_FATAL(j.est_male(ctx().p, ctx().genes), "gene non declare: 1\n");
     GenesDeTest bruit_total;
     bruit_total->niveau_bruit = 100; // refused by the reader; the draw keeps its own guard
-    EXPECT_FATAL(Individu(0), "amplitude de bruit");
+    EXPECT_FATAL(Individu(ctx(), 0), "amplitude de bruit");
 }
 
 TEST_F(Individu_, ZeroLocusMaximumGivesZeroRatios)
@@ -281,13 +281,13 @@ TEST_F(Individu_, ZeroLocusMaximumGivesZeroRatios)
     GenesDeTest g({{"simulation", 2}, {"scenario", 7}, {"surface_gene", 1}, {"interpgen", 1}, {"locus1", 1},
                    {"locus2", 12}, {"locus3", 13}, {"locus4", 14}, {"locus5", 15}, {"parametre2", 50},
                    {"parametre4", 50}});
-    Individu i(0);
+    Individu i(ctx(), 0);
     fixe_bits(i, "11111");
     i.efficacite = 80;
-    i.ajoute_vitalite(60, 1);
+    i.ajoute_vitalite(60, 1, ctx().p);
     // Position 0 and offset 0: 0.8 * tan(-1.178) - 0.25 is clipped to 0.
-    EXPECT_EQ(i.donne(7), 0);
-    EXPECT_EQ(i.repond(7, 10), 0);
+    EXPECT_EQ(i.donne(7, ctx()), 0);
+    EXPECT_EQ(i.repond(7, 10, ctx()), 0);
     EXPECT_EQ(i.vitalite(), 60);
 }
 
@@ -295,11 +295,11 @@ TEST_F(Individu_, YearlyResetOfTheExchanges)
 {
     {
         GenesDeTest g(social(4, {{"parametre5", 10}, {"nb_interactions", 3}}));
-        Individu i(0);
+        Individu i(ctx(), 0);
         i.meilleur_recu = 8;
         i.quota = 3;
-        ScriptTirages s{16384, tirage_pour(4321, 9999)};
-        i.debut_interactions();
+        ScriptTirages s(ctx().tirages, {16384, tirage_pour(4321, 9999)});
+        i.debut_interactions(ctx());
         EXPECT_EQ(s.restants(), 0);
         EXPECT_EQ(i.score, 15); // 10 * 16384 * 3 >> 15
         EXPECT_EQ(i.id_coalition, 4321);
@@ -308,7 +308,7 @@ TEST_F(Individu_, YearlyResetOfTheExchanges)
     }
     {
         GenesDeTest g(social(7, {{"parametre5", 3}, {"parametre13", 9}}));
-        Individu i(0), patron(0), suiveur(0);
+        Individu i(ctx(), 0), patron(ctx(), 0), suiveur(ctx(), 0);
         i.parrainage.prend_parrain(&patron.parrainage, 5, 5, 5);
         suiveur.parrainage.prend_parrain(&i.parrainage, 5, 5, 5);
         i.efficacite = 40;
@@ -316,9 +316,9 @@ TEST_F(Individu_, YearlyResetOfTheExchanges)
         i.score = 17;
         i.meilleur_recu = 8;
         i.quota = 3;
-        const long long avant = tirages_effectues();
-        i.debut_interactions();
-        EXPECT_EQ(tirages_effectues(), avant);
+        const long long avant = ctx().tirages.nombre();
+        i.debut_interactions(ctx());
+        EXPECT_EQ(ctx().tirages.nombre(), avant);
         EXPECT_EQ(i.parrainage.apport, 120);  // efficacite * parametre5
         EXPECT_EQ(i.parrainage.capacite, 6); // 9 * 2 / 3
         EXPECT_EQ(i.parrainage.parrain, nullptr);
@@ -331,14 +331,14 @@ TEST_F(Individu_, YearlyResetOfTheExchanges)
     }
     {
         GenesDeTest g(social(3));
-        Individu i(0);
+        Individu i(ctx(), 0);
         i.id_coalition = 12;
         i.score = 17;
         i.meilleur_recu = 8;
         i.quota = 3;
-        const long long avant = tirages_effectues();
-        i.debut_interactions();
-        EXPECT_EQ(tirages_effectues(), avant);
+        const long long avant = ctx().tirages.nombre();
+        i.debut_interactions(ctx());
+        EXPECT_EQ(ctx().tirages.nombre(), avant);
         EXPECT_EQ(i.id_coalition, 12);
         EXPECT_EQ(i.score, 17);
         EXPECT_EQ(i.meilleur_recu, 0);
@@ -359,31 +359,31 @@ TEST_F(Individu_, AgeingWithDeclineAccidentsAndTheFavourableGene)
     for (const Cas& c : cas) {
         GenesDeTest g(social(c.scenario, {{"deperissement", c.deperissement}, {"taux_accident", 30},
                                           {"accident", -20}, {"parametre1", 9}}));
-        Individu i(0);
+        Individu i(ctx(), 0);
         fixe_gene(i, GENE_FAVORABLE, 2);
         i.age = 4;
-        i.ajoute_vitalite(c.vitalite, 1);
-        ScriptTirages s{c.tirage};
-        const long long avant = tirages_effectues();
-        i.vieillit();
+        i.ajoute_vitalite(c.vitalite, 1, ctx().p);
+        ScriptTirages s(ctx().tirages, {c.tirage});
+        const long long avant = ctx().tirages.nombre();
+        i.vieillit(ctx());
         EXPECT_EQ(i.age, 5);
         EXPECT_EQ(i.vitalite(), c.attendu) << c.scenario << " " << c.deperissement;
-        EXPECT_EQ(tirages_effectues() - avant, 1);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 1);
     }
 }
 
 TEST_F(Individu_, ReproductionNeedsAgeAndQuota)
 {
     GenesDeTest g(social(3, {{"age_reproduction", 3}}));
-    Individu i(0);
+    Individu i(ctx(), 0);
     struct Cas {
         int age, quota, peut;
     } cas[] = {{3, 1, 1}, {2, 1, 0}, {3, 0, 0}, {9, 4, 1}};
     for (const Cas& c : cas) {
         i.age = c.age;
         i.quota = c.quota;
-        EXPECT_EQ(i.peut_procreer(), c.peut) << c.age << " " << c.quota;
+        EXPECT_EQ(i.peut_procreer(ctx().p), c.peut) << c.age << " " << c.quota;
     }
     fixe_gene(i, GENE_SEXE, 0);
-    EXPECT_EQ(i.est_male(), 0);
+    EXPECT_EQ(i.est_male(ctx().p, ctx().genes), 0);
 }

@@ -39,7 +39,7 @@ using Interactions_ = TestDansDossier;
 TEST_F(Interactions_, PartnerChoiceDraws)
 {
     GenesDeTest g(cles_echanges(3, {{"parametre10", 300}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* p = individu({.male = 1, .id_coalition = 1});
     Individu* x = individu({.male = 1, .id_coalition = 2});
     Individu* y = individu({.male = 0, .id_coalition = 3});
@@ -65,11 +65,11 @@ TEST_F(Interactions_, PartnerChoiceDraws)
     };
     for (const Cas& c : cas) {
         y->id_coalition = c.id_y;
-        ScriptTirages s;
+        ScriptTirages s(ctx().tirages);
         ajoute(s, c.script);
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         EXPECT_EQ(gr.choisit_interlocuteur(c.type, p), c.resultat) << c.type << " " << c.script.size();
-        EXPECT_EQ(tirages_effectues() - avant, static_cast<long long>(c.script.size()));
+        EXPECT_EQ(ctx().tirages.nombre() - avant, static_cast<long long>(c.script.size()));
         if (c.choisi) {
             EXPECT_EQ(gr.membre(), c.choisi);
         }
@@ -79,20 +79,20 @@ TEST_F(Interactions_, PartnerChoiceDraws)
 TEST_F(Interactions_, GroupOfOneNeverExchanges)
 {
     GenesDeTest g(cles_echanges(3));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* seul = individu({.male = 1});
     remplit(gr, {seul});
     struct Cas {
         int type, tirages;
     } cas[] = {{3, 40}, {4, 40}, {7, 30}};
     for (const Cas& c : cas) {
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         EXPECT_EQ(gr.choisit_interlocuteur(c.type, seul), 0);
-        EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.type;
+        EXPECT_EQ(ctx().tirages.nombre() - avant, c.tirages) << c.type;
     }
-    const long long avant = tirages_effectues();
+    const long long avant = ctx().tirages.nombre();
     gr.echange(3);
-    EXPECT_EQ(tirages_effectues() - avant, 40);
+    EXPECT_EQ(ctx().tirages.nombre() - avant, 40);
     EXPECT_EQ(gr.nb_echanges, 0);
     EXPECT_EQ(seul->vitalite(), 50);
 }
@@ -101,7 +101,7 @@ TEST_F(Interactions_, RoundOfExchangesWithReturn)
 {
     GenesDeTest g(cles_echanges(3, {{"parametre1", 30}, {"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20},
                              {"parametre10", 1000}, {"parametre13", 5}, {"parametre14", 0}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1, .id_coalition = 1});
     Individu* b = individu({.male = 0, .id_coalition = 2});
     for (Individu* i : {a, b}) {
@@ -130,22 +130,22 @@ TEST_F(Interactions_, NoExchangeYearStillRunsTheSummaries)
     {
         GenesDeTest g(cles_echanges(4, {{"nb_interactions", 0}, {"parametre5", 10}, {"parametre6", 50},
                                  {"parametre9", 0}, {"parametre12", 0}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         remplit(gr, {individu({.male = 1}), individu({.male = 1}), individu({.male = 0})});
         // Endowment and coalition of each member: coalitions 5, 5 and 7.
-        ScriptTirages s{0, tirage_pour(5, 9999), 0, tirage_pour(5, 9999), 0, tirage_pour(7, 9999)};
-        const long long avant = tirages_effectues();
+        ScriptTirages s(ctx().tirages, {0, tirage_pour(5, 9999), 0, tirage_pour(5, 9999), 0, tirage_pour(7, 9999)});
+        const long long avant = ctx().tirages.nombre();
         gr.interactions();
         EXPECT_EQ(gr.nb_echanges, 0);
         EXPECT_EQ(gr.nb_coalitions, 2);
         // Six draws for the resets, then two coalition records built like
         // founders (13 bits and 6 values each); nothing for exchanges.
-        EXPECT_EQ(tirages_effectues() - avant, 6 + 2 * (13 + 6));
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 6 + 2 * (13 + 6));
     }
     {
         GenesDeTest g(cles_echanges(7, {{"nb_interactions", 0}, {"parametre5", 1}, {"parametre9", 100},
                                  {"parametre13", 3}, {"parametre14", 0}, {"vitalite_max", 1000}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         std::vector<Individu*> v = remplit(gr, {individu({.male = 1, .efficacite = 10}),
                                                 individu({.male = 1, .efficacite = 20}),
                                                 individu({.male = 0, .efficacite = 30})});

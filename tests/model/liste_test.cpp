@@ -7,6 +7,7 @@
 
 #include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
+#include "support/parametres_test.h"
 #include "support/fatal.h"
 
 namespace {
@@ -51,12 +52,13 @@ using Liste_ = TestDansDossier;
 
 TEST_F(Liste_, EmptyList)
 {
+    ContexteDeTest contexte;
     ListeDeTest l;
     EXPECT_EQ(l.premier(), 0);
     EXPECT_TRUE(l.avant_premier());
-    long long avant = tirages_effectues();
-    EXPECT_EQ(l.au_hasard(0), nullptr);
-    EXPECT_EQ(tirages_effectues(), avant);
+    long long avant = ctx().tirages.nombre();
+    EXPECT_EQ(l.au_hasard(ctx().tirages, 0), nullptr);
+    EXPECT_EQ(ctx().tirages.nombre(), avant);
     EXPECT_FATAL(l.retire_courant(), " 147258987");
 }
 
@@ -134,21 +136,22 @@ TEST_F(Liste_, NthMember)
 
 TEST_F(Liste_, RandomPickUsesExactlyOneDrawAmongTheFirstM)
 {
+    ContexteDeTest contexte;
     ListeDeTest l(10);
     struct Cas {
         int n, tirage, indice;
     } cas[] = {{0, 0, 0}, {0, 32767, 9}, {4, 32767, 3}, {4, 16384, 2}, {1, 32767, 0}};
     for (const auto& c : cas) {
-        ScriptTirages s{c.tirage};
-        long long avant = tirages_effectues();
-        Maillon* m = l.au_hasard(c.n);
-        EXPECT_EQ(tirages_effectues() - avant, 1);
+        ScriptTirages s(ctx().tirages, {c.tirage});
+        long long avant = ctx().tirages.nombre();
+        Maillon* m = l.au_hasard(ctx().tirages, c.n);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 1);
         EXPECT_EQ(static_cast<Element*>(m)->valeur, c.indice);
         EXPECT_EQ(l.courant(), m);
     }
-    long long avant = tirages_effectues();
-    EXPECT_EQ(l.au_hasard(-3), nullptr);
-    EXPECT_EQ(tirages_effectues(), avant);
+    long long avant = ctx().tirages.nombre();
+    EXPECT_EQ(l.au_hasard(ctx().tirages, -3), nullptr);
+    EXPECT_EQ(ctx().tirages.nombre(), avant);
 }
 
 TEST_F(Liste_, SavedCursorPositions)
@@ -172,25 +175,27 @@ TEST_F(Liste_, SavedCursorPositions)
 
 TEST_F(Liste_, DisplayOfMembersWithoutADisplayOfTheirOwnIsFatal)
 {
+    ContexteDeTest contexte;
     ListeDeTest l(2);
-    EXPECT_FATAL(l.affiche(10), " 517965405\n");
+    EXPECT_FATAL(l.affiche(ctx(), 10), " 517965405\n");
     ListeDeTest vide;
-    vide.affiche(10); // no member, nothing to show
+    vide.affiche(ctx(), 10); // no member, nothing to show
 }
 
 TEST_F(Liste_, BilanReachesEveryMemberInOrderWithTheCursorOnIt)
 {
+    ContexteDeTest contexte;
     struct Compteur : Maillon {
         std::vector<int>* journal;
         int v;
         Compteur(std::vector<int>* j, int val) : journal(j), v(val) {}
-        void bilan() override { journal->push_back(v); }
+        void bilan(const Contexte&) override { journal->push_back(v); }
     };
     std::vector<int> journal;
     Liste l;
     for (int i = 3; i >= 1; --i)
         l.insere(new Compteur(&journal, i), 1);
-    l.bilan();
+    l.bilan(ctx());
     EXPECT_EQ(journal, (std::vector<int>{1, 2, 3}));
     while (l.premier())
         delete l.retire_courant();

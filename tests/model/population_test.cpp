@@ -44,14 +44,15 @@ protected:
 
 TEST_F(Population_, ScaledDrawsAreTakenIn64Bits)
 {
+    ContexteDeTest contexte;
     // 32767 * 100000 does not fit in 32 bits; the pick must still be
     // floor(32767 * 100000 / 32768).
     ListeMemo liste;
     for (int i = 100000; i-- > 0;)
         liste.insere(new Element(i), 1);
     {
-        ScriptTirages s{32767};
-        auto* e = static_cast<Element*>(liste.au_hasard(0));
+        ScriptTirages s(ctx().tirages, {32767});
+        auto* e = static_cast<Element*>(liste.au_hasard(ctx().tirages, 0));
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->indice, 99996);
     }
@@ -63,7 +64,7 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
 {
     {
         GenesDeTest g({{"taille_max_de_groupe", 20}}); // bit count optimiser
-        Population pop(100);
+        Population pop(ctx(), 100);
         EXPECT_EQ(tailles(pop), std::vector<int>(11, 10));
         EXPECT_EQ(pop.effectif, 110); // above the cap until the first year
         // Each group was put first: numbers fall along the list.
@@ -75,7 +76,7 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
     for (int mutants : {0, 5}) {
         GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 30}, {"locus1", 1}, {"locus2", 2},
                        {"taille_max_de_groupe", 20}, {"nombre_mutants_depart", mutants}});
-        Population pop(100);
+        Population pop(ctx(), 100);
         EXPECT_EQ(pop.effectif, 110 + mutants);
         const std::string uns(30, '1');
         int trouves = 0;
@@ -97,21 +98,21 @@ TEST_F(Population_, MutantIsBuiltThenSetThenPlaced)
     // "sexe" bit 0, "temoin" bits 1-2 (L = 3); two groups of two founders.
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2},
                    {"taille_max_de_groupe", 4}});
-    Population pop(2);
+    Population pop(ctx(), 2);
     ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2}));
     // Its own 9 draws (3 bits, efficacite, noise, age, coalition, score,
     // vitality), the two draws of the uniform value, then its group.
-    ScriptTirages s{16383, 16383, 16383, 0, 0, 0, 0, 0, 0, 0, 0, tirage_pour(1, 2)};
+    ScriptTirages s(ctx().tirages, {16383, 16383, 16383, 0, 0, 0, 0, 0, 0, 0, 0, tirage_pour(1, 2)});
     pop.ajoute_mutants(1, 1);
     EXPECT_EQ(s.restants(), 0);
     EXPECT_EQ(tailles(pop), (std::vector<int>{2, 3}));
     Individu* mutant = membres(*groupes(pop)[1])[0];
     EXPECT_EQ(bits_de(*mutant), "011");
-    EXPECT_EQ(valeur_gene(mutant->genome, GENE_TEMOIN), 3); // decoded again
-    const long long avant = tirages_effectues();
+    EXPECT_EQ(valeur_gene(mutant->genome, GENE_TEMOIN, ctx().genes), 3); // decoded again
+    const long long avant = ctx().tirages.nombre();
     pop.ajoute_mutants(0, 1);
     pop.ajoute_mutants(-2, 1);
-    EXPECT_EQ(tirages_effectues(), avant);
+    EXPECT_EQ(ctx().tirages.nombre(), avant);
     EXPECT_EQ(tailles(pop), (std::vector<int>{2, 3}));
 }
 
@@ -121,15 +122,15 @@ TEST_F(Population_, GroupSizeLimitMustBePositive)
     for (int limite : {0, -3}) {
         GenesDeTest g;
         g->taille_max_de_groupe = limite;
-        EXPECT_FATAL({ Population pop(10); }, MESSAGE_TAILLE_GROUPE);
+        EXPECT_FATAL({ Population pop(ctx(), 10); }, MESSAGE_TAILLE_GROUPE);
     }
 }
 
 TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
 {
     GenesDeTest g({{"aff_score_max", 1}, {"aff_score_moyen", 1}, {"taille_max_population", 30}, {"accident", -1000}});
-    seme(7);
-    Population pop(20);
+    contexte_de_test().tirages.seme(7);
+    Population pop(ctx(), 20);
     // The first group's best member scores 100 and dies of age this year:
     // the year's record still shows it, the next one no longer.
     Individu* meilleur = membres(*pop.premier_groupe())[0];
@@ -137,7 +138,7 @@ TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
     meilleur->score = -10;
     meilleur->age = meilleur->age_limite - 1;
     pop.recense(1);
-    const ColonnesAnnee colonnes(*g);
+    const ColonnesAnnee colonnes(*g, ctx().genes);
     std::vector<std::vector<int>> lignes, attendues;
     std::vector<std::vector<std::pair<int, int>>> points, attendus;
     for (int annee = 0; annee < 3; ++annee) {
@@ -167,7 +168,7 @@ TEST_F(Population_, ExtinctPopulationRecordsNothing)
                          {"aff_locus_2", 1}};
     for (const Cles& cles : {optimiseur, social}) {
         GenesDeTest g(cles);
-        Population pop(10);
+        Population pop(ctx(), 10);
         // Everyone reaches the age limit during the first year.
         const AnneeVecue premiere = vit_annee(pop);
         ASSERT_EQ(premiere.calculee, 1);
@@ -187,7 +188,7 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 4},
                    {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_2", 1},
                    {"aff_ecart_3", 1}});
-    Population pop(1); // one group of two founders
+    Population pop(ctx(), 1); // one group of two founders
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_EQ(v.size(), 2u);
     fixe_gene(*v[0], GENE_TEMOIN, 127);
@@ -198,7 +199,7 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
     const ResumeAnnee r = vit_annee(pop).resume;
     // 127 / 255 = 0.498: 49, not 50. The record holds the means then the
     // distance; the curves the distance, the means, then the deviations.
-    const ColonnesAnnee colonnes(*g);
+    const ColonnesAnnee colonnes(*g, ctx().genes);
     EXPECT_EQ(colonnes.ligne(r), (std::vector<int>{49, 50, 0}));
     EXPECT_EQ(colonnes.points(r), (std::vector<std::pair<int, int>>{{0, 0}, {1, 49}, {2, 50}, {3, 0}, {4, 50}}));
 }
@@ -207,14 +208,14 @@ TEST_F(Population_, DistanceJustBelowOneIsRecordedAs99)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 200}, {"interpgen", 1}, {"locus1", 1},
                    {"locus2", 2}, {"aff_distance", 1}});
-    Population pop(1);
+    Population pop(ctx(), 1);
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_EQ(v.size(), 2u);
     fixe_bits(*v[0], std::string(200, '0'), 1);
     fixe_bits(*v[1], std::string(199, '1') + "0", 1);
     pop.recense(1);
     const ResumeAnnee r = vit_annee(pop).resume;
-    const ColonnesAnnee colonnes(*g);
+    const ColonnesAnnee colonnes(*g, ctx().genes);
     EXPECT_EQ(colonnes.ligne(r), std::vector<int>{99});
     EXPECT_EQ(colonnes.points(r), (std::vector<std::pair<int, int>>{{0, 99}}));
 }
@@ -224,31 +225,31 @@ TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
     // Three groups of two founders.
     {
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 5}, {"accident", -1000}});
-        Population pop(4);
+        Population pop(ctx(), 4);
         ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2, 2}));
         Groupe* second = groupes(pop)[1];
         Individu* survivant = membres(*second)[0];
-        ScriptTirages s{tirage_pour(3, 6)}; // individual 3: the second group's second member
-        const long long avant = tirages_effectues();
+        ScriptTirages s(ctx().tirages, {tirage_pour(3, 6)}); // individual 3: the second group's second member
+        const long long avant = ctx().tirages.nombre();
         pop.limite_effectif();
-        EXPECT_EQ(tirages_effectues() - avant, 1);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 1);
         EXPECT_EQ(pop.effectif, 5);
         EXPECT_EQ(membres(*second), std::vector<Individu*>{survivant});
-        EXPECT_EQ(compteurs_run().nb_morts, 1);
+        EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 1);
     }
     {
         // Nobody can die of an accident that adds vitality: the cap cannot be
         // reached, which is fatal instead of an endless loop.
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 5}, {"accident", 0}});
-        Population pop(4);
+        Population pop(ctx(), 4);
         EXPECT_FATAL(pop.limite_effectif(), ACCIDENT_POSITIF);
     }
     {
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taille_max_population", 6}, {"accident", 10}});
-        Population pop(4);
-        const long long avant = tirages_effectues();
+        Population pop(ctx(), 4);
+        const long long avant = ctx().tirages.nombre();
         pop.limite_effectif();
-        EXPECT_EQ(tirages_effectues(), avant);
+        EXPECT_EQ(ctx().tirages.nombre(), avant);
         EXPECT_EQ(pop.effectif, 6);
     }
 }
@@ -271,17 +272,17 @@ TEST_F(Population_, Migration)
     };
     for (const Cas& c : cas) {
         GenesDeTest g({{"taille_max_de_groupe", 4}, {"taux_migration", c.taux}});
-        Population pop(c.taille);
+        Population pop(ctx(), c.taille);
         std::vector<Individu*> avant_migration;
         for (Groupe* gr : groupes(pop))
             for (Individu* i : membres(*gr))
                 avant_migration.push_back(i);
-        ScriptTirages s;
+        ScriptTirages s(ctx().tirages);
         for (int v : c.script)
             s.ajoute(v);
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         pop.migre();
-        EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.taille << " " << c.taux;
+        EXPECT_EQ(ctx().tirages.nombre() - avant, c.tirages) << c.taille << " " << c.taux;
         EXPECT_EQ(tailles(pop), c.tailles);
         if (c.migrant >= 0) {
             EXPECT_EQ(membres(*groupes(pop)[0])[0], avant_migration[c.migrant]);
@@ -292,13 +293,13 @@ TEST_F(Population_, Migration)
 TEST_F(Population_, LargeGroupsGiveHalfToANewGroupPlacedFirst)
 {
     GenesDeTest g({{"taille_max_de_groupe", 1}});
-    Population pop(1); // three groups of one: exactly the limit
+    Population pop(ctx(), 1); // three groups of one: exactly the limit
     ASSERT_EQ(tailles(pop), (std::vector<int>{1, 1, 1}));
     Groupe* grand = groupes(pop)[0];
     for (int k = 0; k < 4; ++k)
         grand->accueille(individu(), 2);
     std::vector<Individu*> avant = membres(*grand);
-    ScriptTirages s{tirage_pour(4, 5), tirage_pour(0, 4)};
+    ScriptTirages s(ctx().tirages, {tirage_pour(4, 5), tirage_pour(0, 4)});
     pop.scinde();
     EXPECT_EQ(s.restants(), 0);
     // Half of 5 is 2; the new group is not examined again in the same pass.
@@ -313,7 +314,7 @@ TEST_F(Population_, PictureOfTheLivingWhenDueOrForced)
 {
     GenesDeTest g;
     TraceDeTest trace;
-    Population pop(10);
+    Population pop(ctx(), 10);
     ASSERT_EQ(tailles(pop), (std::vector<int>{6, 6}));
     Individu* mort = membres(*groupes(pop)[1])[2];
     mort->age = mort->age_limite;
@@ -341,8 +342,8 @@ TEST_F(Population_, CurveNumbersStayWhenNoGroupIsLeft)
 {
     GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1},
                    {"aff_distance", 1}, {"aff_locus_2", 1}});
-    Population pop(10);
-    const ColonnesAnnee colonnes(*g);
+    Population pop(ctx(), 10);
+    const ColonnesAnnee colonnes(*g, ctx().genes);
     auto numeros = [&colonnes](const ResumeAnnee& r) {
         std::vector<int> n;
         for (const auto& point : colonnes.points(r))

@@ -191,13 +191,12 @@ TEST_F(Image, WithAnActiveWindowThePictureGoesToTheGenomeWindowOnly)
     FenetrePhoto fenetre;
     Trace t;
     t.attache_fenetre(&fenetre);
-    installe_trace(&t);
     Sauvegarde s;
+    s.relie(&t);
     photographie(s, 4, 2);
     s.regle_periode(2);
     s.avance_compte();
     photographie(s, 4, 2); // not due
-    installe_trace(nullptr);
 
     EXPECT_EQ(fenetre.appels,
               (std::vector<std::string>{"debut 4 2", "ligne 4 1001", "ligne 4 0010", "ligne 0 nulle"}));

@@ -17,13 +17,10 @@
 
 namespace {
 
-class Journal : public TestDansDossier {
+class Journal_ : public TestDansDossier {
 protected:
-    void SetUp() override
-    {
-        TestDansDossier::SetUp();
-        oublie_parametres_consignes();
-    }
+    // The run log of the current directory.
+    ::Journal journal;
 };
 
 const std::vector<std::string> noms_parametres = {
@@ -46,22 +43,22 @@ const Cles cles_distinctes = {
 
 } // namespace
 
-TEST_F(Journal, ARunAddsOneLineOfParametersThenMeansUnderAMatchingHeader)
+TEST_F(Journal_, ARunAddsOneLineOfParametersThenMeansUnderAMatchingHeader)
 {
     ecrit_fichier("tessara.mem", "");
     ecrit_fichier("tessara.sgn", "old header\n");
     ParametresDeTest p(cles_distinctes);
-    compteurs_run().annee = 6;
+    contexte_de_test().compteurs.annee = 6;
     long long avant = std::time(nullptr);
     {
-        Stockage s("run.tsd");
+        Stockage s("run.tsd", &journal);
         s.stocke(INT_MAX); // the sums must not wrap
         s.stocke(-3);
         s.fin_annee();
         s.stocke(INT_MAX);
         s.stocke(0);
         s.fin_annee();
-        consigne_parametres(*p);
+        journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
         // Nothing written until the line is whole.
         EXPECT_EQ(lit_fichier("tessara.mem"), "");
         EXPECT_EQ(lit_fichier("tessara.sgn"), "old header\n");
@@ -91,13 +88,13 @@ TEST_F(Journal, ARunAddsOneLineOfParametersThenMeansUnderAMatchingHeader)
     EXPECT_EQ(lit_fichier("run.tsd"), "0\t2147483647\t-3\n1\t2147483647\t0\n");
 }
 
-TEST_F(Journal, ThreeRunsLeaveThreeLinesAndOneHeader)
+TEST_F(Journal_, ThreeRunsLeaveThreeLinesAndOneHeader)
 {
     ecrit_fichier("tessara.mem", "");
     ParametresDeTest p;
     for (int run = 0; run < 3; ++run) {
-        consigne_parametres(*p);
-        consigne_moyennes({0, 10 * run, 5});
+        journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
+        journal.consigne_moyennes({0, 10 * run, 5});
     }
     const auto donnees = lignes(lit_fichier("tessara.mem"));
     const auto entete = lignes(lit_fichier("tessara.sgn"));
@@ -112,16 +109,16 @@ TEST_F(Journal, ThreeRunsLeaveThreeLinesAndOneHeader)
     EXPECT_EQ(lit_fichier("tessara.sgn").back(), '\n');
 }
 
-TEST_F(Journal, MeansPartOfNarrowAndEmptyCurveLines)
+TEST_F(Journal_, MeansPartOfNarrowAndEmptyCurveLines)
 {
     ecrit_fichier("tessara.mem", "");
     ParametresDeTest p;
     // Lines of the year count alone: the single column m0, 0.
-    consigne_parametres(*p);
-    consigne_moyennes({0});
+    journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
+    journal.consigne_moyennes({0});
     // No recorded line: no mean at all, both lines still ended.
-    consigne_parametres(*p);
-    consigne_moyennes({});
+    journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
+    journal.consigne_moyennes({});
 
     const auto donnees = lignes(lit_fichier("tessara.mem"));
     ASSERT_EQ(donnees.size(), 2u);
@@ -133,18 +130,18 @@ TEST_F(Journal, MeansPartOfNarrowAndEmptyCurveLines)
     EXPECT_EQ(lit_fichier("tessara.sgn").substr(lit_fichier("tessara.sgn").size() - 5), "p15\t\n");
 
     // With the first run's header back, m0 ends the line.
-    consigne_parametres(*p);
-    consigne_moyennes({0});
+    journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
+    journal.consigne_moyennes({0});
     EXPECT_EQ(champs(lignes(lit_fichier("tessara.sgn"))[0]).back(), "m0");
 }
 
-TEST_F(Journal, WithoutAParameterPartNothingIsLogged)
+TEST_F(Journal_, WithoutAParameterPartNothingIsLogged)
 {
-    consigne_moyennes({0, 1, 2});
+    journal.consigne_moyennes({0, 1, 2});
     EXPECT_FALSE(existe("tessara.mem"));
     EXPECT_FALSE(existe("tessara.sgn"));
     {
-        Stockage s("run.tsd");
+        Stockage s("run.tsd", &journal);
         s.stocke(4);
         s.fin_annee();
     }
@@ -152,16 +149,16 @@ TEST_F(Journal, WithoutAParameterPartNothingIsLogged)
     EXPECT_EQ(lit_fichier("run.tsd"), "0\t4\n");
 }
 
-TEST_F(Journal, WithoutTessaraMemTheLogIsSkippedSilentlyAndNoFileTouched)
+TEST_F(Journal_, WithoutTessaraMemTheLogIsSkippedSilentlyAndNoFileTouched)
 {
     ParametresDeTest p;
     ecrit_fichier("tessara.sgn", "old header\n");
     // The program says it (its driver); an embedding program decides.
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(consigne_parametres(*p));
+    EXPECT_FALSE(journal.consigne_parametres(*p, contexte_de_test().compteurs.annee));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     {
-        Stockage s("run.tsd");
+        Stockage s("run.tsd", &journal);
         s.stocke(4);
         s.fin_annee();
     }
@@ -170,22 +167,22 @@ TEST_F(Journal, WithoutTessaraMemTheLogIsSkippedSilentlyAndNoFileTouched)
     EXPECT_EQ(lit_fichier("run.tsd"), "0\t4\n");
 
     ecrit_fichier("tessara.mem", "");
-    EXPECT_TRUE(consigne_parametres(*p));
+    EXPECT_TRUE(journal.consigne_parametres(*p, contexte_de_test().compteurs.annee));
 }
 
-TEST_F(Journal, LogFilesThatCannotBeOpenedAreFatalAndLeaveBothFilesAsTheyWere)
+TEST_F(Journal_, LogFilesThatCannotBeOpenedAreFatalAndLeaveBothFilesAsTheyWere)
 {
     ParametresDeTest p;
     ecrit_fichier("tessara.sgn", "old header\n");
     // A run log that exists but cannot be opened.
     std::filesystem::create_directory("tessara.mem");
-    EXPECT_FATAL(consigne_parametres(*p), "\nfichier 'tessara.mem' impossible \x85 ouvrir");
+    EXPECT_FATAL(journal.consigne_parametres(*p, contexte_de_test().compteurs.annee), "\nfichier 'tessara.mem' impossible \x85 ouvrir");
     std::filesystem::remove("tessara.mem");
 
     ecrit_fichier("tessara.mem", "earlier run\n");
     std::filesystem::remove("tessara.sgn");
     std::filesystem::create_directory("tessara.sgn");
-    EXPECT_FATAL(consigne_parametres(*p), "\nfichier 'tessara.sgn' impossible \x85 ouvrir");
+    EXPECT_FATAL(journal.consigne_parametres(*p, contexte_de_test().compteurs.annee), "\nfichier 'tessara.sgn' impossible \x85 ouvrir");
     std::filesystem::remove("tessara.sgn");
 
     // Between the two parts (the child's directory stays behind): the curve
@@ -193,10 +190,10 @@ TEST_F(Journal, LogFilesThatCannotBeOpenedAreFatalAndLeaveBothFilesAsTheyWere)
     ecrit_fichier("tessara.sgn", "old header\n");
     EXPECT_FATAL_DETAIL(
         {
-            Stockage s("run.tsd");
+            Stockage s("run.tsd", &journal);
             s.stocke(5);
             s.fin_annee();
-            consigne_parametres(*p);
+            journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
             std::filesystem::remove("tessara.mem");
             std::filesystem::create_directory("tessara.mem");
         },
@@ -208,23 +205,23 @@ TEST_F(Journal, LogFilesThatCannotBeOpenedAreFatalAndLeaveBothFilesAsTheyWere)
 
     EXPECT_FATAL_DETAIL(
         {
-            consigne_parametres(*p);
+            journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
             std::filesystem::remove("tessara.sgn");
             std::filesystem::create_directory("tessara.sgn");
-            consigne_moyennes({0, 1});
+            journal.consigne_moyennes({0, 1});
         },
         "fichier 'tessara.sgn'", "impossible \x85 ouvrir");
     EXPECT_EQ(lit_fichier("tessara.mem"), "earlier run\n");
 }
 
-TEST_F(Journal, ARunEndedByAFatalErrorAddsNothing)
+TEST_F(Journal_, ARunEndedByAFatalErrorAddsNothing)
 {
     ecrit_fichier("tessara.mem", "earlier run\n");
     ecrit_fichier("tessara.sgn", "old header\n");
     ParametresDeTest p;
     EXPECT_FATAL(
         {
-            consigne_parametres(*p);
+            journal.consigne_parametres(*p, contexte_de_test().compteurs.annee);
             erreur("arret");
         },
         "arret");

@@ -120,14 +120,3 @@ TEST_F(Sauvegarde_, MisuseOfTheFileIsFatal)
         },
         "fin de programme avec fichier ouvert");
 }
-
-TEST_F(Sauvegarde_, TheDefaultPictureWriterServesUntilOneIsInstalled)
-{
-    EXPECT_EQ(photographe().periode(), 1);
-    EXPECT_EQ(photographe().compte(), 0);
-    Sauvegarde propre;
-    installe_photographe(&propre);
-    EXPECT_EQ(&photographe(), &propre);
-    installe_photographe(nullptr);
-    EXPECT_NE(&photographe(), &propre);
-}

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         TestDansDossier::SetUp();
-        oublie_parametres_consignes();
+        
     }
 };
 

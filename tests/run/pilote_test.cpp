@@ -40,7 +40,6 @@ protected:
         tout.insert(tout.end(), cles.begin(), cles.end());
         ecrit_fichier("run.tso", texte_parametres(tout));
         ecrit_fichier("tessara.mem", "");
-        table_genes() = TableGenes{};
         ASSERT_EQ(initialise("run"), 1);
     }
     void TearDown() override
@@ -97,9 +96,9 @@ TEST_F(Pilote, ConvergenceEndsTheRunAfterMoreConsecutiveYearsThanAsked)
             Groupe& g = *pop.groupe();
             if (g.premier())
                 do {
-                    g.membre()->genome.remplit_champ(1, 1, 1);
-                    g.membre()->genome.remplit_champ(2, 2, 0);
-                    g.membre()->genome.expression();
+                    g.membre()->genome.remplit_champ(1, 1, 1, pop.contexte().genes);
+                    g.membre()->genome.remplit_champ(2, 2, 0, pop.contexte().genes);
+                    g.membre()->genome.expression(pop.contexte().genes);
                 } while (g.suivant());
         } while (pop.suivant());
     for (int annee = 1; annee <= 5; ++annee) {

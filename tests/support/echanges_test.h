@@ -18,9 +18,5 @@ inline Cles cles_echanges(int scenario, const Cles& autres = {})
     return c;
 }
 
-// What a round of exchanges hands each rule: the run the test installed.
-inline scenarios::Contexte contexte()
-{
-    thread_local Tireur tirages;
-    return {parametres(), table_genes(), tirages};
-}
+// What a round of exchanges hands each rule: the test's context.
+inline const Contexte& contexte() { return ctx(); }

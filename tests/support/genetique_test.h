@@ -1,15 +1,12 @@
 #pragma once
-// Genetics context for tests: parameters installed and the gene table laid
-// out from them (in a fresh start state).
+// Genetics context for tests: parameters read and the gene table laid out
+// from them (in a fresh start state).
 
 #include "support/parametres_test.h"
 
-class GenesDeTest {
+class GenesDeTest : public ContexteDeTest {
 public:
-    explicit GenesDeTest(const Cles& cles = {});
-    Parametres& operator*() { return *p; }
-    Parametres* operator->() { return &*p; }
-    ParametresDeTest p;
+    explicit GenesDeTest(const Cles& cles = {}) : ContexteDeTest(cles, true) {}
 };
 
 // The smallest draw r with (r * n) >> 15 == indice: scripts a scaled draw.

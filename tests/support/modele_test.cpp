@@ -10,40 +10,41 @@ void fixe_bits(Individu& i, const std::string& bits, int debut)
 {
     for (std::size_t k = 0; k < bits.size(); ++k)
         i.genome.bits[debut + static_cast<int>(k)] = bits[k] == '1' ? 1 : 0;
-    i.genome.expression();
+    i.genome.expression(ctx().genes);
 }
 
 void fixe_gene(Individu& i, int type, int v)
 {
-    const int locus = table_genes().locus_du_gene(type);
-    const int debut = table_genes().debut(locus);
-    const int fin = table_genes().fin(locus);
-    if (parametres().interpgen) {
+    const TableGenes& genes = ctx().genes;
+    const int locus = genes.locus_du_gene(type);
+    const int debut = genes.debut(locus);
+    const int fin = genes.fin(locus);
+    if (ctx().p.interpgen) {
         for (int b = debut; b <= fin; ++b)
             i.genome.bits[b] = b - debut < v ? 1 : 0;
     } else {
         for (int b = fin; b >= debut; --b, v >>= 1)
             i.genome.bits[b] = static_cast<unsigned char>(v & 1);
     }
-    i.genome.expression();
+    i.genome.expression(genes);
 }
 
 std::string bits_de(const Individu& i)
 {
     std::string s;
-    for (int k = 0; k < parametres().longueur_genome; ++k)
+    for (int k = 0; k < ctx().p.longueur_genome; ++k)
         s += static_cast<char>('0' + i.genome.bits[k]);
     return s;
 }
 
 Individu* individu(const Profil& p)
 {
-    auto* i = new Individu(0);
+    auto* i = new (ctx().reserve) Individu(ctx(), 0);
     if (p.male >= 0)
         fixe_gene(*i, GENE_SEXE, p.male);
     i->age = p.age;
     i->age_limite = p.age_limite;
-    i->ajoute_vitalite(p.vitalite, 1);
+    i->ajoute_vitalite(p.vitalite, 1, ctx().p);
     i->score = p.score;
     i->efficacite = p.efficacite;
     i->id_coalition = p.id_coalition;
@@ -71,13 +72,13 @@ std::vector<Groupe*> groupes(Population& p)
     return v;
 }
 
-PhotosDeTest::PhotosDeTest(int periode)
+PhotosDeTest::PhotosDeTest(int periode) : avant_(periode_des_photos_de_test(periode))
 {
-    s_.regle_periode(periode);
-    installe_photographe(&s_);
+    if (ContexteDeTest* c = contexte_de_test_s_il_y_en_a())
+        c->photos.regle_periode(periode);
 }
 
-PhotosDeTest::~PhotosDeTest() { installe_photographe(nullptr); }
+PhotosDeTest::~PhotosDeTest() { periode_des_photos_de_test(avant_); }
 
 AnneeVecue vit_annee(Population& p)
 {
@@ -113,13 +114,13 @@ void FenetreEspion::ligne_photo(const unsigned char* ligne, int n)
     rangees.push_back(s);
 }
 
-TraceDeTest::TraceDeTest()
+TraceDeTest::TraceDeTest() : photos_(contexte_de_test().photos)
 {
     t_.attache_fenetre(&fenetre);
-    installe_trace(&t_);
+    photos_.relie(&t_);
 }
 
-TraceDeTest::~TraceDeTest() { installe_trace(nullptr); }
+TraceDeTest::~TraceDeTest() { photos_.relie(nullptr); }
 
 std::vector<int> TraceDeTest::valeurs(int courbe) const
 {

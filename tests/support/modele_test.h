@@ -7,6 +7,7 @@
 
 #include "model/individu.h"
 #include "model/resume_annee.h"
+#include "support/parametres_test.h"
 #include "output/sauvegarde.h"
 #include "output/trace.h"
 
@@ -41,16 +42,17 @@ std::vector<Individu*> membres(Groupe& g);
 std::vector<Individu*> remplit(Groupe& g, std::vector<Individu*> v);
 std::vector<Groupe*> groupes(Population& p);
 
-// The genome picture writer for the scope, with the given period (0: only
-// forced pictures).
+// The genome picture period (0: only forced pictures) of the test's context,
+// and of every context made while this lives.
 class PhotosDeTest {
 public:
     explicit PhotosDeTest(int periode = 0);
     ~PhotosDeTest();
-    Sauvegarde& operator*() { return s_; }
+    // The picture writer of the innermost test context.
+    Sauvegarde& operator*() { return contexte_de_test().photos; }
 
 private:
-    Sauvegarde s_;
+    int avant_;
 };
 
 // One year as the run lives it: opened, its period closed, then lived.
@@ -78,7 +80,8 @@ public:
     int fins = 0;                      // end-of-picture marks
 };
 
-// The display link to a spy window, for the scope.
+// A display link to a spy window, receiving the pictures of the test's
+// context for the scope.
 class TraceDeTest {
 public:
     TraceDeTest();
@@ -86,7 +89,9 @@ public:
     FenetreEspion fenetre;
     // The curve values sent, in order: curve -> y, for the given curve.
     std::vector<int> valeurs(int courbe) const;
+    Trace& operator*() { return t_; }
 
 private:
     Trace t_;
+    Sauvegarde& photos_;
 };

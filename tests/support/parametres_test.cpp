@@ -1,5 +1,8 @@
 #include "support/parametres_test.h"
 
+#include <cstdlib>
+
+#include "model/individu.h"
 #include "support/fichiers.h"
 
 namespace {
@@ -12,7 +15,10 @@ const Cles defauts = {
     {"taux_accident", 0}, {"niveau_bruit", 0}, {"accident", 0}, {"nombre_mutants_depart", 0},
     {"evaluation", 2}, {"partage_genetique", 0}, {"interpgen", 0}, {"nb_interactions", 1},
 };
-}
+
+ContexteDeTest* courant = nullptr;
+int periode_photos = 1;
+} // namespace
 
 std::string texte_parametres(const Cles& cles)
 {
@@ -33,16 +39,37 @@ std::string texte_parametres(const Cles& cles)
     return texte;
 }
 
-ParametresDeTest::ParametresDeTest(const Cles& cles)
+namespace {
+std::unique_ptr<Parametres> lit(const Cles& cles)
 {
     ecrit_fichier("test.tso", texte_parametres(cles));
-    p_ = std::make_unique<Parametres>("test.tso");
-    installe_parametres(p_.get());
-    prete_compteurs_run(&compteurs_);
+    return std::make_unique<Parametres>("test.tso");
+}
+} // namespace
+
+ContexteDeTest::ContexteDeTest(const Cles& cles, bool avec_genes)
+    : EtatRun(lit(cles), avec_genes), precedent_(courant)
+{
+    photos.regle_periode(periode_photos);
+    courant = this;
 }
 
-ParametresDeTest::~ParametresDeTest()
+ContexteDeTest::~ContexteDeTest() { courant = precedent_; }
+
+ContexteDeTest& contexte_de_test()
 {
-    prete_compteurs_run(nullptr);
-    installe_parametres(nullptr);
+    if (!courant)
+        std::abort();
+    return *courant;
+}
+
+const Contexte& ctx() { return contexte_de_test().contexte; }
+
+ContexteDeTest* contexte_de_test_s_il_y_en_a() { return courant; }
+
+int periode_des_photos_de_test(int periode)
+{
+    const int avant = periode_photos;
+    periode_photos = periode;
+    return avant;
 }

@@ -1,15 +1,14 @@
 #pragma once
-// Parameter files for tests: every mandatory key with a small default (a bit
-// count optimiser), overridden or completed key by key.
+// A run's context for tests: the parameters of a file made of small defaults
+// (a bit count optimiser) overridden or completed key by key, with every
+// other part of a run (gene table, draws, counters, reserve, outputs) fresh.
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/compteurs_run.h"
-#include "base/parametres.h"
+#include "model/etat_run.h"
 
 using Cles = std::vector<std::pair<std::string, int>>;
 
@@ -17,17 +16,33 @@ using Cles = std::vector<std::pair<std::string, int>>;
 // lines, in a stable order.
 std::string texte_parametres(const Cles& cles = {});
 
-// Writes "test.tso" in the current directory, reads it and installs the
-// result as the run's parameters until destruction, with fresh run counters
-// (year -1, no death).
-class ParametresDeTest {
+// Writes "test.tso" in the current directory and reads it into a context
+// whose gene table is laid out from it (`avec_genes`) or left in its start
+// state. The innermost one alive is `ctx()`.
+class ContexteDeTest : public EtatRun {
 public:
-    explicit ParametresDeTest(const Cles& cles = {});
-    ~ParametresDeTest();
-    Parametres& operator*() { return *p_; }
-    Parametres* operator->() { return p_.get(); }
+    explicit ContexteDeTest(const Cles& cles = {}, bool avec_genes = true);
+    ~ContexteDeTest();
+
+    Parametres& operator*() { return *parametres; }
+    Parametres* operator->() { return parametres.get(); }
+    operator const Contexte&() const { return contexte; }
 
 private:
-    std::unique_ptr<Parametres> p_;
-    CompteursRun compteurs_;
+    ContexteDeTest* precedent_;
 };
+
+// The parameters alone: the gene table in its start state.
+class ParametresDeTest : public ContexteDeTest {
+public:
+    explicit ParametresDeTest(const Cles& cles = {}) : ContexteDeTest(cles, false) {}
+};
+
+// The context of the innermost ContexteDeTest alive (a test without one is
+// a fault of the test).
+const Contexte& ctx();
+ContexteDeTest& contexte_de_test();
+ContexteDeTest* contexte_de_test_s_il_y_en_a();
+// The picture period of the contexts made from now on (1 unless a test sets
+// it); returns the one it replaces.
+int periode_des_photos_de_test(int periode);

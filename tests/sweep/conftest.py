@@ -1,5 +1,6 @@
 """Shared pieces of the sweep tests: the tool, the real tessara, one experiment."""
 
+import contextlib
 import os
 import subprocess
 import sys
@@ -55,6 +56,33 @@ def need(program):
         if REQUIRE_ENGINES:
             pytest.fail("%s is not installed" % program)
         pytest.skip("%s is not installed (scripts/ci-sweep.sh installs it)" % program)
+
+
+@contextlib.contextmanager
+def unwritable(path):
+    """path made unwritable for the block, even for root (the immutable attribute)."""
+    if os.geteuid() != 0:
+        os.chmod(path, 0o555)
+        try:
+            yield
+        finally:
+            os.chmod(path, 0o755)
+        return
+    made = subprocess.run(["chattr", "+i", str(path)], capture_output=True, text=True)
+    if made.returncode != 0:
+        pytest.skip("cannot make %s immutable: %s" % (path, made.stderr.strip()))
+    try:
+        yield
+    finally:
+        subprocess.run(["chattr", "-i", str(path)], check=True)
+
+
+def one_line_error(r, *parts):
+    """The tool failed with one line on stderr holding each of parts, no traceback."""
+    assert r.returncode == 2, (r.returncode, r.stdout, r.stderr)
+    assert r.stderr.startswith("tessara-sweep: ") and r.stderr.count("\n") == 1, r.stderr
+    for part in parts:
+        assert part in r.stderr, (part, r.stderr)
 
 
 def tables(experiment_dir):

@@ -3,11 +3,15 @@ a good one gives one complete parameter file per run with its own seed."""
 
 import csv
 import os
+import signal
+import subprocess
+import sys
+import time
 
 import pytest
 
-from conftest import EXAMPLES, sweep
-from tessara_sweep import parameters
+from conftest import EXAMPLES, TOOL, one_line_error, sweep, unwritable
+from tessara_sweep import parameters, prepare
 
 BASE = os.path.join(EXAMPLES, "scenario3_echange.tso")
 
@@ -33,10 +37,29 @@ BAD = [
     (GOOD + ["vary age_max 10 10"], "exp.txt:5: a value of age_max is repeated"),
     (GOOD + ["vary age_max 99999999999"], "exp.txt:5: age_max: 99999999999 does not fit in 32 bits"),
     (GOOD + ["combination taux_mutation 50 age_max"], "exp.txt:5: combination takes pairs of a key and an integer"),
-    (GOOD + ["combination age_max 50"], "exp.txt:5: combination gives no value for taux_mutation"),
+    (["base %s" % BASE, "combination age_max 50 taux_mutation 5", "combination age_max 60", "replicates 2",
+      "seed 7"], "exp.txt:3: combination gives no value for taux_mutation"),
     (GOOD + ["combination taux_mutation 20"], "exp.txt:5: combination repeats combination 2"),
     (GOOD + ["curves locus9"], "exp.txt:5: unknown curve column 'locus9'"),
-    (GOOD + ["curves score_max"], "exp.txt:5: curve column 'score_max' is not recorded by the runs of taux_mutation=5"),
+    (GOOD + ["curves score_max"], "exp.txt:5: curve column 'score_max' is not recorded by these runs"),
+    (GOOD + ["vary aff_distance 0 1", "curves distance"],
+     "exp.txt:6: curve column 'distance' is not recorded by the runs of aff_distance=0"),
+    # Values are read as the parameter file reads an integer in full: tessara reads '1_50' as 1.
+    (["base %s" % BASE, "vary parametre3 50 1_50", "replicates 2", "seed 7"],
+     "exp.txt:2: parametre3: '1_50' is not an integer"),
+    (GOOD + ["set age_max 1_000"], "exp.txt:5: age_max: '1_000' is not an integer"),
+    (GOOD + ["set age_max +40"], None),
+    (GOOD + ["combination taux_mutation 50 parametre4 7"],
+     "exp.txt:5: combination gives parametre4, which no 'vary' line varies"),
+    # Sizes past the limit are refused before anything is drawn.
+    (GOOD[:2] + ["replicates 2147483647", "seed 7"],
+     "exp.txt:3: 2 combinations x 2147483647 replicates = 4294967294 runs, more than 1000000 "
+     "(prepare --max-runs N allows more)"),
+    (GOOD + ["vary parametre%d %s" % (k, " ".join(map(str, range(1000)))) for k in (1, 2, 3)],
+     "exp.txt:3: 2000000000 combinations x 2 replicates = 4000000000 runs, more than 1000000"),
+    # A base file that cannot be read (here: no page at offset 0).
+    (["base /proc/self/mem", "vary taux_mutation 5", "replicates 2", "seed 7"],
+     "exp.txt:1: base file '/proc/self/mem': Input/output error"),
     (GOOD + ["replicate 3"], "exp.txt:5: unknown line 'replicate'"),
     (GOOD[1:], "exp.txt: no 'base' line"),
     (GOOD[:3], "exp.txt: no 'seed' line"),
@@ -44,12 +67,15 @@ BAD = [
 ]
 
 
-@pytest.mark.parametrize("lines,message", BAD, ids=[m.split(": ", 1)[1][:40] for _, m in BAD])
+@pytest.mark.parametrize("lines,message", BAD, ids=[m.split(": ", 1)[1][:40] if m else "good" for _, m in BAD])
 def test_mistakes_name_their_line_and_create_nothing(tmp_path, lines, message):
     (tmp_path / "exp.txt").write_text("\n".join(lines) + "\n")
     r = sweep("prepare", "exp.txt", "out", check=False, cwd=tmp_path)
-    assert r.returncode == 2
-    assert message in r.stderr
+    if message is None:
+        assert r.returncode == 0, r.stderr
+        return
+    assert (r.returncode, r.stdout) == (2, "")
+    assert r.stderr.startswith("tessara-sweep: ") and message in r.stderr and r.stderr.count("\n") == 1
     assert sorted(os.listdir(tmp_path)) == ["exp.txt"]
 
 
@@ -112,3 +138,52 @@ def test_seeds_that_clash_are_drawn_again(monkeypatch):
     # Every first draw gives the same seed: only the salt tells runs apart.
     monkeypatch.setattr(prepare, "seed_of", lambda master, combo, replicate, salt=0: 1000 + salt)
     assert [r.seed for r in prepare.expand(exp)] == [1000, 1001, 1002, 1003, 1004, 1005]
+
+
+def test_the_run_limit_is_asked_for_by_name(tmp_path):
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD) + "\n")
+    one_line_error(sweep("prepare", "exp.txt", "--max-runs", 3, check=False, cwd=tmp_path),
+                   "exp.txt:3: 2 combinations x 2 replicates = 4 runs, more than 3 (prepare --max-runs N allows more)")
+    assert sorted(os.listdir(tmp_path)) == ["exp.txt"]
+    sweep("prepare", "exp.txt", "--max-runs", 4, cwd=tmp_path)
+    assert len(read_manifest(tmp_path / "exp")) == 4
+
+
+def test_a_directory_that_cannot_be_made_is_named(tmp_path):
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD) + "\n")
+    (tmp_path / "locked").mkdir()
+    with unwritable(tmp_path / "locked"):
+        r = sweep("prepare", "exp.txt", "locked/exp", check=False, cwd=tmp_path)
+    one_line_error(r, "cannot create the experiment directory %s" % (tmp_path / "locked" / "exp"))
+    assert os.listdir(tmp_path / "locked") == []
+
+
+def test_an_interrupted_prepare_leaves_nothing(tmp_path):
+    # Large enough to be caught while it writes its runs.
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD[:2] + ["replicates 100000", "seed 7"]) + "\n")
+    p = subprocess.Popen([sys.executable, TOOL, "prepare", "exp.txt"], cwd=tmp_path, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True)
+    runs = tmp_path / "exp" / "runs"
+    end = time.monotonic() + 60
+    while p.poll() is None and time.monotonic() < end and not (runs.is_dir() and any(runs.iterdir())):
+        time.sleep(0.01)
+    p.send_signal(signal.SIGTERM)
+    out, err = p.communicate(timeout=120)
+    assert (p.returncode, out, err) == (128 + signal.SIGTERM, "", "tessara-sweep: interrupted\n")
+    assert sorted(os.listdir(tmp_path)) == ["exp.txt"]
+
+
+def test_a_prepare_killed_outright_is_cleared_by_the_next(tmp_path):
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD) + "\n")
+    # What a prepare killed by SIGKILL leaves: its marker and some runs.
+    (tmp_path / "exp" / "runs" / "0001").mkdir(parents=True)
+    (tmp_path / "exp" / prepare.PREPARING).write_text(prepare.PREPARING_TEXT)
+    one_line_error(sweep("status", "exp", check=False, cwd=tmp_path), "exp is not a prepared experiment")
+    assert "an interrupted preparation is cleared" in sweep("prepare", "exp.txt", cwd=tmp_path).stdout
+    assert len(read_manifest(tmp_path / "exp")) == 4 and not (tmp_path / "exp" / prepare.PREPARING).exists()
+    # A directory of someone else's is never taken for one.
+    (tmp_path / "other").mkdir()
+    (tmp_path / "other" / prepare.PREPARING).write_text("notes\n")
+    one_line_error(sweep("prepare", "exp.txt", "other", check=False, cwd=tmp_path),
+                   "other exists and is not an experiment directory")
+    assert os.listdir(tmp_path / "other") == [prepare.PREPARING]

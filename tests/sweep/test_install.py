@@ -2,11 +2,13 @@
 
 import json
 import os
+import shutil
 import subprocess
+import sys
 
 import pytest
 
-from conftest import EXAMPLES, need
+from conftest import EXAMPLES, TOOL, need
 
 
 def test_installed_tool_runs_the_installed_tessara(tmp_path):
@@ -29,3 +31,15 @@ def test_installed_tool_runs_the_installed_tessara(tmp_path):
     subprocess.run([tool, "collect", "exp"], cwd=tmp_path, check=True, env=env, capture_output=True)
     side = json.loads((tmp_path / "exp" / "results" / "collect.json").read_text())
     assert side["tessara_version"] and side["tessara_version"][0].isdigit()
+
+
+def test_the_source_tree_is_left_as_it_was(tmp_path):
+    # A copy of the tool as it stands in the source tree, run there.
+    tool = tmp_path / "sweep"
+    shutil.copytree(os.path.dirname(TOOL), tool, ignore=shutil.ignore_patterns("__pycache__"))
+    before = sorted(p for p, _, _ in os.walk(tool))
+    (tmp_path / "exp.txt").write_text("base %s\nvary taux_mutation 5 20\nreplicates 1\nseed 1\n"
+                                      % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
+    subprocess.run([sys.executable, tool / "tessara-sweep", "prepare", "exp.txt"], cwd=tmp_path, check=True,
+                   capture_output=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE=""))
+    assert sorted(p for p, _, _ in os.walk(tool)) == before

@@ -3,16 +3,21 @@ a run killed mid-way is seen by status and redone alone by the next run."""
 
 import csv
 import json
+import math
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import time
+from fractions import Fraction
 
 import pytest
 
-from conftest import EXAMPLES, REQUIRE_ENGINES, TESSARA, TOOL, need, sweep, tables, write_experiment
+from conftest import EXAMPLES, EXPERIMENT, REQUIRE_ENGINES, TESSARA, TOOL, need, sweep, tables, write_experiment
+
+EXPERIMENT_TEXT = EXPERIMENT.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso"))
 
 
 def read_csv(path):
@@ -29,9 +34,10 @@ def test_every_run_is_done_and_collected(parallel_sweep):
     assert [int(r["run_id"]) for r in runs] == list(range(1, 13))
     assert {(r["taux_mutation"], r["parametre1"]) for r in runs} == {("5", "10"), ("5", "40"), ("20", "10"),
                                                                     ("20", "40")}
-    # The run log's own fields, under its header names; p1 is parametre1.
-    assert all(r["status"] == "done" and r["exit_status"] == "0" and r["annee"] == "1500" and
-               r["p1"] == r["parametre1"] for r in runs)
+    # The run log's own fields, under its header names, but p1: it repeats the varied parametre1.
+    assert all(r["status"] == "done" and r["exit_status"] == "0" and r["annee"] == "1500" and r["p2"] == "20"
+               for r in runs)
+    assert "p1" not in runs[0] and "taux_mutation" in runs[0]
 
     curves = read_csv(os.path.join(exp, "results", "curves.csv"))
     assert list(curves[0]) == ["run_id", "combination", "replicate", "year", "locus2", "locus3", "distance"]
@@ -40,11 +46,10 @@ def test_every_run_is_done_and_collected(parallel_sweep):
         assert [[c["year"], c["locus2"], c["locus3"], c["distance"]] for c in first] == \
             [line.split() for line in f]
 
-    # The summary is the replicates' mean and deviation, year by year.
-    summary = read_csv(os.path.join(exp, "results", "summary.csv"))
-    row = next(s for s in summary if s["combination"] == "2" and s["column"] == "locus3" and s["year"] == "100")
-    values = [int(c["locus3"]) for c in curves if c["combination"] == "2" and c["year"] == "100"]
-    assert row["n"] == "3" and abs(float(row["mean"]) - sum(values) / 3) < 1e-3
+    # The summary is the replicates' mean and deviation, year by year, as
+    # computed here from curves.csv with every value in memory.
+    with open(os.path.join(exp, "results", "summary.csv")) as f:
+        assert f.read() == summary_from_curves(curves, runs, ["taux_mutation", "parametre1"])
 
     timings = read_csv(os.path.join(exp, "results", "timings.csv"))
     assert all(t["engine"] == "parallel" and float(t["wall_seconds"]) > 0 and int(t["max_rss_kb"]) > 0
@@ -53,6 +58,41 @@ def test_every_run_is_done_and_collected(parallel_sweep):
         side = json.load(f)
     assert side["engines"] == ["parallel"] and len(side["experiment_sha256"]) == 64
     assert side["tessara_version"] and side["tessara"][0]["sha256"] != "missing"
+
+
+def summary_from_curves(curves, runs, varied):
+    """summary.csv's text from the rows of curves.csv and runs.csv."""
+    def number(x):
+        return str(int(x)) if x == int(x) else "%.6g" % float(x)
+
+    values = {r["combination"]: [r[k] for k in varied] for r in runs}
+    columns = list(curves[0])[4:]
+    series = {}
+    for row in curves:
+        for c in columns:
+            if row[c] != "":
+                series.setdefault((int(row["combination"]), columns.index(c), int(row["year"])), []).append(int(row[c]))
+    lines = [",".join(["combination"] + varied + ["column", "year", "n", "mean", "sd"])]
+    for (combination, c, year), v in sorted(series.items()):
+        mean = Fraction(sum(v), len(v))
+        sd = "" if len(v) < 2 else number(math.sqrt(sum((x - mean) ** 2 for x in v) / (len(v) - 1)))
+        lines.append(",".join([str(combination)] + values[str(combination)]
+                              + [columns[c], str(year), str(len(v)), number(mean), sd]))
+    return "\n".join(lines) + "\n"
+
+
+def test_summary_merged_a_few_runs_at_a_time_is_the_same(parallel_sweep, tmp_path, monkeypatch):
+    # Two curve files side by side: three replicates go through a spill file.
+    exp, _ = parallel_sweep
+    copy = str(tmp_path / "exp")
+    shutil.copytree(exp, copy, symlinks=True)
+    shutil.rmtree(os.path.join(copy, "results"))
+    from tessara_sweep import collect, layout
+    monkeypatch.setattr(collect, "FAN_IN", 2)
+    collect.collect(layout.Manifest(copy), out=open(os.devnull, "w"))
+    assert tables(copy) == tables(exp)
+    assert sorted(os.listdir(os.path.join(copy, "results"))) == ["collect.json", "curves.csv", "runs.csv",
+                                                                "summary.csv", "timings.csv"]
 
 
 def test_a_run_replays_alone_with_plain_tessara(parallel_sweep, tmp_path):
@@ -158,3 +198,27 @@ def test_a_failed_run_shows_its_error_and_its_exit_status(tmp_path):
     # Only the curve columns asked for, in the order tessara records them.
     assert list(read_csv(os.path.join(exp, "results", "curves.csv"))[0])[3:] == ["year", "score_max", "bosses"]
     assert {s["column"] for s in read_csv(os.path.join(exp, "results", "summary.csv"))} == {"score_max", "bosses"}
+
+
+def test_ctrl_c_stops_the_runs_records_them_and_prints_the_summary(tmp_path):
+    need("parallel")
+    exp = str(tmp_path / "exp")
+    sweep("prepare", write_experiment(str(tmp_path), EXPERIMENT_TEXT.replace("replicates  3", "replicates  1")), exp)
+    tool = subprocess.Popen([sys.executable, TOOL, "run", exp, "--jobs", "2", "--tessara", TESSARA],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    end = time.monotonic() + 60
+    while not tessara_processes_in(os.path.join(exp, "runs")) and time.monotonic() < end:
+        time.sleep(0.005)
+    # While they run, status says so (their runner holds a lock on run.tso).
+    running = int(re.search(r"running (\d+)", sweep("status", exp, check=False).stdout).group(1))
+    tool.send_signal(signal.SIGINT)
+    out, err = tool.communicate(timeout=120)
+    assert running >= 1
+    assert tool.returncode == 128 + signal.SIGINT, out + err
+    assert "Traceback" not in out + err and "stopped by signal 2" in out
+    done, incomplete, not_started = map(int, re.search(
+        r"done (\d+)   failed 0   incomplete (\d+)   running 0   not started (\d+)", out).groups())
+    assert incomplete >= 1 and done + incomplete + not_started == 4
+    assert not tessara_processes_in(os.path.join(exp, "runs"))
+    assert "incomplete %d" % incomplete in sweep("status", exp, check=False).stdout
+    assert "done 4" in sweep("run", exp, "--jobs", 2, "--tessara", TESSARA).stdout

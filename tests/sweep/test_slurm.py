@@ -36,7 +36,9 @@ def test_dry_run_writes_the_array_script_only(tmp_path):
     for line in ("#SBATCH --array=1-12%4", "#SBATCH --time=00:10:00", "#SBATCH --mem=200M",
                  "#SBATCH --partition=short", "#SBATCH --account=lab"):
         assert line + "\n" in text
-    assert "slurm" in text and "run-one" in text
+    assert "tessara-sweep-run slurm" in text
+    # The log path quoted: sbatch would cut it at a space (and a # would start a comment).
+    assert '#SBATCH --output="%s/slurm/%%A_%%a.out"\n' % os.path.realpath(exp) in text
     assert "not started 12" in sweep("status", exp, check=False).stdout
 
     # More runs than one array may hold go as several arrays.
@@ -48,7 +50,8 @@ def test_dry_run_writes_the_array_script_only(tmp_path):
 
 
 def test_job_array_gives_the_tables_of_gnu_parallel(cluster, parallel_sweep, tmp_path):
-    exp = str(tmp_path / "exp")
+    # A path with a space, which sbatch reads as two words unless quoted.
+    exp = str(tmp_path / "my exp")
     sweep("prepare", write_experiment(str(tmp_path)), exp)
     # Held in the queue first: submitting again must not send the same runs twice.
     out = sweep("slurm", exp, "--max-running", 2, "--time", "00:10:00", "--sbatch-arg=--hold", "--tessara", TESSARA,

@@ -8,9 +8,9 @@
 
 namespace {
 
-bool accepte(const Individu& i, const Individu& autre)
+bool accepte(const Individu& i, const Individu& autre, const Contexte& c)
 {
-    return !gene_actif(i.genome, GENE_PREF_BARBE_VERTE) || gene_actif(autre.genome, GENE_BARBE_VERTE);
+    return !gene_actif(i.genome, GENE_PREF_BARBE_VERTE, c.genes) || gene_actif(autre.genome, GENE_BARBE_VERTE, c.genes);
 }
 
 } // namespace

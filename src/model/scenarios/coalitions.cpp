@@ -30,17 +30,17 @@
 
 namespace {
 
-int montant_offert(const Individu& i, const scenarios::Contexte& c)
+int montant_offert(const Individu& i, const Contexte& c)
 {
     return pourcentage(scenarios::part_du_gene(libres::offre_max(c.p), i, GENE_EMETTEUR1, c.genes), i.efficacite);
 }
 
-int montant_rendu(const Individu& i, int montant, const scenarios::Contexte& c)
+int montant_rendu(const Individu& i, int montant, const Contexte& c)
 {
     return scenarios::part_du_gene(montant, i, GENE_RECEPTEUR1, c.genes);
 }
 
-void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
+void resout(Groupe& g, Individu& p, Individu& q, int a, const Contexte& contexte)
 {
     const Parametres& pr = contexte.p;
     cumule(g.gain_emetteur, -static_cast<std::int64_t>(pourcentage(a, libres::cout_offre(pr))));
@@ -59,37 +59,37 @@ void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Context
 }
 
 // A fresh endowment for the year, and every individual its own coalition.
-void debut_annee(Individu& i)
+void debut_annee(Individu& i, const Contexte& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     // Taken wide: the endowment scale and the rounds may each be any 32-bit
     // value; a product past 64 bits is far past the score's bound anyway.
-    const std::int64_t par_tirage = static_cast<std::int64_t>(libres::dotation(p)) * tire();
+    const std::int64_t par_tirage = static_cast<std::int64_t>(libres::dotation(p)) * c.tirages.tire();
     std::int64_t produit = 0;
     if (__builtin_mul_overflow(par_tirage, static_cast<std::int64_t>(p.nb_interactions), &produit))
         produit = (par_tirage < 0) != (p.nb_interactions < 0) ? INT64_MIN : INT64_MAX;
     i.score = sature(produit >> 15);
-    i.id_coalition = tire_dans(9999);
+    i.id_coalition = c.tirages.dans(9999);
 }
 
 // The summary: one record per coalition holding its best scorer, then each
 // member's score rescaled by its coalition's efficacite.
-void fin_annee(Groupe& g)
+void fin_annee(Groupe& g, const Contexte& contexte)
 {
-    const Parametres& pr = parametres();
-    ListeCoalitions liste;
+    const Parametres& pr = contexte.p;
+    ListeCoalitions liste(contexte);
     if (g.premier())
         do {
             Individu* m = g.membre();
             Coalition* r = liste.trouve_coalition(m->id_coalition, 1);
             if (r->effectif == 0)
                 liste.accueille(r, 2);
-            if (r->score_courant() < m->score_courant()) {
+            if (r->score_courant(contexte) < m->score_courant(contexte)) {
                 int v = r->vitalite();
-                r->copie_membre(*m);
-                r->ajoute_vitalite(v, -1);
+                r->copie_membre(*m, contexte);
+                r->ajoute_vitalite(v, -1, pr);
             } else {
-                r->ajoute_vitalite(m->vitalite(), -1);
+                r->ajoute_vitalite(m->vitalite(), -1, pr);
             }
             ++r->effectif;
             if (m->efficacite > r->efficacite_max)
@@ -97,7 +97,7 @@ void fin_annee(Groupe& g)
         } while (g.suivant());
     g.nb_coalitions = liste.nombre;
     if (pr.niveau_affichage >= 39)
-        g.affiche(38);
+        g.affiche(contexte, 38);
     g.nb_coalitions_efficaces = liste.classe_coalitions();
     if (g.premier())
         do {
@@ -106,25 +106,25 @@ void fin_annee(Groupe& g)
             int p9 = libres::echelle_score(pr);
             int c = pourcentage(p9, r->efficacite);
             if (p9 != 0)
-                m->ajoute_score(pourcentage(somme_saturee(m->score_courant(), 1), c), 1);
+                m->ajoute_score(pourcentage(somme_saturee(m->score_courant(contexte), 1), c), 1);
             else
                 m->ajoute_score(pourcentage(libres::score_d_efficacite(pr), r->efficacite), 1);
-            m->ajoute_vitalite(pourcentage(m->score_courant(), libres::vitalite_du_score(pr)), 0);
+            m->ajoute_vitalite(pourcentage(m->score_courant(contexte), libres::vitalite_du_score(pr)), 0, pr);
         } while (g.suivant());
     if (pr.niveau_affichage >= 39)
-        g.affiche(36);
+        g.affiche(contexte, 36);
 }
 
-int enfants_en_plus(const Individu& i, float score_moyen)
+int enfants_en_plus(const Individu& i, float score_moyen, const Contexte& c)
 {
-    int p7 = libres::enfants_en_plus(parametres());
+    int p7 = libres::enfants_en_plus(c.p);
     if (p7 > 0 && score_moyen > 0) {
         auto produit = static_cast<std::int64_t>(p7) * i.score;
         // A score far above a small mean asks for more children than an
         // int holds: held at the bound (the reserve stops a population that
         // outgrows the machine).
         const double k = static_cast<double>(produit / score_moyen) * 0.1;
-        return tire_dans(k >= INT_MAX ? INT_MAX : static_cast<int>(k));
+        return c.tirages.dans(k >= INT_MAX ? INT_MAX : static_cast<int>(k));
     }
     return 0;
 }
@@ -141,23 +141,23 @@ const scenarios::Regles scenarios::coalitions = {
     .enfants_en_plus = enfants_en_plus,
 };
 
-Coalition::Coalition() : Individu(0) { vitalite_ = 0; }
+Coalition::Coalition(const Contexte& c) : Individu(c, 0) { vitalite_ = 0; }
 
-void Coalition::copie_membre(Individu& x)
+void Coalition::copie_membre(Individu& x, const Contexte& c)
 {
-    score = x.score_courant();
+    score = x.score_courant(c);
     vitalite_ = x.vitalite();
     meilleur_recu = x.meilleur_recu;
     rang = x.rang;
     efficacite = x.efficacite;
 }
 
-void Coalition::affiche(int niveau)
+void Coalition::affiche(const Contexte& c, int niveau)
 {
     if (niveau < 38)
         return;
-    Individu::affiche(38);
-    Affichage& a = affichage();
+    Individu::affiche(c, 38);
+    Affichage& a = c.affichage;
     a.texte("N");
     a.entier(effectif);
     a.texte("PM");
@@ -189,7 +189,7 @@ Coalition* ListeCoalitions::trouve_coalition(int id, int cree)
         premier();
     if (!cree)
         erreur("57737455832");
-    auto* r = new (std::nothrow) Coalition();
+    auto* r = new (std::nothrow) Coalition(contexte());
     if (!r)
         erreur(" 4289381");
     r->ajoute_score(-1, 1);
@@ -202,8 +202,8 @@ int ListeCoalitions::classe_coalitions()
     statistiques(0);
     if (efficacite_moy <= 0)
         efficacite_moy = 1;
-    const int niveau = parametres().niveau_affichage;
-    affiche(niveau);
+    const int niveau = contexte().p.niveau_affichage;
+    affiche(contexte(), niveau);
     int compte = 0;
     if (premier())
         do {
@@ -213,6 +213,6 @@ int ListeCoalitions::classe_coalitions()
                 ++compte;
             r->efficacite = reponse(static_cast<float>(e) / efficacite_moy, 1);
         } while (suivant());
-    affiche(niveau);
+    affiche(contexte(), niveau);
     return compte;
 }

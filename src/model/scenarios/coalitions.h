@@ -12,12 +12,19 @@
 // It never dies.
 class Coalition : public Individu {
 public:
-    Coalition();
-    void affiche(int niveau) override;
-    using Individu::meurt;
-    int meurt(const Parametres&) override { return 0; }
+    explicit Coalition(const Contexte& c);
+    // Records live on the general heap, not in the run's reserve.
+    static void* operator new(std::size_t taille, const std::nothrow_t&) noexcept
+    {
+        return ::operator new(taille, std::nothrow);
+    }
+    static void operator delete(void* p) noexcept { ::operator delete(p); }
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
+
+    void affiche(const Contexte& c, int niveau) override;
+    int meurt(const Contexte&) override { return 0; }
     // Takes score, vitality, best amount received, rank and efficacite of x.
-    void copie_membre(Individu& x);
+    void copie_membre(Individu& x, const Contexte& c);
 
     int effectif = 0;
     int efficacite_max = 0;
@@ -27,7 +34,7 @@ public:
 // identifier, living only during the summary.
 class ListeCoalitions : public Groupe {
 public:
-    ListeCoalitions() : Groupe(-1) {}
+    explicit ListeCoalitions(const Contexte& c) : Groupe(c, -1) {}
     // The record of an identifier (cursor on it). When absent: a new record,
     // not yet added, with `cree`; fatal without.
     Coalition* trouve_coalition(int id, int cree);

@@ -22,17 +22,17 @@ namespace {
 
 constexpr int NB_COALITIONS_MAX = 9999;
 
-int montant_offert(const Individu& i, const scenarios::Contexte& c)
+int montant_offert(const Individu& i, const Contexte& c)
 {
     return scenarios::part_du_gene(libres::offre_max(c.p), i, GENE_EMETTEUR1, c.genes);
 }
 
-int montant_rendu(const Individu& i, int montant, const scenarios::Contexte& c)
+int montant_rendu(const Individu& i, int montant, const Contexte& c)
 {
     return scenarios::part_du_gene(pourcentage(montant, libres::part_a_rendre(c.p)), i, GENE_RECEPTEUR1, c.genes);
 }
 
-void resout(Groupe& g, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
+void resout(Groupe& g, Individu& p, Individu& q, int a, const Contexte& contexte)
 {
     const Parametres& pr = contexte.p;
     q.ajoute_vitalite(a, 0, pr);

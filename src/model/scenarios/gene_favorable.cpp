@@ -14,19 +14,19 @@
 
 namespace {
 
-int bonus_individuel(const Individu& i)
+int bonus_individuel(const Individu& i, const Contexte& c)
 {
-    return scenarios::part_du_gene(libres::bonus_favorable(parametres()), i, GENE_FAVORABLE);
+    return scenarios::part_du_gene(libres::bonus_favorable(c.p), i, GENE_FAVORABLE, c.genes);
 }
 
-int bonus_de_groupe(const Groupe& g)
+int bonus_de_groupe(const Groupe& g, const Contexte& c)
 {
     if (g.nombre == 0)
         return 0;
-    int l = table_genes().locus_du_gene(GENE_FAVORABLE);
-    int max = table_genes().valeur_max(l);
+    int l = c.genes.locus_du_gene(GENE_FAVORABLE);
+    int max = c.genes.valeur_max(l);
     double moyenne = g.stat_genes.somme(l) / g.nombre;
-    return max != 0 ? static_cast<int>(libres::bonus_de_groupe(parametres()) * (moyenne / max)) : 0;
+    return max != 0 ? static_cast<int>(libres::bonus_de_groupe(c.p) * (moyenne / max)) : 0;
 }
 
 } // namespace

@@ -24,20 +24,20 @@ namespace {
 // bounds (every operand may be a sum or product of 32-bit values).
 int divise(std::int64_t a, std::int64_t b) { return b == 0 ? 0 : sature(a / b); }
 
-int montant_offert(const Individu& i, const scenarios::Contexte&)
+int montant_offert(const Individu& i, const Contexte& c)
 {
-    return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_EMETTEUR1),
-                            rapport_gene(i.genome, GENE_EMETTEUR2));
+    return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_EMETTEUR1, c.genes),
+                            rapport_gene(i.genome, GENE_EMETTEUR2, c.genes));
 }
 
 // The amount received plays no part.
-int montant_rendu(const Individu& i, int, const scenarios::Contexte&)
+int montant_rendu(const Individu& i, int, const Contexte& c)
 {
-    return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_RECEPTEUR1),
-                            rapport_gene(i.genome, GENE_RECEPTEUR2));
+    return reponse_tangente(i.efficacite * 0.01, rapport_gene(i.genome, GENE_RECEPTEUR1, c.genes),
+                            rapport_gene(i.genome, GENE_RECEPTEUR2, c.genes));
 }
 
-void resout(Groupe&, Individu& p, Individu& q, int a, const scenarios::Contexte& contexte)
+void resout(Groupe&, Individu& p, Individu& q, int a, const Contexte& contexte)
 {
     if (q.parrainage.offre_depassee(a)) {
         int b = q.repond(7, a, contexte);
@@ -46,17 +46,17 @@ void resout(Groupe&, Individu& p, Individu& q, int a, const scenarios::Contexte&
     }
 }
 
-void debut_annee(Individu& i)
+void debut_annee(Individu& i, const Contexte& c)
 {
-    const Parametres& p = parametres();
+    const Parametres& p = c.p;
     i.parrainage.reinitialise(produit_sature(i.efficacite, libres::dotation(p)),
-                              scenarios::part_du_gene(libres::disciples_max(p), i, GENE_COALITION));
+                              scenarios::part_du_gene(libres::disciples_max(p), i, GENE_COALITION, c.genes));
 }
 
 // Ranks by the amount gathered, scores from the rank, then the payout.
-void fin_annee(Groupe& g)
+void fin_annee(Groupe& g, const Contexte& c)
 {
-    const Parametres& pr = parametres();
+    const Parametres& pr = c.p;
     if (g.premier())
         do
             g.membre()->ajoute_score(g.membre()->parrainage.apport, 1);
@@ -75,13 +75,13 @@ void fin_annee(Groupe& g)
             int s = 0;
             if (Parrainage* patron = m->parrainage.parrain) {
                 Individu* P = patron->proprietaire();
-                s = divise(P->score_courant(), static_cast<std::int64_t>(patron->nb_disciples()) + p5);
+                s = divise(P->score_courant(c), static_cast<std::int64_t>(patron->nb_disciples()) + p5);
             }
             int d = m->parrainage.nb_disciples();
-            m->ajoute_vitalite(somme_saturee(s, divise(static_cast<std::int64_t>(p5) * m->score_courant(),
+            m->ajoute_vitalite(somme_saturee(s, divise(static_cast<std::int64_t>(p5) * m->score_courant(c),
                                                        static_cast<std::int64_t>(p5) + d)),
-                               0);
-            m->ajoute_vitalite(produit_sature(p14, d), 0);
+                               0, pr);
+            m->ajoute_vitalite(produit_sature(p14, d), 0, pr);
         } while (g.suivant());
 }
 

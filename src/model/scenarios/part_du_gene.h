@@ -15,6 +15,5 @@ inline int part_du_gene(int valeur, const Individu& i, int type, const TableGene
     const int locus = genes.locus_du_gene(type);
     return regle_de_trois(valeur, i.genome.loci[locus].valeur, genes.valeur_max(locus));
 }
-inline int part_du_gene(int valeur, const Individu& i, int type) { return part_du_gene(valeur, i, type, table_genes()); }
 
 } // namespace scenarios

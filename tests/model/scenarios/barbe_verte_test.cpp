@@ -22,13 +22,13 @@ TEST_F(BarbeVerte_, GreenBeardMateChoice)
     for (const Cas& c : cas) {
         GenesDeTest g({{"simulation", 2}, {"scenario", c.scenario}, {"surface_gene", 2}, {"locus1", 1},
                        {"locus2", 10}, {"locus3", 11}});
-        Individu femelle(0), male(0);
+        Individu femelle(ctx(), 0), male(ctx(), 0);
         fixe_gene(femelle, GENE_SEXE, 0);
         fixe_gene(femelle, GENE_PREF_BARBE_VERTE, c.preference);
         fixe_gene(male, GENE_SEXE, 1);
         fixe_gene(male, GENE_PREF_BARBE_VERTE, 0);
         fixe_gene(male, GENE_BARBE_VERTE, c.barbe);
-        EXPECT_EQ(femelle.accepte(male), c.accepte) << c.scenario << " " << c.preference << " " << c.barbe;
-        EXPECT_EQ(male.accepte(femelle), 1);
+        EXPECT_EQ(femelle.accepte(male, ctx()), c.accepte) << c.scenario << " " << c.preference << " " << c.barbe;
+        EXPECT_EQ(male.accepte(femelle, ctx()), 1);
     }
 }

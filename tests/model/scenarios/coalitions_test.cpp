@@ -33,16 +33,16 @@ TEST_F(Coalitions_, OutcomeOfACoalitionOffer)
     for (const Cas& c : cas) {
         GenesDeTest g(cles_echanges(4, {{"parametre1", 40}, {"parametre2", 10}, {"parametre4", 20}, {"parametre5", 50},
                                  {"parametre13", 5}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         Individu* p = individu({.male = 1, .score = 0, .id_coalition = 1});
         Individu* q = individu({.male = 1, .id_coalition = c.id_q, .quota = c.quota_q});
         fixe_gene(*q, GENE_RECEPTEUR1, 2);
         q->meilleur_recu = c.meilleur_q;
         remplit(gr, {p, q});
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         scenarios::coalitions.resout(gr, *p, *q, 30, contexte());
         const bool repond = c.tirages == 1;
-        EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.quota_q << " " << c.meilleur_q << " " << c.id_q;
+        EXPECT_EQ(ctx().tirages.nombre() - avant, c.tirages) << c.quota_q << " " << c.meilleur_q << " " << c.id_q;
         EXPECT_EQ(q->id_coalition, c.id_apres);
         EXPECT_EQ(q->meilleur_recu, c.meilleur_apres);
         EXPECT_EQ(p->score, c.score_p);
@@ -58,12 +58,12 @@ TEST_F(Coalitions_, OutcomeOfACoalitionOffer)
 TEST_F(Coalitions_, CoalitionSummary)
 {
     GenesDeTest g(cles_echanges(4, {{"parametre9", 100}, {"parametre12", 50}}));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1, .vitalite = 10, .score = 30, .efficacite = 90, .id_coalition = 1});
     Individu* b = individu({.male = 1, .vitalite = 20, .score = 50, .efficacite = 60, .id_coalition = 1});
     Individu* c = individu({.male = 0, .vitalite = 5, .score = 20, .efficacite = 80, .id_coalition = 2});
     remplit(gr, {a, b, c});
-    scenarios::coalitions.fin_annee(gr);
+    scenarios::coalitions.fin_annee(gr, ctx());
     EXPECT_EQ(gr.nb_coalitions, 2);
     // Coalition 1 is led by b (efficacite 60, while a has 90); coalition 2 by c.
     EXPECT_EQ(gr.nb_coalitions_efficaces, 1);
@@ -89,11 +89,11 @@ TEST_F(Coalitions_, CoalitionAtTheMeanEfficacite)
     };
     for (const Cas& c : cas) {
         GenesDeTest g(cles_echanges(4, {{"parametre9", c.p9}, {"parametre6", 50}, {"parametre12", 0}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         Individu* a = individu({.male = 1, .score = 10, .efficacite = 40, .id_coalition = 3});
         Individu* b = individu({.male = 1, .score = 25, .efficacite = 70, .id_coalition = 3});
         remplit(gr, {a, b});
-        scenarios::coalitions.fin_annee(gr);
+        scenarios::coalitions.fin_annee(gr, ctx());
         EXPECT_EQ((std::vector<int>{a->score, b->score}), c.scores) << c.p9;
         EXPECT_EQ(gr.nb_coalitions, 1);
         EXPECT_EQ(gr.nb_coalitions_efficaces, 1);
@@ -104,7 +104,7 @@ TEST_F(Coalitions_, CoalitionAtTheMeanEfficacite)
 TEST_F(Coalitions_, FindingACoalitionRecord)
 {
     GenesDeTest g(cles_echanges(4));
-    ListeCoalitions liste;
+    ListeCoalitions liste(ctx());
     Coalition* r = liste.trouve_coalition(5, 1);
     EXPECT_EQ(r->score, -1);
     EXPECT_EQ(r->id_coalition, 5);
@@ -118,18 +118,18 @@ TEST_F(Coalitions_, FindingACoalitionRecord)
 TEST_F(Coalitions_, CoalitionRecordCopiesFiveValuesAndNeverDies)
 {
     GenesDeTest g(cles_echanges(4));
-    Individu x(0);
+    Individu x(ctx(), 0);
     x.score = 33;
-    x.ajoute_vitalite(44, 1);
+    x.ajoute_vitalite(44, 1, ctx().p);
     x.meilleur_recu = 55;
     x.rang = 6;
     x.efficacite = 77;
     x.id_coalition = 8;
     const std::string bits_x = bits_de(x);
 
-    const long long avant = tirages_effectues();
-    Coalition r;
-    EXPECT_EQ(tirages_effectues() - avant, 13 + 6); // an individual built with age0 0
+    const long long avant = ctx().tirages.nombre();
+    Coalition r(ctx());
+    EXPECT_EQ(ctx().tirages.nombre() - avant, 13 + 6); // an individual built with age0 0
     EXPECT_EQ(r.effectif, 0);
     EXPECT_EQ(r.efficacite_max, 0);
     EXPECT_EQ(r.vitalite(), 0);
@@ -137,7 +137,7 @@ TEST_F(Coalitions_, CoalitionRecordCopiesFiveValuesAndNeverDies)
     r.id_coalition = 9;
     r.age = 2;
     const std::string bits_r = bits_de(r);
-    r.copie_membre(x);
+    r.copie_membre(x, ctx());
     EXPECT_EQ(r.score, 33);
     EXPECT_EQ(r.vitalite(), 44);
     EXPECT_EQ(r.meilleur_recu, 55);
@@ -151,7 +151,7 @@ TEST_F(Coalitions_, CoalitionRecordCopiesFiveValuesAndNeverDies)
     EXPECT_EQ(bits_de(x), bits_x);
 
     r.age = r.age_limite;
-    r.ajoute_vitalite(-1000, 1);
-    EXPECT_EQ(r.meurt(), 0);
-    EXPECT_EQ(compteurs_run().nb_morts, 0);
+    r.ajoute_vitalite(-1000, 1, ctx().p);
+    EXPECT_EQ(r.meurt(ctx()), 0);
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 0);
 }

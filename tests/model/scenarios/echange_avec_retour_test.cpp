@@ -30,18 +30,18 @@ TEST_F(EchangeAvecRetour_, OutcomeOfAnExchangeWithReturn)
     for (const Cas& c : cas) {
         GenesDeTest g(cles_echanges(3, {{"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20}, {"parametre13", 5},
                                  {"parametre14", c.p14}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         Individu* p = individu({.male = 1, .id_coalition = 7});
         Individu* q = individu({.male = 1, .id_coalition = c.id_q, .quota = c.quota_q});
         fixe_gene(*q, GENE_RECEPTEUR1, 3);
         p->meilleur_recu = c.meilleur_p;
         remplit(gr, {p, q});
-        ScriptTirages s;
+        ScriptTirages s(ctx().tirages);
         for (int x : c.script)
             s.ajoute(x);
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         scenarios::echange_avec_retour.resout(gr, *p, *q, 30, contexte());
-        EXPECT_EQ(tirages_effectues() - avant, c.tirages) << c.quota_q << " " << c.id_q << " " << c.meilleur_p;
+        EXPECT_EQ(ctx().tirages.nombre() - avant, c.tirages) << c.quota_q << " " << c.id_q << " " << c.meilleur_p;
         EXPECT_EQ(p->vitalite(), 50 + c.retour);
         EXPECT_EQ(q->vitalite(), 50 + 30 - c.retour / 5); // the offer, less 20 % of the return
         EXPECT_EQ(q->quota, c.retour ? c.quota_q + 1 : c.quota_q);

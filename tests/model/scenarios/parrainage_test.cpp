@@ -28,7 +28,7 @@ TEST_F(Parrainage_, OutcomeOfAPatronageOffer)
     };
     for (const Cas& c : cas) {
         GenesDeTest g(cles_echanges(7, {{"parametre4", 50}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         Individu* p = individu({.male = 1});
         Individu* q = individu({.male = 1, .efficacite = 50});
         Individu* autre = individu({.male = 0});
@@ -39,9 +39,9 @@ TEST_F(Parrainage_, OutcomeOfAPatronageOffer)
         if (c.avait_parrain)
             q->parrainage.prend_parrain(&autre->parrainage, 10, 50, 4);
         remplit(gr, {p, q, autre});
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         scenarios::parrainage.resout(gr, *p, *q, c.offre, contexte());
-        EXPECT_EQ(tirages_effectues() - avant, c.tirages);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, c.tirages);
         // The answer is 0.5 * tan(-pi/8) + 0.25, so 4, at a cost of 2.
         EXPECT_EQ(q->vitalite(), c.tirages ? 48 : 50);
         EXPECT_EQ(q->parrainage.parrain, c.rejoint ? &p->parrainage : (c.avait_parrain ? &autre->parrainage : nullptr));
@@ -72,7 +72,7 @@ TEST_F(Parrainage_, PatronagePayout)
     for (const Cas& c : cas) {
         GenesDeTest g(cles_echanges(7, {{"parametre5", c.p5}, {"parametre9", 100}, {"parametre14", 3},
                                  {"vitalite_max", 1000}}));
-        Groupe gr(-1);
+        Groupe gr(ctx(), -1);
         Individu* patron = individu({.male = 1, .vitalite = 0});
         Individu* d1 = individu({.male = 1, .vitalite = 0});
         Individu* d2 = individu({.male = 0, .vitalite = 0});
@@ -84,7 +84,7 @@ TEST_F(Parrainage_, PatronagePayout)
         d1->parrainage.prend_parrain(&patron->parrainage, 5, 7, 7);
         d2->parrainage.prend_parrain(&patron->parrainage, 5, 8, 8);
         remplit(gr, {patron, d1, d2, seul});
-        scenarios::parrainage.fin_annee(gr);
+        scenarios::parrainage.fin_annee(gr, ctx());
         // Amounts gathered 65, 10, 20, 30 give the ranks 1, 4, 3, 2.
         EXPECT_EQ(patron->rang, 1);
         EXPECT_EQ(seul->rang, 2);

@@ -38,12 +38,12 @@ TEST_F(Scenarios_, EachNumberHasItsRulesAndOthersNone)
 TEST_F(Scenarios_, RoundWithoutExchangeRulesDrawsNothing)
 {
     GenesDeTest g(cles_echanges(3));
-    Groupe gr(-1);
+    Groupe gr(ctx(), -1);
     remplit(gr, {individu({.male = 1}), individu({.male = 0})});
     for (int numero : {0, 2, 5, 6, 8, -1}) {
-        const long long avant = tirages_effectues();
+        const long long avant = ctx().tirages.nombre();
         gr.echange(numero);
-        EXPECT_EQ(tirages_effectues() - avant, 0) << numero;
+        EXPECT_EQ(ctx().tirages.nombre() - avant, 0) << numero;
         EXPECT_EQ(gr.nb_echanges, 0) << numero;
     }
 }

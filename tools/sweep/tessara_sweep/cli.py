@@ -4,8 +4,10 @@ import argparse
 import os
 import shutil
 import sys
+import traceback
 
 from . import experiment, layout, status
+from .errors import SweepError
 
 
 def default_tessara():
@@ -21,13 +23,8 @@ def _tessara(args):
     path = args.tessara or default_tessara()
     found = shutil.which(path) if os.sep not in path else path
     if not found or not os.access(found, os.X_OK):
-        raise SystemExit("tessara-sweep: no tessara program at '%s' (give one with --tessara)" % path)
+        raise SweepError("no tessara program at '%s' (give one with --tessara)" % path)
     return os.path.abspath(found)
-
-
-def _tool():
-    """How engines call this tool back: the same interpreter and script."""
-    return [sys.executable, os.path.abspath(sys.argv[0])]
 
 
 def _parser():
@@ -41,6 +38,8 @@ def _parser():
     s.add_argument("directory", nargs="?", help="default: the file's name without its extension")
     s.add_argument("--start-over", action="store_true",
                    help="delete an experiment prepared from another file, with all its runs")
+    s.add_argument("--max-runs", type=int, default=experiment.MAX_RUNS,
+                   help="refuse an experiment of more runs than this (default %(default)d)")
 
     s = sub.add_parser("run", help="run every run not done through GNU parallel")
     s.add_argument("directory")
@@ -74,52 +73,73 @@ def _parser():
     s.add_argument("-o", "--output", help="PNG or SVG file (default: results/COLUMN.png)")
     s.add_argument("--title")
 
-    s = sub.add_parser("run-one")
-    s.add_argument("--engine", required=True)
-    s.add_argument("--tessara", required=True)
-    s.add_argument("directory")
-    s.add_argument("run_id", type=int)
-    # The engines' entry point stays out of the help.
-    sub._choices_actions = [a for a in sub._choices_actions if a.dest != "run-one"]
     return p
 
 
+def _say(message):
+    print("tessara-sweep: %s" % " ".join(str(message).split("\n")), file=sys.stderr)
+
+
 def main(argv=None):
-    args = _parser().parse_args(argv)
+    """Every error ends as one line on stderr: the file (and line) at fault and
+    what is wrong with it. Exit statuses: docs/experiments.md."""
+    from . import prepare
+    try:
+        code = _command(_parser().parse_args(argv))
+        sys.stdout.flush()  # here, where a closed pipe is caught
+        return code
+    except SweepError as e:
+        _say(e)
+        return 2
+    except KeyboardInterrupt:
+        _say("interrupted")
+        return 130
+    except prepare.Interrupted as e:
+        _say("interrupted")
+        return 128 + e.signum
+    except BrokenPipeError:
+        # The reader went away (status | head): the rest is not wanted.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 141
+    except OSError as e:
+        where = e.filename if e.filename is not None else "?"
+        _say("%s: %s" % (where, e.strerror or e))
+        return 2
+    except Exception as e:  # a fault of the tool itself: still one line, with its place
+        frame = traceback.extract_tb(e.__traceback__)[-1]
+        _say("internal error %s: %s (%s:%d)" % (type(e).__name__, e, os.path.basename(frame.filename), frame.lineno))
+        return 2
+
+
+def _command(args):
     if args.command == "prepare":
         from . import prepare
         target = args.directory or os.path.splitext(os.path.basename(args.experiment_file))[0]
-        try:
-            prepare.prepare(args.experiment_file, target, args.start_over)
-        except experiment.ExperimentError as e:
-            print("tessara-sweep: %s" % e, file=sys.stderr)
-            return 2
+        prepare.prepare(args.experiment_file, target, args.start_over, args.max_runs)
         return 0
     manifest = layout.Manifest(args.directory)
     if args.command == "run":
         from . import engine_parallel
-        return engine_parallel.run(manifest, args.jobs, _tool(), _tessara(args), args.sshloginfile)
+        return engine_parallel.run(manifest, args.jobs, _tessara(args), args.sshloginfile)
     if args.command == "slurm":
-        from . import engine_slurm
+        from . import engine_parallel, engine_slurm
         # A dry run may be written on a machine without tessara, for the cluster's.
         if args.dry_run:
             tessara = args.tessara or default_tessara()
+            helper = os.path.join(os.path.dirname(tessara), engine_parallel.HELPER)
         else:
             tessara = _tessara(args)
-        return engine_slurm.submit(manifest, _tool(), tessara, args)
+            helper = engine_parallel.helper_beside(tessara)
+        return engine_slurm.submit(manifest, helper, tessara, args)
     if args.command == "status":
-        states = status.report(manifest, sys.stdout)
-        return 0 if all(s.name == status.DONE for s in states.values()) else 1
+        return 0 if status.report(manifest, sys.stdout).all_done() else 1
     if args.command == "collect":
         from . import collect
         return collect.collect(manifest)
     if args.command == "plot":
         from . import plot
-        output = args.output or manifest.path("results", args.column + ".png")
+        output = args.output or os.path.join(manifest.folder("results"), args.column + ".png")
+        if not args.output and os.path.islink(output):
+            raise SweepError("%s is a symbolic link: the experiment's picture is not written through it" % output)
         return plot.plot(manifest, args.column, output, args.title)
-    if args.command == "run-one":
-        from . import one_run
-        if args.run_id not in manifest.by_id:
-            raise SystemExit("tessara-sweep: no run %d in %s" % (args.run_id, args.directory))
-        return one_run.run_one(manifest, manifest.by_id[args.run_id], args.tessara, args.engine)
     return 2

@@ -10,11 +10,19 @@ The first three depend only on what the runs computed, so the same
 experiment gives the same bytes after any engine or any resume; what differs
 from one execution to the next (times, hosts, the run log's end time) is in
 timings.csv and collect.json.
+
+The tables stream: a first pass over the runs learns the columns (the run log
+fields, the curve columns), a second writes every row as its run is read. The
+summary of a combination comes from running sums (n, sum, sum of squares, per
+column and year) merged year by year from its runs' curve files, read side by
+side a few at a time; more runs than that are summed into a spill file of
+the same shape first. Memory holds neither the runs nor the years.
 """
 
 import csv
 import datetime
 import hashlib
+import heapq
 import json
 import math
 import os
@@ -22,46 +30,70 @@ import sys
 from fractions import Fraction
 
 from . import layout, parameters, status, version
+from .errors import SweepError
 
 # The run log's end time differs between two executions of the same run.
 LOG_TIME_FIELD = "time"
+# Curve files read side by side for a combination's summary.
+FAN_IN = 64
+TABLES = ("runs.csv", "curves.csv", "summary.csv", "timings.csv")
 
 
-def _read_lines(path):
-    with open(path, "rb") as f:
-        return f.read().decode("latin-1").splitlines()
+def _first_line(path):
+    with layout.open_text(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line:
+                return line
+    return None
 
 
 def run_log(directory):
     """{header name: value} of the run's log line."""
-    names = _read_lines(os.path.join(directory, "tessara.sgn"))[0].split("\t")
-    values = _read_lines(os.path.join(directory, "tessara.mem"))[0].split("\t")
+    names = (_first_line(os.path.join(directory, "tessara.sgn")) or "").split("\t")
+    values = (_first_line(os.path.join(directory, "tessara.mem")) or "").split("\t")
     return dict(zip(names, values))
 
 
-def run_parameter_values(directory):
-    with open(os.path.join(directory, layout.RUN_TSO), "rb") as f:
-        return parameters.read_values(f.read())
+def _repeats(field, varied):
+    """A run log field that repeats a varied key: the key itself, or pN for parametreN."""
+    if field in varied:
+        return True
+    return field[:1] == "p" and field[1:].isdigit() and "parametre" + field[1:] in varied
 
 
-def curve_names(directory, width):
-    """Names of the curve file's columns, from the run's parameters.
+def curve_names(directory):
+    """Names of the curve file's columns, from the run's parameters, or None
+    for an empty curve file.
 
-    tessara.sgn gives their count (m1 .. m<width-1>); the run's parameter file
-    says which statistics they are. Should the two disagree, the columns are
-    named c1, c2, ... after the year.
+    The first line's width gives their count; the run's parameter file says
+    which statistics they are. Should the two disagree, the columns are named
+    c1, c2, ... after the year.
     """
-    names = parameters.curve_columns(run_parameter_values(directory))
+    first = _first_line(os.path.join(directory, layout.RUN_TSD))
+    if first is None:
+        return None
+    width = len(first.split("\t"))
+    names = parameters.curve_columns(parameters.read_values(layout.read_file(os.path.join(directory, layout.RUN_TSO))))
     if len(names) == width:
         return names
     return ["year"] + ["c%d" % i for i in range(1, width)]
 
 
-def read_curves(directory):
-    rows = [line.split("\t") for line in _read_lines(os.path.join(directory, layout.RUN_TSD)) if line]
-    if not rows:
-        return [], []
-    return curve_names(directory, len(rows[0])), rows
+def _curve_lines(path):
+    """(line number, cells) of each non-empty line of a curve file."""
+    with layout.open_text(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if line:
+                yield number, line.split("\t")
+
+
+def _integer(text, path, number):
+    try:
+        return int(text)
+    except ValueError:
+        raise SweepError("%s:%d: '%s' is not an integer" % (path, number, text))
 
 
 def _number(x):
@@ -69,15 +101,6 @@ def _number(x):
     if x == int(x):
         return str(int(x))
     return "%.6g" % float(x)
-
-
-def _mean_sd(values):
-    n = len(values)
-    mean = Fraction(sum(values), n)
-    if n < 2:
-        return n, mean, None
-    var = sum((Fraction(v) - mean) ** 2 for v in values) / (n - 1)
-    return n, mean, math.sqrt(var)
 
 
 def _sha256(path):
@@ -88,118 +111,213 @@ def _sha256(path):
     return h.hexdigest()
 
 
-def _write(path, header, rows):
-    part = path + ".part"
-    with open(part, "w", newline="") as f:
-        w = csv.writer(f, lineterminator="\n")
-        w.writerow(header)
-        w.writerows(rows)
-    os.replace(part, path)
+class _Columns:
+    """What the first pass learns: the run log fields and curve columns of all
+    the runs, counts, engines, tessara programs."""
+
+    def __init__(self, manifest):
+        self.fields = []
+        seen_fields = set()
+        found = set()
+        self.kept = bytearray()   # per run: its state's place in status.ORDER
+        self.done = self.failed = 0
+        self.engines = set()
+        self.binaries = {}
+        for run, state in status.states(manifest):
+            self.kept.append(status.ORDER.index(state.name))
+            if state.name not in status.ENDED:
+                continue
+            directory = manifest.run_path(run)
+            result = state.result
+            self.engines.add(result.get("engine", "?"))
+            binary = result.get("tessara")
+            if isinstance(binary, str) and binary not in self.binaries:
+                self.binaries[binary] = _sha256(binary) if os.path.isfile(binary) else "missing"
+            if state.name == status.FAILED:
+                self.failed += 1
+                continue
+            self.done += 1
+            for name in run_log(directory):
+                if name not in seen_fields:
+                    seen_fields.add(name)
+                    if name != LOG_TIME_FIELD and not _repeats(name, manifest.varied):
+                        self.fields.append(name)
+            found.update((curve_names(directory) or [])[1:])
+        order = {c: i for i, c in enumerate(parameters.ALL_CURVE_COLUMNS)}
+        self.columns = sorted(found, key=lambda c: (order.get(c, len(order)), c))
+        wanted = None
+        if os.path.isfile(manifest.path("curves")):
+            wanted = layout.read_file(manifest.path("curves")).decode("latin-1").split() or None
+        if wanted:
+            self.columns = [c for c in self.columns if c in wanted]
 
 
-def _runs_table(manifest, kept, states, logs):
-    """runs.csv: the run log's fields under their own names, in the order of
-    the first header; a varied key that the log also holds is not repeated."""
-    varied = manifest.varied
-    fields = []
-    for log in logs.values():
-        for name in log:
-            if name not in fields and name != LOG_TIME_FIELD and name not in varied:
-                fields.append(name)
-    rows = []
-    for r in kept:
-        s = states[r.run_id]
-        log = logs.get(r.run_id, {})
-        rows.append([r.run_id, r.combination, r.replicate, r.seed] + [r.values[k] for k in varied]
-                    + [s.name, s.result.get("exit_status", "")] + [log.get(f, "") for f in fields])
-    return ["run_id", "combination", "replicate", "seed"] + varied + ["status", "exit_status"] + fields, rows
+class _Summary:
+    """The summary rows of one combination at a time, from its runs' curve files."""
 
+    def __init__(self, manifest, columns, out, results):
+        self.manifest = manifest
+        self.columns = columns
+        self.out = out
+        self.results = results
+        self.spills = 0
+        self.sources = []
+        self.run = None
 
-def _curves_table(manifest, done, wanted):
-    """curves.csv, and the values of every (combination, column, year) over replicates."""
-    per_run = {r.run_id: read_curves(manifest.run_path(r)) for r in done}
-    columns = []
-    for names, _ in per_run.values():
-        for c in names[1:]:
-            if c not in columns:
-                columns.append(c)
-    order = {c: i for i, c in enumerate(parameters.ALL_CURVE_COLUMNS)}
-    columns.sort(key=lambda c: (order.get(c, len(order)), c))
-    if wanted:
-        columns = [c for c in columns if c in wanted]
-    rows = []
-    series = {}
-    for r in done:
-        names, lines = per_run[r.run_id]
-        for line in lines:
-            cells = dict(zip(names, line))
-            year = int(cells["year"])
-            rows.append([r.run_id, r.combination, r.replicate, year] + [cells.get(c, "") for c in columns])
-            for c in columns:
-                if c in cells:
-                    series.setdefault((r.combination, c, year), []).append(int(cells[c]))
-    return ["run_id", "combination", "replicate", "year"] + columns, rows, columns, series
+    def start(self, run):
+        self.sources = []
+        self.run = run
 
+    def add(self, path, names):
+        """A done run's curve file, its columns named."""
+        if len(self.sources) == FAN_IN:
+            self.sources = [("sums", self._spill(self._merge()))]
+        self.sources.append(("curve", path, [names.index(c) if c in names else -1 for c in self.columns]))
 
-def _summary_table(manifest, columns, series):
-    combos = manifest.combinations()
-    rows = []
-    for (c, column, year) in sorted(series, key=lambda k: (k[0], columns.index(k[1]), k[2])):
-        n, mean, sd = _mean_sd(series[(c, column, year)])
-        rows.append([c] + [combos[c][k] for k in manifest.varied]
-                    + [column, year, n, _number(mean), "" if sd is None else _number(sd)])
-    return ["combination"] + manifest.varied + ["column", "year", "n", "mean", "sd"], rows
+    def finish(self):
+        """Writes the rows of the combination: column by column, years in order."""
+        if not self.sources:
+            return
+        path = self._spill(self._merge())
+        run = self.run
+        head = [run.combination] + [run.values[k] for k in self.manifest.varied]
+        for j, column in enumerate(self.columns):
+            for year, sums in self._read_spill(path):
+                if sums[j] is not None:
+                    n, s1, s2 = sums[j]
+                    mean = Fraction(s1, n)
+                    sd = "" if n < 2 else _number(math.sqrt(Fraction(n * s2 - s1 * s1, n * (n - 1))))
+                    self.out.writerow(head + [column, year, n, _number(mean), sd])
+        os.remove(path)
+        self.sources = []
 
+    def _lines(self, source):
+        """(year, kind, values) of a source, in year order."""
+        if source[0] == "sums":
+            for year, sums in self._read_spill(source[1]):
+                yield year, 0, sums
+            os.remove(source[1])
+            return
+        _, path, places = source
+        last = None
+        for number, cells in _curve_lines(path):
+            year = _integer(cells[0], path, number)
+            if last is not None and year < last:
+                raise SweepError("%s:%d: year %d after year %d: the curve file is not in year order"
+                                 % (path, number, year, last))
+            last = year
+            yield year, 1, [_integer(cells[p], path, number) if 0 <= p < len(cells) else None for p in places]
 
-def _timings_and_sidecar(manifest, kept, done, states, logs):
-    rows = []
-    binaries = {}
-    engines = set()
-    for r in kept:
-        res = states[r.run_id].result
-        rows.append([r.run_id, res.get("engine", ""), res.get("host", ""), res.get("wall_seconds", ""),
-                     res.get("max_rss_kb", ""), logs.get(r.run_id, {}).get(LOG_TIME_FIELD, "")])
-        engines.add(res.get("engine", "?"))
-        binary = res.get("tessara")
-        if binary and binary not in binaries:
-            binaries[binary] = _sha256(binary) if os.path.isfile(binary) else "missing"
-    with open(manifest.path("experiment.txt"), "rb") as f:
-        exp_hash = hashlib.sha256(f.read()).hexdigest()
-    side = {
-        "collected": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
-        "experiment_sha256": exp_hash,
-        "engines": sorted(engines),
-        "tessara_version": version.tessara_version(),
-        "tessara": [{"path": p, "sha256": h} for p, h in sorted(binaries.items())],
-        "runs": len(manifest.runs), "done": len(done), "failed": len(kept) - len(done),
-        "not_collected": len(manifest.runs) - len(kept),
-    }
-    return ["run_id", "engine", "host", "wall_seconds", "max_rss_kb", "end_time"], rows, side
+    def _merge(self):
+        """(year, [(n, sum, sum of squares) or None per column]) over the sources, year by year."""
+        width = len(self.columns)
+        year, sums = None, None
+        for y, kind, values in heapq.merge(*[self._lines(s) for s in self.sources], key=lambda line: line[0]):
+            if y != year:
+                if sums is not None:
+                    yield year, sums
+                year, sums = y, [None] * width
+            for j, v in enumerate(values):
+                if v is None:
+                    continue
+                n, s1, s2 = (1, v, v * v) if kind else v
+                if sums[j] is not None:
+                    n, s1, s2 = n + sums[j][0], s1 + sums[j][1], s2 + sums[j][2]
+                sums[j] = (n, s1, s2)
+        if sums is not None:
+            yield year, sums
+
+    def _spill(self, lines):
+        self.spills += 1
+        path = os.path.join(self.results, ".summary-%d.part" % self.spills)
+        with layout.create_text(path) as f:
+            for year, sums in lines:
+                f.write("%d\t%s\n" % (year, "\t".join("" if s is None else "%d,%d,%d" % s for s in sums)))
+        return path
+
+    @staticmethod
+    def _read_spill(path):
+        with layout.open_text(path) as f:
+            for line in f:
+                cells = line.rstrip("\n").split("\t")
+                yield int(cells[0]), [tuple(map(int, c.split(","))) if c else None for c in cells[1:]]
 
 
 def collect(manifest, out=sys.stdout):
-    states = status.states(manifest)
-    kept = [r for r in manifest.runs if states[r.run_id].name in (status.DONE, status.FAILED)]
-    done = [r for r in kept if states[r.run_id].name == status.DONE]
-    wanted = None
-    if os.path.isfile(manifest.path("curves")):
-        with open(manifest.path("curves")) as f:
-            wanted = f.read().split() or None
-    logs = {r.run_id: run_log(manifest.run_path(r)) for r in done}
+    learnt = _Columns(manifest)
+    results = manifest.folder("results")
+    parts = {name: os.path.join(results, name + ".part") for name in TABLES}
+    files = {name: layout.create_text(path) for name, path in parts.items()}
+    try:
+        writers = {name: csv.writer(f, lineterminator="\n") for name, f in files.items()}
+        _write_tables(manifest, learnt, writers, results)
+        for f in files.values():
+            f.close()
+        for name, path in parts.items():
+            os.replace(path, os.path.join(results, name))
+    finally:
+        for f in files.values():
+            f.close()
+        for name in os.listdir(results):
+            if name.endswith(".part"):
+                os.remove(os.path.join(results, name))
 
-    results = manifest.path("results")
-    os.makedirs(results, exist_ok=True)
-    _write(os.path.join(results, "runs.csv"), *_runs_table(manifest, kept, states, logs))
-    header, rows, columns, series = _curves_table(manifest, done, wanted)
-    _write(os.path.join(results, "curves.csv"), header, rows)
-    _write(os.path.join(results, "summary.csv"), *_summary_table(manifest, columns, series))
-    header, rows, side = _timings_and_sidecar(manifest, kept, done, states, logs)
-    _write(os.path.join(results, "timings.csv"), header, rows)
-    with open(os.path.join(results, "collect.json"), "w") as f:
+    side = {
+        "collected": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
+        "experiment_sha256": hashlib.sha256(layout.read_file(manifest.path("experiment.txt"))).hexdigest(),
+        "engines": sorted(learnt.engines),
+        "tessara_version": version.tessara_version(),
+        "tessara": [{"path": p, "sha256": h} for p, h in sorted(learnt.binaries.items())],
+        "runs": len(learnt.kept), "done": learnt.done, "failed": learnt.failed,
+        "not_collected": len(learnt.kept) - learnt.done - learnt.failed,
+    }
+    with layout.create_text(os.path.join(results, "collect.json.part")) as f:
         json.dump(side, f, indent=1, sort_keys=True)
         f.write("\n")
+    os.replace(os.path.join(results, "collect.json.part"), os.path.join(results, "collect.json"))
 
-    missing = len(manifest.runs) - len(kept)
-    print("collected %d done and %d failed runs into %s%s" % (len(done), len(kept) - len(done), results,
+    missing = side["not_collected"]
+    print("collected %d done and %d failed runs into %s%s" % (learnt.done, learnt.failed, results,
           "; %d runs not ended yet are left out" % missing if missing else ""), file=out)
     return 0
+
+
+def _write_tables(manifest, learnt, writers, results):
+    varied = manifest.varied
+    writers["runs.csv"].writerow(layout.FIXED_COLUMNS + varied + ["status", "exit_status"] + learnt.fields)
+    writers["curves.csv"].writerow(["run_id", "combination", "replicate", "year"] + learnt.columns)
+    writers["summary.csv"].writerow(["combination"] + varied + ["column", "year", "n", "mean", "sd"])
+    writers["timings.csv"].writerow(["run_id", "engine", "host", "wall_seconds", "max_rss_kb", "end_time"])
+    summary = _Summary(manifest, learnt.columns, writers["summary.csv"], results)
+    combination = None
+    for index, (run, state) in enumerate(status.states(manifest)):
+        if index >= len(learnt.kept) or status.ORDER[learnt.kept[index]] != state.name:
+            raise SweepError("%s changed while it was collected (it is %s): collect again when the runs are over"
+                             % (manifest.run_path(run), state.name))
+        if run.combination != combination:
+            summary.finish()
+            summary.start(run)
+            combination = run.combination
+        if state.name not in status.ENDED:
+            continue
+        directory = manifest.run_path(run)
+        log = run_log(directory) if state.name == status.DONE else {}
+        result = state.result
+        writers["runs.csv"].writerow(layout.manifest_row(run, varied)[:-1] + [state.name, result.get("exit_status", "")]
+                                     + [log.get(f, "") for f in learnt.fields])
+        writers["timings.csv"].writerow([run.run_id, result.get("engine", ""), result.get("host", ""),
+                                         result.get("wall_seconds", ""), result.get("max_rss_kb", ""),
+                                         log.get(LOG_TIME_FIELD, "")])
+        if state.name != status.DONE:
+            continue
+        names = curve_names(directory)
+        if names is None:
+            continue
+        path = os.path.join(directory, layout.RUN_TSD)
+        places = [names.index(c) if c in names else -1 for c in learnt.columns]
+        head = [run.run_id, run.combination, run.replicate]
+        for number, cells in _curve_lines(path):
+            writers["curves.csv"].writerow(head + [_integer(cells[0], path, number)]
+                                           + [cells[p] if 0 <= p < len(cells) else "" for p in places])
+        summary.add(path, names)
+    summary.finish()

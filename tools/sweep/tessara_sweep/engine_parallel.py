@@ -1,78 +1,118 @@
 """run: every run not done, through GNU parallel.
 
-parallel is given the whole run list every time, with its job log and
---resume-failed: it skips what its log says succeeded, reruns what failed and
-starts what never ran. Each job is `tessara-sweep run-one`, which does nothing
-for a run already done, so a run done by another engine is not redone either.
+The runs to do are read from their directories once, at the start, and
+written to parallel/pending; GNU parallel starts one tessara-sweep-run per
+line, which works in that run's directory alone. A run done meanwhile by
+another engine is left alone by tessara-sweep-run, a run being run by another
+process too.
+
+Ctrl+C (or SIGTERM, SIGHUP) stops GNU parallel, which stops its runs: each
+tessara completes its files and the run is recorded incomplete. The summary is
+printed all the same, and the next `run` redoes those runs.
 """
 
-import csv
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
-from . import status
+from . import layout, status
+from .errors import SweepError
+
+HELPER = "tessara-sweep-run"
 
 
-def _joblog_succeeded(joblog):
-    """Run ids that the job log records as succeeded."""
-    ok = set()
-    try:
-        with open(joblog, newline="") as f:
-            rows = list(csv.reader(f, delimiter="\t"))
-    except OSError:
-        return ok
-    for row in rows[1:]:
-        # Seq Host Starttime JobRuntime Send Receive Exitval Signal Command
-        if len(row) >= 9 and row[6] == "0" and row[7] == "0":
-            ok.add(int(row[0]))
-    return ok
+def helper_beside(tessara):
+    """tessara-sweep-run, built and installed beside tessara."""
+    helper = os.path.join(os.path.dirname(tessara), HELPER)
+    if not os.access(helper, os.X_OK):
+        raise SweepError("no %s beside %s (it is built and installed with tessara)" % (HELPER, tessara))
+    return helper
 
 
-def run(manifest, jobs, tool, tessara, sshloginfile=None, extra=()):
+def _keep_old_log(joblog):
+    """Each run's job log is kept: joblog, then joblog.1, joblog.2, ..."""
+    if not os.path.lexists(joblog):
+        return
+    n = 1
+    while os.path.lexists("%s.%d" % (joblog, n)):
+        n += 1
+    os.rename(joblog, "%s.%d" % (joblog, n))
+
+
+def run(manifest, jobs, tessara, sshloginfile=None):
     if shutil.which("parallel") is None:
-        raise SystemExit("tessara-sweep: GNU parallel is not installed (Debian package 'parallel')")
-    states = status.states(manifest)
-    busy = [i for i, s in states.items() if s.name == status.RUNNING]
-    pending = [i for i, s in states.items() if s.name not in (status.DONE, status.RUNNING)]
+        raise SweepError("GNU parallel is not installed (Debian package 'parallel')")
+    helper = helper_beside(tessara)
+    folder = manifest.folder("parallel")
+    pending_file = os.path.join(folder, "pending")
+    pending = busy = done = 0
+    with layout.create_text(pending_file + ".part") as f:
+        for run, state in status.states(manifest):
+            if state.name == status.DONE:
+                done += 1
+            elif state.name == status.RUNNING:
+                busy += 1
+            else:
+                pending += 1
+                f.write(run.directory + "\n")
+    os.replace(pending_file + ".part", pending_file)
     if busy:
-        print("%d runs are running on this machine and are left to finish" % len(busy))
+        print("%d runs are running in other processes and are left to them" % busy)
     if not pending:
-        print("every run is done")
-        return 0
+        print("every run is done" if not busy else "nothing else to do")
+        return 0 if not busy else 1
 
-    folder = manifest.path("parallel")
-    os.makedirs(folder, exist_ok=True)
     joblog = os.path.join(folder, "joblog")
-    runs_list = os.path.join(folder, "runs")
-    # Job sequence numbers are positions in this list: it always holds every run.
-    with open(runs_list, "w") as f:
-        f.writelines("%d\n" % r.run_id for r in manifest.runs)
-    position = {r.run_id: n for n, r in enumerate(manifest.runs, 1)}
-    # A run the log calls succeeded but that is not done (its directory was
-    # lost, say) would be skipped: start a new log, run-one skips done runs.
-    if any(position[i] in _joblog_succeeded(joblog) for i in pending):
-        n = 1
-        while os.path.exists("%s.%d" % (joblog, n)):
-            n += 1
-        os.rename(joblog, "%s.%d" % (joblog, n))
-
-    command = ["parallel", "--quote", "--jobs", str(jobs), "--joblog", joblog, "--resume-failed"]
+    _keep_old_log(joblog)
+    command = ["parallel", "--quote", "--jobs", str(jobs), "--joblog", joblog]
     if sys.stderr.isatty():
         command.append("--bar")
     if sshloginfile:
         command += ["--sshloginfile", sshloginfile]
-    command += list(extra)
-    command += [tool[0]] + tool[1:] + ["run-one", "--engine", "parallel", "--tessara", tessara, manifest.dir, "{}",
-                                       "::::", runs_list]
-    print("%d runs to do, %d done" % (len(pending), sum(1 for s in states.values() if s.name == status.DONE)))
+    command += [helper, "parallel", tessara, manifest.dir, "{}", "::::", pending_file]
+    print("%d runs to do, %d done" % (pending, done), flush=True)
+    stopped = _run_engine(command)
+
+    summary = status.Summary()
+    for run, state in status.states(manifest):
+        summary.add(run, state)
+    if stopped:
+        print("stopped by signal %d: the runs in progress are recorded incomplete, the next run redoes them"
+              % stopped)
+    print("done %d of %d runs" % (summary.counts[status.DONE], summary.runs))
+    summary.write(sys.stdout)
+    if stopped:
+        return 128 + stopped
+    return 0 if summary.all_done() else 1
+
+
+def _run_engine(command):
+    """Runs GNU parallel to its end; a signal to this tool stops it. Returns the
+    signal that stopped it, or 0.
+
+    parallel runs in a session of its own, so that it hears a Ctrl+C once, from
+    here; SIGINT makes it stop its jobs (TERM, then KILL after a while)."""
+    received = []
+
+    def stop(signum, _frame):
+        received.append(signum)
+        try:
+            engine.send_signal(signal.SIGINT)
+        except ProcessLookupError:
+            pass
+
     # On a terminal the bar tells the progress; elsewhere each run says how it ended.
     quiet = {"stdout": subprocess.DEVNULL} if sys.stderr.isatty() else {}
-    subprocess.call(command, **quiet)
-    after = status.states(manifest)
-    left = [i for i, s in after.items() if s.name != status.DONE]
-    print("done %d of %d runs" % (len(after) - len(left), len(after)))
-    for i in left:
-        print("  run %d: %s" % (i, after[i].describe()))
-    return 0 if not left else 1
+    caught = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+    before = {s: signal.signal(s, signal.SIG_IGN) for s in caught}
+    try:
+        engine = subprocess.Popen(command, start_new_session=True, **quiet)
+        for s in caught:
+            signal.signal(s, stop)
+        engine.wait()
+    finally:
+        for s, h in before.items():
+            signal.signal(s, h)
+    return received[0] if received else 0

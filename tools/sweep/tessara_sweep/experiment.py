@@ -16,11 +16,23 @@ Every mistake is an ExperimentError naming the file and line.
 import hashlib
 import itertools
 import os
+import re
 
 from . import parameters
+from .errors import SweepError
+
+# An experiment's values are plain decimal integers, an optional sign and
+# digits, the form tessara's parameter file reads in full: int() would also
+# take '1_50' (tessara reads 1) or ' 7'.
+_PLAIN_INTEGER = re.compile(r"[+-]?[0-9]+\Z", re.ASCII)
+
+# More runs than this are refused unless asked for (prepare --max-runs): a
+# typing slip in a replicate count or a vary line would fill the disk with
+# run directories.
+MAX_RUNS = 1000000
 
 
-class ExperimentError(Exception):
+class ExperimentError(SweepError):
     pass
 
 
@@ -40,15 +52,23 @@ class Experiment:
         self.curves_line = None
 
     def combinations(self):
-        """Every combination as a dict key -> value: the grid, then the explicit ones."""
-        result = []
+        """Every combination as a dict key -> value, one at a time: the grid,
+        then the explicit ones."""
         if self.grid:
             keys = [k for k, _ in self.grid]
             for values in itertools.product(*[v for _, v in self.grid]):
-                result.append(dict(zip(keys, values)))
+                yield dict(zip(keys, values))
         for _, values in self.explicit:
-            result.append({k: values[k] for k in self.varied})
-        return result
+            yield {k: values[k] for k in self.varied}
+
+    def grid_size(self):
+        size = 1
+        for _, values in self.grid:
+            size *= len(values)
+        return size if self.grid else 0
+
+    def run_count(self):
+        return (self.grid_size() + len(self.explicit)) * self.replicates
 
     def digest(self):
         """Identity of what a preparation depends on: the experiment file and the base file."""
@@ -60,10 +80,9 @@ class Experiment:
 
 
 def _integer(where, word, what):
-    try:
-        value = int(word, 10)
-    except ValueError:
+    if not _PLAIN_INTEGER.match(word):
         raise ExperimentError("%s: %s: '%s' is not an integer" % (where, what, word))
+    value = int(word, 10)
     if not parameters.INT_MIN <= value <= parameters.INT_MAX:
         raise ExperimentError("%s: %s: %s does not fit in 32 bits" % (where, what, word))
     return value
@@ -90,8 +109,11 @@ def _base(exp, where, args, _number):
     if not os.path.isfile(base):
         raise ExperimentError("%s: base file '%s' not found" % (where, args[0]))
     exp.base = os.path.abspath(base)
-    with open(base, "rb") as f:
-        exp.base_text = f.read().decode("latin-1")
+    try:
+        with open(base, "rb") as f:
+            exp.base_text = f.read().decode("latin-1")
+    except OSError as e:
+        raise ExperimentError("%s: base file '%s': %s" % (where, args[0], e.strerror))
     level = parameters.read_values(exp.base_text).get("niveau_affichage")
     if level is not None:
         _check_value("%s: in %s" % (where, args[0]), "niveau_affichage", level)
@@ -179,7 +201,7 @@ DIRECTIVES = {"base": _base, "replicates": _replicates, "seed": _seed, "set": _s
 ONCE = ("base", "replicates", "seed", "curves")
 
 
-def read(path):
+def read(path, max_runs=MAX_RUNS):
     """Reads and checks an experiment file; raises ExperimentError on the first mistake."""
     exp = Experiment()
     exp.path = os.path.abspath(path)
@@ -206,30 +228,51 @@ def read(path):
     for directive in ("base", "replicates", "seed"):
         if directive not in given:
             raise ExperimentError("%s: no '%s' line" % (path, directive))
-    _check_whole(exp, path)
+    _check_whole(exp, path, given, max_runs)
     return exp
 
 
-def _check_whole(exp, name):
-    """What no single line shows: every combination complete and distinct."""
+def _check_whole(exp, name, given, max_runs):
+    """What no single line shows: every combination complete and distinct, the
+    size, the curve columns. The grid is never built: a combination line is
+    looked up in it by its values."""
+    grid = dict(exp.grid)
     for number, values in exp.explicit:
+        extra = [k for k in values if grid and k not in grid]
+        if extra:
+            raise ExperimentError("%s:%d: combination gives %s, which no 'vary' line varies"
+                                  % (name, number, ", ".join(extra)))
         missing = [k for k in exp.varied if k not in values]
         if missing:
             raise ExperimentError("%s:%d: combination gives no value for %s" % (name, number, ", ".join(missing)))
     if not exp.varied:
         raise ExperimentError("%s: nothing varies (no 'vary' or 'combination' line)" % name)
+    runs = exp.run_count()
+    if runs > max_runs:
+        raise ExperimentError("%s:%d: %d combinations x %d replicates = %d runs, more than %d "
+                              "(prepare --max-runs N allows more)"
+                              % (name, given["replicates"], runs // exp.replicates, exp.replicates, runs, max_runs))
     seen = {}
-    combos = exp.combinations()
-    grid_size = len(combos) - len(exp.explicit)
-    for index, combo in enumerate(combos):
-        signature = tuple(sorted(combo.items()))
+    for index, (number, values) in enumerate(exp.explicit):
+        signature = tuple(sorted(values.items()))
         if signature in seen:
-            # Grid points are distinct: a repeat is always an explicit line.
-            line = exp.explicit[index - grid_size][0]
-            raise ExperimentError("%s:%d: combination repeats combination %d" % (name, line, seen[signature] + 1))
-        seen[signature] = index
+            raise ExperimentError("%s:%d: combination repeats combination %d" % (name, number, seen[signature]))
+        position = _grid_position(exp.grid, values)
+        if position is not None:
+            raise ExperimentError("%s:%d: combination repeats combination %d" % (name, number, position))
+        seen[signature] = exp.grid_size() + index + 1
     if exp.curves is not None:
         _check_curves(exp, name)
+
+
+def _grid_position(grid, values):
+    """The number (from 1) of the grid combination with these values, or None."""
+    position = 0
+    for key, choices in grid:
+        if values[key] not in choices:
+            return None
+        position = position * len(choices) + choices.index(values[key])
+    return position + 1 if grid else None
 
 
 def run_values(exp, combo):
@@ -242,10 +285,24 @@ def run_values(exp, combo):
 
 
 def _check_curves(exp, name):
-    for combo in exp.combinations():
+    """Every kept column is recorded by every run. Which columns a run records
+    depends on a few keys only: each distinct choice of those is tried once,
+    the grid's as a product of the varied ones."""
+    relevant = parameters.CURVE_KEYS
+    grid = [(k, v) for k, v in exp.grid if k in relevant]
+    choices = [dict(zip([k for k, _ in grid], values)) for values in itertools.product(*[v for _, v in grid])]
+    if not exp.grid:
+        choices = []
+    choices += [{k: v for k, v in values.items() if k in relevant} for _, values in exp.explicit]
+    tried = set()
+    for combo in choices:
+        signature = tuple(sorted(combo.items()))
+        if signature in tried:
+            continue
+        tried.add(signature)
         columns = parameters.curve_columns(run_values(exp, combo))
         for c in exp.curves:
             if c not in columns:
-                raise ExperimentError("%s:%d: curve column '%s' is not recorded by the runs of %s (they record: %s)"
-                                      % (name, exp.curves_line, c,
-                                         ", ".join("%s=%d" % kv for kv in combo.items()), " ".join(columns)))
+                which = ("the runs of " + ", ".join("%s=%d" % kv for kv in combo.items())) if combo else "these runs"
+                raise ExperimentError("%s:%d: curve column '%s' is not recorded by %s (they record: %s)"
+                                      % (name, exp.curves_line, c, which, " ".join(columns)))

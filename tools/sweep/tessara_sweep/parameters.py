@@ -70,6 +70,10 @@ def read_values(text):
     return values
 
 
+# The keys that decide which columns a run's curve file has.
+CURVE_KEYS = frozenset(["simulation", "aff_distance"] + ["aff_locus_%d" % k for k in range(1, 8)])
+
+
 def curve_columns(values):
     """Names of the columns of the curve file a run with these values writes.
 
@@ -96,22 +100,26 @@ ALL_CURVE_COLUMNS = (["year", "score_max", "score_moyen"] + ["locus%d" % k for k
                      + ["distance", "bosses", "demi_tours"])
 
 
-def with_values(base_text, overrides, header_lines):
-    """A parameter file: the base text where each key of overrides takes its new value.
+class RunFile:
+    """Parameter files made from one base, each giving the same keys new values.
 
     The new values stand first (the first line of a key decides); the base's
     own lines for those keys are kept, turned into comments, so a reader sees
-    what was replaced.
+    what was replaced. The base is gone through once, for every file.
     """
-    out = [line for line in header_lines]
-    out += ["%s %d" % (key, value) for key, value in overrides.items()]
-    out.append("")
-    for line in base_text.split("\n"):
-        word = first_word(line)
-        if word is not None and word in overrides:
-            line = "#replaced# " + line
-        out.append(line)
-    text = "\n".join(out)
-    if not text.endswith("\n"):
-        text += "\n"
-    return text
+
+    def __init__(self, base_text, keys):
+        lines = []
+        for line in base_text.split("\n"):
+            word = first_word(line)
+            if word is not None and word in keys:
+                line = "#replaced# " + line
+            lines.append(line)
+        self.tail = "\n".join(lines)
+        if self.tail and not self.tail.endswith("\n"):
+            self.tail += "\n"
+
+    def text(self, header_lines, overrides):
+        """The file: header lines, then each key of overrides with its value, then the base."""
+        head = list(header_lines) + ["%s %d" % kv for kv in overrides.items()]
+        return "\n".join(head) + "\n\n" + self.tail

@@ -4,24 +4,27 @@ standard deviation over replicates, from results/summary.csv."""
 import csv
 import os
 
+from . import layout
+from .errors import SweepError
+
 
 def plot(manifest, column, output, title=None):
     summary = manifest.path("results", "summary.csv")
     if not os.path.isfile(summary):
-        raise SystemExit("tessara-sweep: no %s: run 'tessara-sweep collect' first" % summary)
+        raise SweepError("no %s: run 'tessara-sweep collect' first" % summary)
     try:
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
     except ImportError:
-        raise SystemExit("tessara-sweep: plot needs matplotlib (Debian package 'python3-matplotlib')")
+        raise SweepError("plot needs matplotlib (Debian package 'python3-matplotlib')")
 
-    with open(summary, newline="") as f:
+    with layout.open_text(summary) as f:
         rows = list(csv.DictReader(f))
     known = sorted({r["column"] for r in rows})
     rows = [r for r in rows if r["column"] == column]
     if not rows:
-        raise SystemExit("tessara-sweep: no column '%s' in %s (columns: %s)" % (column, summary, " ".join(known)))
+        raise SweepError("no column '%s' in %s (columns: %s)" % (column, summary, " ".join(known)))
     varied = manifest.varied
     lines = {}
     for r in rows:

@@ -3,22 +3,27 @@
     done         tessara exited 0 and left its curve file and its run log line
     failed       tessara exited with an error (1); its first error line is shown
     incomplete   started but never recorded an end (killed, machine lost), stopped
-                 by a signal, or ended without its files
-    running      started on this machine by a process that is still alive
+                 by a signal, ended without its files, or its directory is gone
+    running      a tessara-sweep-run holds the lock on its run.tso
     not started  nothing ran yet
 """
 
+import fcntl
 import json
 import os
-import socket
+import stat
+import struct
 
 from . import layout
 
 DONE, FAILED, INCOMPLETE, RUNNING, NOT_STARTED = "done", "failed", "incomplete", "running", "not started"
 ORDER = [DONE, FAILED, INCOMPLETE, RUNNING, NOT_STARTED]
+ENDED = (DONE, FAILED)
 
 
 class State:
+    __slots__ = ("name", "detail", "result")
+
     def __init__(self, name, detail="", result=None):
         self.name = name
         self.detail = detail
@@ -28,101 +33,162 @@ class State:
         return self.name + (": " + self.detail if self.detail else "")
 
 
+_MISSING = object()
+
+
 def _read_json(path):
+    """The record, None when damaged, _MISSING when absent."""
     try:
-        with open(path) as f:
-            return json.load(f)
+        data = json.loads(layout.read_file(path))
+    except FileNotFoundError:
+        return _MISSING
     except (OSError, ValueError):
         return None
+    return data if isinstance(data, dict) else None
+
+
+def _first_line(path):
+    try:
+        for line in layout.read_file(path).decode("latin-1").splitlines():
+            if line.strip():
+                return line.strip()
+    except OSError:
+        pass
+    return None
 
 
 def first_error(directory):
-    """The first non-blank line of tessara.err (messages may start with a line end)."""
-    try:
-        with open(os.path.join(directory, "tessara.err"), "rb") as f:
-            for line in f.read().decode("latin-1").splitlines():
-                if line.strip():
-                    return line.strip()
-    except OSError:
-        pass
-    return "no message in tessara.err"
+    """The first non-blank line of tessara.err (messages may start with a line
+    end), else of the run's stderr.txt (tessara could not start)."""
+    return (_first_line(os.path.join(directory, "tessara.err")) or _first_line(os.path.join(directory, "stderr.txt"))
+            or "no message in tessara.err")
 
 
 def log_line_complete(directory):
     try:
-        with open(os.path.join(directory, "tessara.mem"), "rb") as f:
-            mem = f.read()
-        with open(os.path.join(directory, "tessara.sgn"), "rb") as f:
-            sgn = f.read()
+        mem = layout.read_file(os.path.join(directory, "tessara.mem"))
+        sgn = layout.read_file(os.path.join(directory, "tessara.sgn"))
     except OSError:
         return False
     return mem.count(b"\n") == 1 and mem.endswith(b"\n") and sgn.count(b"\n") == 1
 
 
-def _alive_here(started):
-    if started.get("host") != socket.gethostname():
-        return False
-    pid = started.get("pid")
+# struct flock of Linux: l_type, l_whence, l_start, l_len, l_pid.
+_FLOCK = "hhqqi"
+
+
+def lock_holder(path):
+    """Process id of whoever holds a lock on the file (a tessara-sweep-run
+    running the run), or None. Only asks: takes no lock itself."""
     try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return b"run-one" in f.read()
-    except (OSError, TypeError):
-        return False
+        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+    except OSError:
+        return None
+    try:
+        answer = fcntl.fcntl(fd, fcntl.F_GETLK, struct.pack(_FLOCK, fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+    except OSError:
+        return None
+    finally:
+        os.close(fd)
+    kind, _, _, _, pid = struct.unpack(_FLOCK, answer)
+    return None if kind == fcntl.F_UNLCK else pid
 
 
 def state_of(manifest, run):
     directory = manifest.run_path(run)
+    try:
+        mode = os.lstat(directory).st_mode
+    except FileNotFoundError:
+        return State(INCOMPLETE, "its directory %s is missing" % run.directory)
+    if not stat.S_ISDIR(mode):
+        return State(INCOMPLETE, "%s is not a directory of the experiment" % run.directory)
+    holder = lock_holder(os.path.join(directory, layout.RUN_TSO))
+    if holder is not None:
+        return State(RUNNING, "process %d" % holder if holder > 0 else "")
     result = _read_json(os.path.join(directory, layout.RESULT))
     if result is None:
+        return State(INCOMPLETE, "its end record is damaged")
+    if result is _MISSING:
         started = _read_json(os.path.join(directory, layout.STARTED))
-        if started is None:
-            if os.path.exists(os.path.join(directory, layout.STARTED)):
-                return State(INCOMPLETE, "its start record is damaged")
+        if started is _MISSING:
             return State(NOT_STARTED)
-        if _alive_here(started):
-            return State(RUNNING, "on %s" % started.get("host"))
+        if started is None:
+            return State(INCOMPLETE, "its start record is damaged")
         return State(INCOMPLETE, "started on %s, never ended" % started.get("host", "?"))
     code = result.get("exit_status")
     if "signal" in result:
-        return State(INCOMPLETE, "killed by signal %d" % result["signal"], result)
+        return State(INCOMPLETE, "killed by signal %s" % result["signal"], result)
     if code == 0:
         if not os.path.isfile(os.path.join(directory, layout.RUN_TSD)) or not log_line_complete(directory):
             return State(INCOMPLETE, "exit 0 but its curve file or run log line is missing", result)
         return State(DONE, "", result)
-    if code is not None and code > 128:
+    if isinstance(code, int) and code > 128:
         return State(INCOMPLETE, "stopped by signal %d (exit %d)" % (code - 128, code), result)
     return State(FAILED, "exit %s: %s" % (code, first_error(directory)), result)
 
 
 def states(manifest):
-    return {r.run_id: state_of(manifest, r) for r in manifest.runs}
+    """(run, state) of every run, in run id order, one at a time."""
+    for run in manifest.runs():
+        yield run, state_of(manifest, run)
+
+
+def not_well(run, state):
+    return "  run %d (%s, combination %d, replicate %d): %s\n" % (run.run_id, run.directory, run.combination,
+                                                                  run.replicate, state.describe())
+
+
+def totals_line(counts):
+    return "  " + "   ".join("%s %d" % (n, counts[n]) for n in ORDER) + "\n"
+
+
+class Summary:
+    """Counts by state, and the lines of the runs that did not end well
+    (failed, incomplete, running)."""
+
+    def __init__(self):
+        self.counts = {name: 0 for name in ORDER}
+        self.runs = 0
+        self.bad = []
+
+    def add(self, run, state):
+        self.runs += 1
+        self.counts[state.name] += 1
+        if state.name not in (DONE, NOT_STARTED):
+            self.bad.append(not_well(run, state))
+
+    def all_done(self):
+        return self.counts[DONE] == self.runs
+
+    def write(self, out, table=()):
+        """Totals, the lines of a table if given, the runs that did not end well."""
+        out.write(totals_line(self.counts))
+        out.writelines(table)
+        if self.bad:
+            out.write("\nruns that did not end well:\n")
+            out.writelines(self.bad)
 
 
 def report(manifest, out):
-    """The status table: totals, then one line per combination, then every run not done."""
-    all_states = states(manifest)
-    combos = manifest.combinations()
-
-    def counts(run_ids):
-        c = {name: 0 for name in ORDER}
-        for i in run_ids:
-            c[all_states[i].name] += 1
-        return c
-
-    out.write("experiment %s: %d runs\n" % (manifest.dir, len(manifest.runs)))
-    total = counts(all_states)
-    out.write("  " + "   ".join("%s %d" % (n, total[n]) for n in ORDER) + "\n\n")
+    """The status table: totals, then one line per combination, then every run
+    that did not end well. Returns the Summary."""
+    summary = Summary()
     headers = ["combination"] + manifest.varied + ORDER
-    out.write("  ".join(headers) + "\n")
-    for c, values in combos.items():
-        cc = counts(r.run_id for r in manifest.runs if r.combination == c)
-        cells = [c] + [values[k] for k in manifest.varied] + [cc[n] for n in ORDER]
-        out.write("  ".join("%*s" % (len(h), v) for h, v in zip(headers, cells)) + "\n")
-    others = [(i, s) for i, s in all_states.items() if s.name not in (DONE, NOT_STARTED)]
-    if others:
-        out.write("\nruns that did not end well:\n")
-        for i, s in others:
-            r = manifest.by_id[i]
-            out.write("  run %d (%s, combination %d, replicate %d): %s\n"
-                      % (i, r.directory, r.combination, r.replicate, s.describe()))
-    return all_states
+    table = ["\n", "  ".join(headers) + "\n"]
+    current, counts = None, None
+
+    def close():
+        if current is not None:
+            cells = [current.combination] + [current.values[k] for k in manifest.varied] + [counts[n] for n in ORDER]
+            table.append("  ".join("%*s" % (len(h), v) for h, v in zip(headers, cells)) + "\n")
+
+    for run, state in states(manifest):
+        summary.add(run, state)
+        if current is None or run.combination != current.combination:
+            close()
+            current, counts = run, {name: 0 for name in ORDER}
+        counts[state.name] += 1
+    close()
+    out.write("experiment %s: %d runs\n" % (manifest.dir, summary.runs))
+    summary.write(out, table)
+    return summary
