@@ -3,7 +3,7 @@
 curve of locus 2 ("emetteur1", what is offered) with one standard deviation
 either side, plotted to a PNG.
 
-    PYTHONPATH=build/python python3 examples/python/replicates.py [scenario.tso] [out.png]
+    python3 examples/python/replicates.py [scenario.tso] [out.png]     (after pip install .)
 """
 
 import os
@@ -30,21 +30,20 @@ for t in threads:
     t.start()
 for t in threads:
     t.join()
-for s in simulations:
-    s.close()  # the last year's line
 
+# Each run has reached its end: its curves hold every line of its file.
 curves = [s.curves() for s in simulations]
 column = curves[0].columns[1]
 years = min(len(c) for c in curves)  # a replicate may die out early
 values = numpy.array([c[column][:years] for c in curves], dtype=float)
 mean, sd = values.mean(axis=0), values.std(axis=0)
-x = curves[0]["annee"][:years]
+x = curves[0]["year"][:years]
 
 fig, ax = plt.subplots(figsize=(6, 3.2), dpi=100)
 ax.fill_between(x, mean - sd, mean + sd, alpha=0.3, label="± 1 standard deviation")
 ax.plot(x, mean, label="mean of %d replicates" % REPLICATES)
 ax.set_xlabel("year")
-ax.set_ylabel("mean of locus %s" % column)
+ax.set_ylabel("mean of %s" % column)
 ax.set_title(os.path.basename(scenario))
 ax.legend(loc="lower right")
 fig.tight_layout()

@@ -56,7 +56,14 @@ public:
     // The value given to `cle`, if any.
     std::optional<int> valeur(const std::string& cle) const;
 
-    // The parameter file these parameters make.
+    // Every key these parameters give, in reading order, with the value the
+    // run reads (the first line of a key decides, a key set in code wins).
+    // Throws Erreur when the run would refuse them.
+    std::vector<std::pair<std::string, int>> valeurs() const;
+
+    // The parameter file these parameters make. Parameters set in code
+    // alone (no file) give the keys they leave out that have a value in
+    // code (see `Cle::defaut_en_code`).
     std::string texte() const;
     // The run's name: the file's name up to its first '.', "tessara" for
     // parameters set in code.
@@ -67,6 +74,35 @@ private:
     std::string texte_fichier_;                      // from depuis_fichier
     std::vector<std::pair<std::string, int>> cles_; // set in code, they win
 };
+
+// The program's version ("1.0").
+const char* version();
+
+// One key of the parameter file, from the table the reader checks values
+// against (docs/parametres.md is written from it).
+struct Cle {
+    std::string nom;
+    std::string sens;
+    std::string unite;
+    std::string defaut;                // when absent from a file: "mandatory", "0", "absent (...)"...
+    int min = 0;                       // accepted values: min .. max
+    int max = 0;
+    std::optional<int> defaut_en_code; // taken by parameters set in code that leave the key out
+    std::string usage;                 // where the value plays a part: "all", "simulation 2", ...
+};
+// Every key, in the order the reader reads them.
+std::vector<Cle> cles();
+
+// One column of the curve file, under the name every output gives it (the
+// window's legend, `Resume`, the Python module, `tessara --colonnes`).
+struct Colonne {
+    std::string nom;    // "year", "emetteur1", "distance", "score_max", ...
+    std::string ancien; // the experiment tool's former name ("locus2"), "" when it had none
+    std::string sens;   // what the value is, with its unit
+};
+// The columns a run of these parameters records, the year count first.
+// Throws Erreur when the run would refuse them.
+std::vector<Colonne> colonnes(const Parametres& parametres);
 
 // Where a run stands after a step.
 enum class Etat {
@@ -83,7 +119,7 @@ const char* nom_etat(Etat e);
 // The yearly summary of the years recorded so far, as the curve file holds
 // it: the year count then the recorded statistics.
 struct Resume {
-    std::vector<std::string> colonnes; // "annee", then one name per statistic
+    std::vector<std::string> colonnes; // "year", then one name per statistic (see `colonnes`)
     std::vector<std::vector<int>> lignes;
 };
 
@@ -112,7 +148,8 @@ public:
     Simulation(Simulation&&) noexcept;
     Simulation& operator=(Simulation&&) noexcept;
 
-    // Computes up to `annees` years; stops early at the run's end.
+    // Computes up to `annees` years; stops early at the run's end, whose
+    // last record is then made (the curve file's last line is in `resume`).
     Etat avance(int annees = 1);
     // Computes every year left.
     Etat jusqua_la_fin();

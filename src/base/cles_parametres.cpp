@@ -99,7 +99,17 @@ std::vector<CleParametre> construit()
          compte},
     };
 
+    // Keys of the window and the outputs that parameters set in code may
+    // leave out: no window, a curve line every year, no picture, no end by
+    // convergence.
+    const std::pair<const char*, int> en_code[] = {
+        {"niveau_affichage", 0}, {"sauve_periode", 1}, {"photo_periode", 0}, {"aff_periode", 1}, {"convergence", 0}};
     for (auto& c : t) {
+        for (const auto& [cle, valeur] : en_code)
+            if (c.cle == cle) {
+                c.defaut_en_code = valeur;
+                c.defaut = "mandatory in a file, " + std::to_string(valeur) + " in code";
+            }
         if (c.cle == "simulation")
             c.explication_refus = "le mode vaut 1 (l'optimiseur) ou 2 (la simulation sociale), aucun autre n'existe";
         if (c.cle == "evaluation")

@@ -5,6 +5,7 @@
 // together.
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ struct CleParametre {
     std::string condition;
     // The detail line of a refusal whose message is a code alone.
     std::string explication_refus;
+    // The value parameters set in code (the embedding interface, a Python
+    // dict) take when they leave out a key that only concerns the program's
+    // window and outputs; a parameter file must still give it.
+    std::optional<int> defaut_en_code;
 };
 
 // The whole table, in the order the reader reads the keys.

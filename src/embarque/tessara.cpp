@@ -13,8 +13,10 @@
 #include "model/population.h"
 #include "output/journal.h"
 #include "output/stockage.h"
+#include "base/cles_parametres.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
+#include "base/version.h"
 #include "run/simulation.h"
 
 namespace fs = std::filesystem;
@@ -92,11 +94,52 @@ std::optional<int> Parametres::valeur(const std::string& cle) const
 
 std::string Parametres::texte() const
 {
-    // The first line that starts with a key decides: keys set in code first.
+    // The first line that starts with a key decides: keys set in code first,
+    // the values in code of the keys they leave out last.
     std::string t;
     for (const auto& [c, v] : cles_)
         t += c + " " + std::to_string(v) + "\n";
-    return t + texte_fichier_;
+    if (!texte_fichier_.empty())
+        return t + texte_fichier_;
+    for (const CleParametre& c : cles_parametres())
+        if (c.defaut_en_code)
+            t += c.cle + " " + std::to_string(*c.defaut_en_code) + "\n";
+    return t;
+}
+
+std::vector<std::pair<std::string, int>> Parametres::valeurs() const
+{
+    const std::string t = texte();
+    return protege([&] {
+        const auto lus = ::Parametres::depuis_texte(t);
+        std::vector<std::pair<std::string, int>> v;
+        for (const std::string& cle : lus->cles_demandees()) {
+            int valeur = 0;
+            if (::Parametres::lit_cle(t, cle, valeur, false))
+                v.emplace_back(cle, valeur);
+        }
+        return v;
+    });
+}
+
+const char* version() { return TESSARA_VERSION; }
+
+std::vector<Cle> cles()
+{
+    std::vector<Cle> t;
+    for (const CleParametre& c : cles_parametres())
+        t.push_back({c.cle, c.sens, c.unite, c.defaut, c.min, c.max, c.defaut_en_code, c.scenarios});
+    return t;
+}
+
+std::vector<Colonne> colonnes(const Parametres& parametres)
+{
+    return protege([&] {
+        std::vector<Colonne> t;
+        for (const DescriptionColonne& d : ::Simulation::colonnes(*::Parametres::depuis_texte(parametres.texte())))
+            t.push_back({d.nom, d.ancien, d.sens});
+        return t;
+    });
 }
 
 const char* nom_etat(Etat e)
@@ -187,6 +230,10 @@ Etat Simulation::avance(int annees)
             else if (r == 2)
                 i.etat = i.run->fin_atteinte() ? Etat::limite_annees : Etat::convergence;
         }
+        // The run has reached its end: its last line is recorded now, so
+        // that a reader has the whole run before the files are completed.
+        if (i.etat != Etat::en_cours)
+            i.run->enregistre_la_fin();
         return i.etat;
     });
 }

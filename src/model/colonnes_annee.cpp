@@ -1,6 +1,8 @@
 #include "model/colonnes_annee.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 #include "genetics/table_genes.h"
 #include "model/resume_annee.h"
@@ -34,17 +36,44 @@ bool choisie(const Parametres& p, Selon s, int locus)
     return false;
 }
 
-std::string nom_du_locus(int k, const TableGenes& genes)
+// The names of the loci's columns and curves: the gene's name with every
+// character other than a letter or a digit made an underscore; "locusK" for
+// a locus without a gene; the gene's name then "_locusK" when another locus
+// holds a gene of the same name.
+std::array<std::string, Parametres::NB_LOCI> noms_des_loci(const TableGenes& table)
 {
-    const std::string& nom = genes.nom(k);
-    return nom.empty() ? "locus" + std::to_string(k + 1) : nom;
+    std::array<std::string, Parametres::NB_LOCI> genes;
+    for (int k = 0; k < Parametres::NB_LOCI; ++k) {
+        std::string nom = table.nom(k);
+        for (char& c : nom)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        genes[static_cast<std::size_t>(k)] = nom;
+    }
+    std::array<std::string, Parametres::NB_LOCI> noms;
+    for (std::size_t k = 0; k < genes.size(); ++k) {
+        const std::string locus = "locus" + std::to_string(k + 1);
+        if (genes[k].empty())
+            noms[k] = locus;
+        else if (std::count(genes.begin(), genes.end(), genes[k]) > 1)
+            noms[k] = genes[k] + "_" + locus;
+        else
+            noms[k] = genes[k];
+    }
+    return noms;
 }
 
 } // namespace
 
+const char* const ColonnesAnnee::NOM_ANNEE = "year";
+
 struct Statistique {
     bool optimiseur;  // a statistic of the optimiser, else of the scenarios
-    const char* nom;  // with `par_locus`, put before the gene's name
+    const char* nom;  // with `par_locus`, put before the locus's name
+    // The experiment tool's former name of its column ("" : none; with
+    // `par_locus`, followed by the locus number).
+    const char* ancien;
+    const char* sens; // with `par_locus`, followed by the locus number
     bool par_locus;   // one for each locus whose key is set, in locus order
     int colonne;      // rank among the file's columns, or AUCUNE
     Selon colonne_selon;
@@ -62,24 +91,26 @@ namespace {
 // whole population's best score. The scenarios record the means then the
 // distance, and show the distance, the means, then the deviations.
 const Statistique STATISTIQUES[] = {
-    {true, "score max", false, 0, Selon::toujours, AUCUNE, Selon::toujours, true,
-     [](const ResumeAnnee& r, int) { return r.score_max; }},
-    {true, "score max", false, AUCUNE, Selon::toujours, 1, Selon::aff_score_max, false,
-     [](const ResumeAnnee& r, int) { return r.score_max_population; }},
-    {true, "score moyen", false, 1, Selon::toujours, 3, Selon::aff_score_moyen, true,
-     [](const ResumeAnnee& r, int) { return r.score_moyen; }},
-    {true, "distance", false, 2, Selon::aff_distance, 4, Selon::aff_distance, true,
-     [](const ResumeAnnee& r, int) { return r.distance; }},
-    {true, "bosses", false, 3, Selon::toujours, AUCUNE, Selon::toujours, true,
-     [](const ResumeAnnee& r, int) { return r.bosses; }},
-    {true, "demi_tours", false, 4, Selon::toujours, AUCUNE, Selon::toujours, true,
-     [](const ResumeAnnee& r, int) { return r.demi_tours; }},
+    {true, "score_max", "score_max", "best ranking score of the first group", false, 0, Selon::toujours, AUCUNE,
+     Selon::toujours, true, [](const ResumeAnnee& r, int) { return r.score_max; }},
+    {true, "score_max_population", "", "best ranking score of the whole population", false, AUCUNE,
+     Selon::toujours, 1, Selon::aff_score_max, false, [](const ResumeAnnee& r, int) { return r.score_max_population; }},
+    {true, "score_moyen", "score_moyen", "mean ranking score of the first group", false, 1, Selon::toujours, 3,
+     Selon::aff_score_moyen, true, [](const ResumeAnnee& r, int) { return r.score_moyen; }},
+    {true, "distance", "distance", "mean genetic distance in the first group, in hundredths", false, 2,
+     Selon::aff_distance, 4, Selon::aff_distance, true, [](const ResumeAnnee& r, int) { return r.distance; }},
+    {true, "bosses", "bosses", "refused moves of the best genome's maze walk (0 for the other evaluations)", false,
+     3, Selon::toujours, AUCUNE, Selon::toujours, true, [](const ResumeAnnee& r, int) { return r.bosses; }},
+    {true, "demi_tours", "demi_tours", "reversals of the best genome's maze walk (0 for the other evaluations)",
+     false, 4, Selon::toujours, AUCUNE, Selon::toujours, true, [](const ResumeAnnee& r, int) { return r.demi_tours; }},
 
-    {false, "distance", false, 1, Selon::aff_distance, SUIVANTE, Selon::aff_distance, true,
-     [](const ResumeAnnee& r, int) { return r.distance; }},
-    {false, "", true, 0, Selon::aff_locus, SUIVANTE, Selon::aff_locus, false,
+    {false, "distance", "distance", "mean genetic distance in the first group, in hundredths", false, 1,
+     Selon::aff_distance, SUIVANTE, Selon::aff_distance, true, [](const ResumeAnnee& r, int) { return r.distance; }},
+    {false, "", "locus", "mean of the gene, normalised, in hundredths, at locus ", true, 0, Selon::aff_locus,
+     SUIVANTE, Selon::aff_locus, false,
      [](const ResumeAnnee& r, int k) { return r.moyennes[static_cast<std::size_t>(k)]; }},
-    {false, "ecart ", true, AUCUNE, Selon::toujours, SUIVANTE, Selon::aff_ecart, false,
+    {false, "ecart_", "", "deviation of the gene, normalised, in hundredths, at locus ", true, AUCUNE,
+     Selon::toujours, SUIVANTE, Selon::aff_ecart, false,
      [](const ResumeAnnee& r, int k) { return r.ecarts[static_cast<std::size_t>(k)]; }},
 };
 
@@ -88,17 +119,20 @@ const Statistique STATISTIQUES[] = {
 ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes)
 {
     const bool optimiseur = p.simulation == 1;
+    const auto loci = noms_des_loci(genes);
+    auto nom = [&](const Statistique& s, int k) {
+        return s.par_locus ? s.nom + loci[static_cast<std::size_t>(k)] : std::string(s.nom);
+    };
     int suivante = 0;
     for (const Statistique& s : STATISTIQUES) {
         if (s.optimiseur != optimiseur)
             continue;
-        const int loci = s.par_locus ? Parametres::NB_LOCI : 1;
-        for (int k = 0; k < loci; ++k) {
-            const std::string nom = s.par_locus ? s.nom + nom_du_locus(k, genes) : s.nom;
+        const int nombre = s.par_locus ? Parametres::NB_LOCI : 1;
+        for (int k = 0; k < nombre; ++k) {
             if (s.colonne != AUCUNE && choisie(p, s.colonne_selon, k))
-                colonnes_.push_back({&s, k, s.colonne, nom});
+                colonnes_.push_back({&s, k, s.colonne, nom(s, k)});
             if (s.courbe != AUCUNE && choisie(p, s.courbe_selon, k))
-                courbes_.push_back({&s, k, s.courbe == SUIVANTE ? suivante++ : s.courbe, nom});
+                courbes_.push_back({&s, k, s.courbe == SUIVANTE ? suivante++ : s.courbe, nom(s, k)});
         }
     }
     std::stable_sort(colonnes_.begin(), colonnes_.end(),
@@ -107,12 +141,26 @@ ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes)
 
 int ColonnesAnnee::Choix::valeur(const ResumeAnnee& r) const { return statistique->valeur(r, locus); }
 
+DescriptionColonne ColonnesAnnee::Choix::description() const
+{
+    const std::string numero_locus = statistique->par_locus ? std::to_string(locus + 1) : "";
+    return {nom, *statistique->ancien ? statistique->ancien + numero_locus : "", statistique->sens + numero_locus};
+}
+
 std::vector<std::string> ColonnesAnnee::noms_colonnes() const
 {
     std::vector<std::string> noms;
     for (const Choix& c : colonnes_)
         noms.push_back(c.nom);
     return noms;
+}
+
+std::vector<DescriptionColonne> ColonnesAnnee::description() const
+{
+    std::vector<DescriptionColonne> d = {{NOM_ANNEE, NOM_ANNEE, "the year count"}};
+    for (const Choix& c : colonnes_)
+        d.push_back(c.description());
+    return d;
 }
 
 std::vector<std::string> ColonnesAnnee::noms_courbes() const

@@ -3,6 +3,11 @@
 // columns of the curve data file and the window's curves, with their names
 // and values. All of it comes from one table of statistics (in
 // colonnes_annee.cpp): adding a statistic is adding a row there.
+//
+// The names are the ones every output uses (the window's legend, the
+// embedding interface, the Python module, the program's `--colonnes`): lower
+// case letters, digits and underscores, starting with a letter, unique in a
+// run, so that they serve as column names in pandas or R as they are.
 
 #include <string>
 #include <utility>
@@ -13,8 +18,21 @@ class TableGenes;
 struct ResumeAnnee;
 struct Statistique;
 
+// One column of a curve data line, as its readers name it.
+struct DescriptionColonne {
+    std::string nom;
+    // The name the experiment tool's tables gave it before the columns had
+    // one name everywhere ("locus2" for the mean of locus 2), for reading
+    // older tables; empty for a statistic they never held.
+    std::string ancien;
+    std::string sens; // what the value is, with its unit
+};
+
 class ColonnesAnnee {
 public:
+    // The first column of every curve data line: the year count.
+    static const char* const NOM_ANNEE;
+
     ColonnesAnnee() = default;
     // The columns and curves that `p` selects, named after the genes of
     // `genes` at their loci.
@@ -22,6 +40,8 @@ public:
 
     // The name of each column of a curve data line after the year count.
     std::vector<std::string> noms_colonnes() const;
+    // Every column of a curve data line, the year count first.
+    std::vector<DescriptionColonne> description() const;
     // The name of each curve by number; "" for the unused numbers.
     std::vector<std::string> noms_courbes() const;
     // The values of the year's curve data line after the year count.
@@ -36,6 +56,7 @@ private:
         int numero; // column rank, or curve number
         std::string nom;
         int valeur(const ResumeAnnee& r) const;
+        DescriptionColonne description() const;
     };
     std::vector<Choix> colonnes_;
     std::vector<Choix> courbes_;

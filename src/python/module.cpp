@@ -1,6 +1,6 @@
 // The compiled half of the Python module `tessara`: the embedding interface
 // (include/tessara/tessara.h) seen from Python. The Python half
-// (tessara/__init__.py) adds directories, names and numpy/pandas views.
+// (tessara/*.py) adds directories, names and numpy/pandas views.
 
 #include "tessara/tessara.h"
 
@@ -8,15 +8,46 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <exception>
 #include <mutex>
+#include <optional>
 
 namespace py = pybind11;
 
 namespace {
 
+// How long a run computes with the GIL released before it takes it back
+// for a moment: Python's signal handlers run then (Ctrl+C raises
+// KeyboardInterrupt after the year being computed).
+constexpr std::chrono::milliseconds TRANCHE{20};
+
+// The GIL released for the length of one call. It is taken back outside
+// any handler or destructor: a daemon thread that takes it once the
+// interpreter is ending is ended by the interpreter from inside that call,
+// and the unwinding must pass through here untouched.
+template <class F>
+auto sans_gil(F&& f)
+{
+    std::optional<decltype(f())> resultat;
+    std::exception_ptr erreur;
+    PyThreadState* etat = PyEval_SaveThread();
+    try {
+        resultat.emplace(f());
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    PyEval_RestoreThread(etat);
+    if (erreur)
+        std::rethrow_exception(erreur);
+    return std::move(*resultat);
+}
+
 // A run with its lock: the GIL is released while it computes, so two Python
-// threads could reach the same run; the lock lets one in at a time.
+// threads could reach the same run; the lock lets one in at a time, and is
+// never held while the GIL is waited for.
 class Course {
 public:
     Course(const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine)
@@ -28,14 +59,70 @@ public:
     template <class F>
     auto avec_verrou(F&& f)
     {
-        py::gil_scoped_release sans_gil;
-        std::lock_guard verrou(mutex_);
-        return f();
+        return sans_gil([&] {
+            std::lock_guard verrou(mutex_);
+            return f();
+        });
     }
 
-    int avance(int annees) { return static_cast<int>(avec_verrou([&] { return run_.avance(annees); })); }
-    int jusqua_la_fin() { return static_cast<int>(avec_verrou([&] { return run_.jusqua_la_fin(); })); }
-    void termine() { avec_verrou([&] { run_.termine(); }); }
+    // Up to `annees` years, in slices of about TRANCHE: between two, the
+    // GIL is taken to let Python handle its signals (an exception raised by
+    // a handler leaves here, the run stopped after a whole year and usable),
+    // and the call ends when `termine` was asked meanwhile.
+    int avance(long long annees)
+    {
+        long long faites = 0;
+        while (true) {
+            const tessara::Etat e = avec_verrou([&] {
+                const auto limite = std::chrono::steady_clock::now() + TRANCHE;
+                tessara::Etat etat = run_.etat();
+                // A failed run computes nothing more: the interface says so.
+                if (etat == tessara::Etat::erreur)
+                    return run_.avance(0);
+                while (faites < annees && etat == tessara::Etat::en_cours && !arret_ &&
+                       std::chrono::steady_clock::now() < limite) {
+                    etat = run_.avance(1);
+                    ++faites;
+                }
+                return etat;
+            });
+            if (faites >= annees || e != tessara::Etat::en_cours || arret_)
+                return static_cast<int>(e);
+            if (PyErr_CheckSignals() != 0)
+                throw py::error_already_set();
+        }
+    }
+    int jusqua_la_fin() { return avance(LLONG_MAX); }
+
+    // Completes the files; a computation going on in another thread stops
+    // after its current year first (the interpreter's exit closes the runs
+    // left open, a daemon thread may be computing one).
+    void termine()
+    {
+        arret_ = true;
+        avec_verrou([&] {
+            run_.termine();
+            return 0;
+        });
+    }
+
+    // At the end of the Python object's life (collected, or the interpreter
+    // ending): stops a computation going on in another thread after its
+    // current year, then completes the files unless the run failed. A fatal
+    // error while completing them is in "tessara.err" already.
+    void ferme()
+    {
+        arret_ = true;
+        avec_verrou([&] {
+            if (run_.etat() != tessara::Etat::erreur) {
+                try {
+                    run_.termine();
+                } catch (const tessara::Erreur&) {
+                }
+            }
+            return 0;
+        });
+    }
 
     int etat() { return static_cast<int>(avec_verrou([&] { return run_.etat(); })); }
     int annee() { return avec_verrou([&] { return run_.annee(); }); }
@@ -67,6 +154,7 @@ public:
 
 private:
     std::mutex mutex_;
+    std::atomic<bool> arret_{false};
     tessara::Simulation run_;
 };
 
@@ -101,6 +189,7 @@ PYBIND11_MODULE(_tessara, m)
         .def_static("depuis_fichier", &tessara::Parametres::depuis_fichier)
         .def("fixe", &tessara::Parametres::fixe)
         .def("valeur", &tessara::Parametres::valeur)
+        .def("valeurs", &tessara::Parametres::valeurs)
         .def("texte", &tessara::Parametres::texte)
         .def("nom", &tessara::Parametres::nom);
 
@@ -109,6 +198,7 @@ PYBIND11_MODULE(_tessara, m)
         .def("avance", &Course::avance)
         .def("jusqua_la_fin", &Course::jusqua_la_fin)
         .def("termine", &Course::termine)
+        .def("ferme", &Course::ferme)
         .def("etat", &Course::etat)
         .def("annee", &Course::annee)
         .def("graine", &Course::graine)
@@ -117,4 +207,21 @@ PYBIND11_MODULE(_tessara, m)
         .def("genomes", &Course::genomes);
 
     m.def("nom_etat", [](int e) { return tessara::nom_etat(static_cast<tessara::Etat>(e)); });
+    m.def("version", [] { return std::string(tessara::version()); });
+    // (name, meaning, unit, default, min, max, value in code or None, used by), in reading order
+    m.def("cles", [] {
+        py::list t;
+        for (const tessara::Cle& c : tessara::cles())
+            t.append(py::make_tuple(c.nom, c.sens, c.unite, c.defaut, c.min, c.max,
+                                    c.defaut_en_code ? py::object(py::int_(*c.defaut_en_code)) : py::object(py::none()),
+                                    c.usage));
+        return t;
+    });
+    // (name, former name, meaning) of each column, the year count first
+    m.def("colonnes", [](const tessara::Parametres& p) {
+        py::list t;
+        for (const tessara::Colonne& c : tessara::colonnes(p))
+            t.append(py::make_tuple(c.nom, c.ancien, c.sens));
+        return t;
+    });
 }

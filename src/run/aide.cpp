@@ -11,6 +11,11 @@ sans argument il vaut "tessara" (parametres lus dans tessara.tso).
 Options (avant l'argument):
   -h, --help     affiche cette aide et sort
   --version      affiche la version et le commit de construction et sort
+  --colonnes     affiche les colonnes que l'execution enregistrerait dans
+                 BASE.tsd (nom, ancien nom, sens; separes par des
+                 tabulations) et sort, sans rien creer
+  --cles         affiche la table des cles du fichier de parametres (cle,
+                 sens, unite, defaut, min, max, defaut en code, usage) et sort
 
 Avec niveau_affichage 4 ou moins l'execution est sans fenetre: la graine est
 affichee, les annees sont calculees jusqu'a la fin, les fichiers ecrits.

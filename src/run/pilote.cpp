@@ -8,6 +8,7 @@
 
 #include "model/population.h"
 #include "run/aide.h"
+#include "run/tables.h"
 #include "base/compteurs_run.h"
 #include "base/erreur.h"
 #include "base/ligne_commande.h"
@@ -105,18 +106,44 @@ Bilan termine()
     return bilan;
 }
 
+namespace {
+
+// `--colonnes`: the columns the run of `base` would record, from its
+// parameter file read as the run reads it. A refused file is reported on
+// stderr (status 1) and, as every answer to an option, creates nothing.
+int montre_colonnes(const std::string& base)
+{
+    ErreursEnExceptions sans_journal;
+    try {
+        const Parametres p(base + ".tso");
+        std::fputs(texte_colonnes(Simulation::colonnes(p)).c_str(), stdout);
+        return SORTIE_SUCCES;
+    } catch (const ErreurFatale& e) {
+        std::fputs(e.rapport.c_str(), stderr);
+        return SORTIE_ERREUR;
+    }
+}
+
+} // namespace
+
 int tessara_main(int argc, char** argv)
 {
     // Answered before anything is created.
-    const LigneCommande ligne = analyse_ligne(argc, argv, {});
+    const LigneCommande ligne = analyse_ligne(argc, argv, {{"--colonnes", false}, {"--cles", false}});
     if (!ligne.erreur.empty())
         return erreur_usage(stderr, "tessara", ligne.erreur, USAGE_TESSARA);
     if (ligne.aide || ligne.version) {
         std::fputs(ligne.aide ? AIDE_TESSARA : texte_version("tessara").c_str(), stdout);
         return SORTIE_SUCCES;
     }
+    if (ligne.options.count("--cles")) {
+        std::fputs(texte_cles().c_str(), stdout);
+        return SORTIE_SUCCES;
+    }
 
     const std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
+    if (ligne.options.count("--colonnes"))
+        return montre_colonnes(base);
     if (!initialise(base))
         return SORTIE_ERREUR;
 

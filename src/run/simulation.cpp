@@ -145,8 +145,17 @@ std::vector<std::string> Simulation::colonnes_resume()
 {
     GardeSecours garde(*this);
     std::vector<std::string> noms = colonnes_.noms_colonnes();
-    noms.insert(noms.begin(), "annee");
+    noms.insert(noms.begin(), ColonnesAnnee::NOM_ANNEE);
     return noms;
+}
+
+std::vector<DescriptionColonne> Simulation::colonnes(const Parametres& p)
+{
+    // The layout writes the genome length into the parameters: a copy's.
+    Parametres copie = p;
+    TableGenes table;
+    table.declare(copie);
+    return ColonnesAnnee(copie, table).description();
 }
 
 std::vector<int> Simulation::moyennes_resume() const
@@ -226,6 +235,16 @@ int Simulation::etape(int mode)
     return mode;
 }
 
+void Simulation::enregistre_la_fin()
+{
+    GardeSecours garde(*this);
+    if (fin_enregistree_ || drapeau_erreur || !population_)
+        return;
+    fin_enregistree_ = true;
+    ResumeAnnee r = population_->resume();
+    clot_periode(r);
+}
+
 Bilan Simulation::termine()
 {
     GardeSecours garde(*this);
@@ -236,10 +255,7 @@ Bilan Simulation::termine()
     // before it goes: a fatal error thrown to an embedding program leaves
     // here, never from a destructor. After a fatal error nothing more is
     // recorded.
-    if (!drapeau_erreur) {
-        ResumeAnnee r = population_->resume();
-        clot_periode(r);
-    }
+    enregistre_la_fin();
     population_.reset();
     bilan.journal_ecrit = journal_.consigne_parametres(*parametres_, compteurs_.annee);
     bilan.journal_absent = !bilan.journal_ecrit;

@@ -66,6 +66,17 @@ public:
     // Destroys the run's objects in order (each writes its part of the
     // files); the run can do nothing more.
     Bilan termine();
+    // Makes the run's last record now, as `termine` would make it (its
+    // line then stands in `lignes_resume`); `termine` does not make it
+    // again. For a run that has reached its end and whose reader wants the
+    // whole of it before the files are completed.
+    void enregistre_la_fin();
+
+    // The columns of the curve data file that a run of these parameters
+    // writes, the year count first, without making the run: the gene table
+    // is laid out for them (a fatal error when their genes do not fit, as
+    // for the run).
+    static std::vector<DescriptionColonne> colonnes(const Parametres& p);
 
     const Parametres& parametres() const { return *parametres_; }
     // The year reached (-1 before the first) and the deaths so far.
@@ -142,4 +153,5 @@ private:
     std::vector<std::vector<int>> lignes_;
     std::uint32_t graine_ = 0;
     int convergence_ = 0;
+    bool fin_enregistree_ = false;
 };

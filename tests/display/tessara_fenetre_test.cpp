@@ -91,7 +91,7 @@ TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
     EXPECT_EQ(champs(journal[0])[9], "30");
     // The best score went to curve 1, one point per year, under its name.
     EXPECT_GE(fenetre_principale()->courbes[1]->nombre_points(), 30);
-    EXPECT_EQ(fenetre_principale()->panneau->noms[1], "score max");
+    EXPECT_EQ(fenetre_principale()->panneau->noms[1], "score_max_population");
     EXPECT_EQ(fenetre_principale()->panneau->noms[0], "");
 }
 

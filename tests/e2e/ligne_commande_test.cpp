@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cles_parametres.h"
 #include "processus.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
@@ -90,6 +91,56 @@ TEST_F(LigneCommandeTessara, OptionsAndUsageErrorsCreateNothing)
     // Help says where the outputs go and names the window's keys.
     cas.push_back({{"--help"}, 0, "Ctrl\\+S[\\s\\S]*tessara\\.err[\\s\\S]*128 \\+ signal", "^$"});
     verifie(TESSARA_BIN, cas);
+}
+
+TEST_F(LigneCommandeTessara, TheTablesOfColumnsAndKeysAnswerAndCreateNothing)
+{
+    // Each reference run: its recorded columns, as many as its curve file's
+    // lines hold, the year count first, each name once.
+    for (const auto& e : fs::directory_iterator(TESSARA_REFERENCES)) {
+        const std::string cas = e.path().filename().string();
+        SCOPED_TRACE(cas);
+        const Resultat r = execute({TESSARA_BIN, "--colonnes", (e.path() / (cas + ".tso")).string()});
+        EXPECT_EQ(r.statut, 0) << r.erreurs;
+        const auto table = lignes(r.sortie);
+        ASSERT_GE(table.size(), 2u);
+        EXPECT_EQ(table[0], "name\tformer\tmeaning");
+        std::set<std::string> noms;
+        for (std::size_t i = 1; i < table.size(); ++i) {
+            const auto c = champs(table[i]);
+            ASSERT_EQ(c.size(), 3u) << table[i];
+            EXPECT_TRUE(noms.insert(c[0]).second) << c[0];
+        }
+        EXPECT_EQ(champs(table[1])[0], "year");
+        const auto tsd = lignes(lit_fichier((e.path() / (cas + ".tsd")).string()));
+        ASSERT_FALSE(tsd.empty());
+        EXPECT_EQ(table.size() - 1, champs(tsd[0]).size());
+    }
+
+    // The key table, in reading order.
+    const Resultat r = execute({TESSARA_BIN, "--cles"});
+    EXPECT_EQ(r.statut, 0);
+    const auto table = lignes(r.sortie);
+    ASSERT_EQ(table.size(), cles_parametres().size() + 1);
+    EXPECT_EQ(table[0], "key\tmeaning\tunit\tdefault\tmin\tmax\tin_code\tused_by");
+    for (std::size_t i = 0; i < cles_parametres().size(); ++i) {
+        const CleParametre& c = cles_parametres()[i];
+        const auto ligne = champs(table[i + 1]);
+        ASSERT_EQ(ligne.size(), 8u) << table[i + 1];
+        EXPECT_EQ(ligne[0], c.cle);
+        EXPECT_EQ(ligne[4] + ".." + ligne[5], texte_plage(c));
+        EXPECT_EQ(ligne[6], c.defaut_en_code ? std::to_string(*c.defaut_en_code) : "") << c.cle;
+    }
+
+    // A refused parameter file: the reader's message on stderr, status 1,
+    // and no error log or other file created.
+    ecrit_fichier("incomplet.tso", "niveau_affichage 0\n");
+    const std::set<std::string> avant = contenu_du_dossier();
+    const Resultat refus = execute({TESSARA_BIN, "--colonnes", "incomplet.tso"});
+    EXPECT_EQ(refus.statut, 1);
+    EXPECT_NE(refus.erreurs.find("Erreur fich config : simulation"), std::string::npos) << refus.erreurs;
+    EXPECT_EQ(refus.sortie, "");
+    EXPECT_EQ(contenu_du_dossier(), avant);
 }
 
 #ifdef TRACEUR_BIN

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -89,12 +90,18 @@ TEST_F(Embarque, TheSummaryHoldsTheCurveFileAndTheRunLogItsLine)
     EXPECT_EQ(s.jusqua_la_fin(), tessara::Etat::limite_annees);
     const int annee = s.annee();
     const tessara::Genomes g = s.genomes();
-    // The end of the run records one last line: read once it is in.
-    s.termine();
+    // The run's end made its last record: the summary is whole before the
+    // files are completed, and the run log's means count that line.
     const tessara::Resume r = s.resume();
     const tessara::Journal j = s.journal();
+    s.termine();
 
-    EXPECT_EQ(r.colonnes.front(), "annee");
+    std::vector<std::string> colonnes;
+    for (const auto& c : tessara::colonnes(tessara::Parametres::depuis_fichier(
+             (references / "scenario3" / "scenario3.tso").string())))
+        colonnes.push_back(c.nom);
+    EXPECT_EQ(r.colonnes, colonnes);
+    EXPECT_EQ(r.colonnes.front(), "year");
     std::string texte;
     for (const auto& ligne : r.lignes) {
         ASSERT_EQ(ligne.size(), r.colonnes.size());
@@ -219,4 +226,47 @@ TEST_F(Embarque, ParametersSetInCodeAreCheckedLikeTheFile)
     EXPECT_EQ(s.jusqua_la_fin(), tessara::Etat::limite_annees);
     EXPECT_EQ(s.annee(), 3);
     EXPECT_THROW(tessara::Parametres::depuis_fichier("absent.tso"), tessara::Erreur);
+}
+
+TEST_F(Embarque, ParametersSetInCodeGiveTheirKeysAsReadAndMayLeaveOutTheOutputsKeys)
+{
+    // The keys of a file as the run reads them make the same run.
+    const auto fichier = tessara::Parametres::depuis_fichier((references / "bits" / "bits.tso").string());
+    const auto valeurs = fichier.valeurs();
+    ASSERT_FALSE(valeurs.empty());
+    EXPECT_EQ(valeurs.front().first, "niveau_affichage");
+    tessara::Parametres code;
+    for (const auto& [cle, valeur] : valeurs)
+        code.fixe(cle, valeur);
+    EXPECT_EQ(code.valeurs(), valeurs);
+    ecrit_fichier("run/tessara.mem", "");
+    tessara::Simulation(code, "run").jusqua_la_fin();
+    EXPECT_EQ(lit_fichier("run/tessara.tsd"), lit_fichier((references / "bits" / "bits.tsd").string()));
+
+    // Without the keys of the window and the outputs, their values in code.
+    std::vector<std::string> en_code;
+    for (const auto& c : tessara::cles())
+        if (c.defaut_en_code)
+            en_code.push_back(c.nom);
+    EXPECT_EQ(en_code, (std::vector<std::string>{"niveau_affichage", "sauve_periode", "photo_periode", "aff_periode",
+                                                 "convergence"}));
+    tessara::Parametres sans;
+    for (const auto& [cle, valeur] : valeurs)
+        if (std::find(en_code.begin(), en_code.end(), cle) == en_code.end())
+            sans.fixe(cle, valeur);
+    const auto lues = sans.valeurs();
+    for (const auto& c : tessara::cles()) {
+        if (!c.defaut_en_code)
+            continue;
+        const std::pair<std::string, int> attendue(c.nom, *c.defaut_en_code);
+        EXPECT_NE(std::find(lues.begin(), lues.end(), attendue), lues.end()) << c.nom;
+    }
+    tessara::Simulation s(sans, "sans");
+    EXPECT_EQ(s.jusqua_la_fin(), tessara::Etat::limite_annees);
+    // A mandatory key of the model is still mandatory.
+    tessara::Parametres incomplet;
+    incomplet.fixe("simulation", 1);
+    EXPECT_THROW(tessara::Simulation(incomplet, "incomplet"), tessara::Erreur);
+    EXPECT_THROW(incomplet.valeurs(), tessara::Erreur);
+    EXPECT_THROW(tessara::colonnes(incomplet), tessara::Erreur);
 }

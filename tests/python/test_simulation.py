@@ -25,15 +25,19 @@ def test_curves_are_the_binarys(case, tmp_path, binary_run):
         if states[-1] is not tessara.State.RUNNING:
             break
     assert states[-1] in (tessara.State.YEAR_LIMIT, tessara.State.CONVERGENCE)
-    sim.close()  # records the last year's line, as the program does at its end
-    assert sim.state is tessara.State.FINISHED
+    # Once the run has reached its end, curves() holds every line the file
+    # will hold, before the files are completed.
     curves = sim.curves()
     log = sim.runlog()
+    sim.close()
+    assert sim.state is tessara.State.FINISHED
     assert read_bytes(directory / (case + ".tsd")) == read_bytes(expected)
-    # curves() holds the file's values, named.
-    from_file = tessara.read_curves(expected, columns=curves.columns)
-    assert curves.columns[0] == "annee"
+    # curves() holds the file's values, named as the program names them.
+    from_file = tessara.read_curves(expected, parameters=reference_tso(case))
+    assert curves.columns == from_file.columns
+    assert curves.columns[0] == "year"
     numpy.testing.assert_array_equal(curves.values, from_file.values)
+    numpy.testing.assert_array_equal(sim.curves().values, curves.values)
     # The run log line is the program's, but for its end time.
     ours = tessara.read_runlog(directory)[0]
     theirs = tessara.read_runlog(os.path.dirname(expected))[0]
@@ -81,6 +85,9 @@ def test_the_seed_argument_wins_and_a_temporary_directory_is_removed(tmp_path, b
     ({"graine": 2**40}, "graine"),
     ({"taux_mutation": "5"}, "taux_mutation"),
     ({"taux_mutation": 5.5}, "taux_mutation"),
+    ({"taux_mutation": numpy.float64(5)}, "taux_mutation"),
+    ({"taux_mutation": True}, "taux_mutation"),
+    ({"taux_mutation": numpy.int64(2**40)}, "taux_mutation"),
 ])
 def test_refused_parameters_raise_value_error_naming_them(parameters, named, tmp_path):
     with pytest.raises(ValueError, match=named) as refused:

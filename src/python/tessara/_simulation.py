@@ -1,0 +1,162 @@
+"""One run of tessara from Python: made from a parameter file or a dict,
+stepped year by year, read as numbers, closed as the program closes it."""
+
+import enum
+import math
+import os
+import shutil
+import tempfile
+import weakref
+
+from . import _parameters, _tessara
+from ._files import Curves
+from ._tessara import Error
+
+
+class State(enum.Enum):
+    """Where a run stands after a step."""
+
+    RUNNING = "running"
+    YEAR_LIMIT = "year limit"          # nb_periodes_de_vie reached
+    CONVERGENCE = "convergence"        # the convergence test held long enough
+    DIED_OUT = "died out"              # the population died out
+    FINISHED = "finished"              # close() was called
+    FAILED = "failed"                  # a fatal error stopped it
+
+
+_STATES = [State.RUNNING, State.YEAR_LIMIT, State.CONVERGENCE, State.DIED_OUT, State.FINISHED, State.FAILED]
+
+# More years than any run computes: step()'s bound for "all".
+_YEARS_MAX = 2 ** 62
+
+
+def _seed(seed):
+    """None, or a seed the program accepts (the range of its key ``graine``)."""
+    if seed is None:
+        return None
+    graine = _parameters.key("graine")
+    return _parameters.integer("seed", seed, graine.min, graine.max)
+
+
+def _finish(run, temporary):
+    # A computation going on in another thread stops after its year, the
+    # files are completed, and only then does the temporary directory go.
+    try:
+        run.ferme()
+    finally:
+        if temporary:
+            shutil.rmtree(temporary, ignore_errors=True)
+
+
+class Simulation:
+    """One run of tessara.
+
+    ``parameters``: a parameter file's path (.tso) or a dict of keys to
+    integers; ``changes`` (keyword arguments, ``parametre3=150``) are set on
+    top. Keys, defaults and checks are the file's: a refused key or value
+    raises ValueError naming it. A dict may leave out the optional keys and
+    those of the window and outputs (``tessara.keys()``, ``in_code``).
+
+    ``directory``: where the run writes its curve file (NAME.tsd, NAME the
+    file's name up to its first ".", "tessara" for a dict) and, when a
+    "tessara.mem" exists there, its run log line; without it, a temporary
+    directory removed with the object. ``seed``: the generator's seed (0 to
+    2147483647), else the parameters' ``graine``, else one from the clock.
+    Runs are headless whatever ``niveau_affichage`` says.
+    """
+
+    def __init__(self, parameters, directory=None, seed=None, **changes):
+        p = _parameters.make(parameters, changes)
+        seed = _seed(seed)
+        values = _parameters.values(p)
+        temporary = None
+        try:
+            if directory is None:
+                directory = temporary = tempfile.mkdtemp(prefix="tessara-")
+            directory = os.fspath(directory)
+            os.makedirs(directory, exist_ok=True)
+            run = _tessara.Course(p, directory, seed)
+        except BaseException as e:
+            if temporary:
+                shutil.rmtree(temporary, ignore_errors=True)
+            if isinstance(e, Error):
+                raise ValueError(_parameters.readable(e)) from None
+            raise
+        self._run = run
+        self._values = values
+        self.directory = directory
+        self.name = p.nom()
+        # When the object goes (or the interpreter ends), the run completes
+        # its files, and only then is its temporary directory removed.
+        weakref.finalize(self, _finish, run, temporary)
+
+    def step(self, years=1):
+        """Computes up to ``years`` years (fewer if the run ends); returns the
+        State. Ctrl+C stops it after the current year (KeyboardInterrupt), the
+        run left as it stands: it may go on or be closed."""
+        years = _parameters.integer("years", years, 0, math.inf)
+        return _STATES[self._run.avance(min(years, _YEARS_MAX))]
+
+    def run(self):
+        """Computes every year left; returns the final State. Ctrl+C stops it
+        as it stops ``step``."""
+        return _STATES[self._run.jusqua_la_fin()]
+
+    def close(self):
+        """Completes the curve file and the run log line; the run computes
+        nothing more. A computation going on in another thread stops after
+        its current year first."""
+        self._run.termine()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.state is not State.FAILED:
+            self.close()
+
+    def __repr__(self):
+        return "<tessara.Simulation %s: year %d of %s, %s, seed %d, in %s>" % (
+            self.name, self.year, self._values.get("nb_periodes_de_vie", "?"), self.state.value, self.seed,
+            self.directory)
+
+    @property
+    def state(self):
+        """The run's State."""
+        return _STATES[self._run.etat()]
+
+    @property
+    def year(self):
+        """Years computed so far."""
+        return self._run.annee()
+
+    @property
+    def seed(self):
+        """The seed in use."""
+        return self._run.graine()
+
+    @property
+    def parameters(self):
+        """Every key the run read, in reading order: {key: value}."""
+        return dict(self._values)
+
+    @property
+    def curve_file(self):
+        """The path of the run's curve file (complete once closed)."""
+        return os.path.join(self.directory, self.name + ".tsd")
+
+    def curves(self):
+        """The years recorded so far as Curves: the curve file's very values,
+        every line of it once the run has reached its end."""
+        return Curves(*self._run.resume())
+
+    def runlog(self):
+        """The run log's fields (names of "tessara.sgn") as a dict; means over
+        the years recorded so far."""
+        return dict(self._run.journal())
+
+    def genomes(self):
+        """The current population's genomes: numpy uint8, individuals x genome
+        bits, each 0 or 1."""
+        return self._run.genomes()
+
