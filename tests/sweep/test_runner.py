@@ -85,3 +85,13 @@ def test_a_run_held_by_another_process_is_left_to_it(tmp_path):
         out, _ = p.communicate(timeout=60)
     assert p.returncode == 1 and out.endswith("runs/0001: left to the process running it\n")
     assert os.listdir(os.path.join(exp, "runs", "0001")) == ["run.tso"]
+
+
+def test_a_tessara_that_cannot_start_is_a_failed_run_with_its_reason(tmp_path):
+    exp = prepared(tmp_path, SHORT)
+    p = subprocess.Popen([RUNNER, "test", str(tmp_path / "nowhere"), exp, "runs/0001"], stdout=subprocess.PIPE,
+                         text=True)
+    out, _ = p.communicate(timeout=60)
+    assert p.returncode == 127 and "runs/0001: tessara exited 127 after " in out
+    assert "run 1 (runs/0001, combination 1, replicate 1): failed: exit 127: tessara-sweep-run: cannot start " \
+           "%s: No such file or directory" % (tmp_path / "nowhere") in sweep("status", exp, check=False).stdout

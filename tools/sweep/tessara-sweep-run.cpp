@@ -31,6 +31,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -294,32 +295,36 @@ int main(int argc, char** argv)
     for (const int s : FORWARDED)
         sigaction(s, &action, nullptr);
 
+    // Spawned (the vfork way): tessara is under way before this program has
+    // to be scheduled again, which counts on a loaded machine.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addfchdir_np(&actions, dir);
+    posix_spawn_file_actions_adddup2(&actions, nothing, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &forwarded);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const char* args[] = {tessara.c_str(), RUN_TSO, nullptr};
     const double start = now(CLOCK_MONOTONIC);
-    const pid_t pid = fork();
-    if (pid < 0)
-        fail(run_name + ": cannot start tessara", errno);
-    if (pid == 0) {
-        struct sigaction standard = {};
-        standard.sa_handler = SIG_DFL;
-        for (const int s : FORWARDED)
-            sigaction(s, &standard, nullptr);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        if (fchdir(dir) != 0 || dup2(nothing, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(127);
-        const char* args[] = {tessara.c_str(), RUN_TSO, nullptr};
-        execv(tessara.c_str(), const_cast<char* const*>(args));
-        std::fprintf(stderr, "tessara-sweep-run: cannot start %s: %s\n", tessara.c_str(), std::strerror(errno));
-        _exit(127);
-    }
-    child = pid;
+    pid_t pid = 0;
+    const int refused =
+        posix_spawn(&pid, tessara.c_str(), &actions, &attributes, const_cast<char* const*>(args), environ);
+    if (refused == 0)
+        child = pid;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (refused != 0)
+        dprintf(err, "tessara-sweep-run: cannot start %s: %s\n", tessara.c_str(), std::strerror(refused));
     close(out);
     close(err);
     close(nothing);
 
-    int status = 0;
+    int status = 127 << 8;  // as a shell says a program it cannot start
     rusage usage = {};
-    while (wait4(pid, &status, 0, &usage) < 0)
+    while (refused == 0 && wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR)
             fail(run_name + ": lost tessara", errno);
     const double wall = now(CLOCK_MONOTONIC) - start;
