@@ -38,7 +38,7 @@ import tessara
 s = tessara.Simulation('optimiseur_bits.tso', seed=5)
 assert s.step(3) is tessara.State.RUNNING and s.year == 3
 assert s.curves().values.shape[0] == 3, s.curves()
-assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'annee'
+assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'year'
 "
     if [ "$avec_traceur" = oui ]; then
       env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/traceur --export courbes.png optimiseur_bits.tsd 2> /dev/null
