@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "model/etat_run.h"
+#include "run/etat_run.h"
 #include "model/groupe.h"
 
 namespace {

@@ -15,16 +15,17 @@ RACINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 # The folders each folder may include besides itself. The simulation core is
-# layered base, output, genetics, model, run, each including only those
-# before it; the Qt side and the interfaces sit on top.
-NOYAU = ["base", "output", "genetics", "model", "model/scenarios", "run"]
+# layered base, genetics, model, output, run, each including only those
+# before it: the model reports what happens through its context's sink, and
+# the outputs, above it, listen; the Qt side and the interfaces sit on top.
+NOYAU = ["base", "genetics", "model", "model/scenarios", "output", "run"]
 ARETES_PERMISES = {
     "base": [],
-    "output": ["base"],
-    "genetics": ["base", "output"],
-    "model": ["base", "output", "genetics"],
-    "model/scenarios": ["base", "output", "genetics", "model"],
-    "run": ["base", "output", "genetics", "model", "model/scenarios"],
+    "genetics": ["base"],
+    "model": ["base", "genetics"],
+    "model/scenarios": ["base", "genetics", "model"],
+    "output": ["base", "genetics", "model"],
+    "run": ["base", "genetics", "model", "model/scenarios", "output"],
     "tessara": [],
     "embarque": NOYAU + ["tessara"],
     "python": ["tessara"],

@@ -1,6 +1,6 @@
 #include "genetics/genes.h"
 
-#include "output/affichage.h"
+#include "genetics/sortie.h"
 #include "base/erreur.h"
 
 int valeur_locus(const Genome& g, int locus)
@@ -23,7 +23,7 @@ double rapport_gene(const Genome& g, int type, const TableGenes& genes)
     return max == 0 ? 0.0 : static_cast<double>(valeur_gene(g, type, genes)) / max;
 }
 
-void affiche_loci(const Genome& g, const TableGenes& genes, Affichage& a)
+void affiche_loci(const Genome& g, const TableGenes& genes, Sortie& a)
 {
     for (int l = 0; l < TableGenes::NB_LOCI; ++l) {
         a.texte(genes.nom(l));

@@ -6,7 +6,7 @@
 #include "genetics/genome.h"
 #include "genetics/table_genes.h"
 
-class Affichage;
+class Sortie;
 
 // Reads by gene type on a genome's decoded loci.
 int valeur_locus(const Genome& g, int locus);
@@ -23,4 +23,4 @@ inline bool gene_actif(const Genome& g, int type, const TableGenes& genes)
 // gene / max as a real, 0 when the maximum is 0.
 double rapport_gene(const Genome& g, int type, const TableGenes& genes);
 // The loci of a genome on the text display (level 40 and above).
-void affiche_loci(const Genome& g, const TableGenes& genes, Affichage& a);
+void affiche_loci(const Genome& g, const TableGenes& genes, Sortie& a);

@@ -1,12 +1,10 @@
 #include "genetics/labyrinthe.h"
 
-#include <cstdio>
+#include <string>
 
 #include "genetics/genome.h"
-#include "output/ecriture.h"
+#include "genetics/sortie.h"
 #include "base/aleatoire.h"
-#include "base/dossier.h"
-#include "base/erreur.h"
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 #include "base/tirages.h"
@@ -68,9 +66,8 @@ int mouvement(const Genome& g, int x, int y) { return lit_bits(g, 20 * (x - 1) +
 Marche marche(const Genome& g, bool trace, const ContexteGenetique& c)
 {
     Marche r;
-    std::FILE* fichier = nullptr;
-    if (trace && !(fichier = std::fopen(chemin_dans(c.dossier, "bestsol.sol").c_str(), "w")))
-        erreur("erreur ouverture bestsol.dat");
+    // The walk's lines, reported whole at its end when it is traced.
+    std::string chemin;
     Etat& e = c.labyrinthe;
     int x = 0, y = 0;
     int i = 0;
@@ -100,13 +97,14 @@ Marche marche(const Genome& g, bool trace, const ContexteGenetique& c)
                     ++e.compteurs[x][y];
             }
         }
-        if (fichier)
-            std::fprintf(fichier, "%d.\t%d.\t%d.\t%d.\n", x, y, r.demi_tours, r.bosses);
+        if (trace)
+            chemin += std::to_string(x) + ".\t" + std::to_string(y) + ".\t" + std::to_string(r.demi_tours) + ".\t" +
+                      std::to_string(r.bosses) + ".\n";
         if (x > COTE)
             break;
     }
-    if (fichier)
-        ferme_verifie(fichier, "bestsol.sol");
+    if (trace)
+        c.sortie.chemin_labyrinthe(chemin);
     r.pas = i;
     const Parametres& p = c.p;
     long long score = static_cast<long long>(libres::score_par_bosse(p)) * (PAS_MAX - r.bosses) +
@@ -119,20 +117,21 @@ Marche marche(const Genome& g, bool trace, const ContexteGenetique& c)
 
 void dessine(const Genome& g, const ContexteGenetique& c)
 {
-    std::FILE* f = std::fopen(chemin_dans(c.dossier, "best.sol").c_str(), "w");
-    if (!f)
-        erreur("erreur ouverture best.sol");
     static const char fleches[] = {'>', '^', '<', 'v'};
+    std::string dessin;
     for (int y = COTE; y >= 1; --y) {
+        for (int x = 1; x <= COTE; ++x) {
+            dessin += ' ';
+            dessin += fleches[mouvement(g, x, y)];
+            dessin += mur_a_droite(x, y) ? "  | " : "    ";
+        }
+        dessin += '\n';
         for (int x = 1; x <= COTE; ++x)
-            std::fprintf(f, " %c %s", fleches[mouvement(g, x, y)], mur_a_droite(x, y) ? " | " : "   ");
-        std::fputs("\n", f);
-        for (int x = 1; x <= COTE; ++x)
-            std::fprintf(f, "%s   ", mur_dessous(x, y) ? "---" : "   ");
-        std::fputs("\n", f);
+            dessin += mur_dessous(x, y) ? "---   " : "      ";
+        dessin += '\n';
     }
-    std::fputs("--------------------------------------------\n", f);
-    ferme_verifie(f, "best.sol");
+    dessin += "--------------------------------------------\n";
+    c.sortie.dessin_labyrinthe(dessin);
 }
 
 void raz_passages(Etat& e)

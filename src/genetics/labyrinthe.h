@@ -34,12 +34,12 @@ struct Marche {
     std::int64_t encombrement = 0;
 };
 
-// One walk; with `trace` the positions go to "bestsol.sol". Adds to the
+// One walk; with `trace` its positions are reported (the maze files). Adds to the
 // year's crowding counters and keeps the last accepted move for the next walk
 // (`c.labyrinthe`).
 Marche marche(const Genome& g, bool trace, const ContexteGenetique& c);
 
-// "best.sol": the maze with the genome's move arrows.
+// Reports the maze with the genome's move arrows (the maze files).
 void dessine(const Genome& g, const ContexteGenetique& c);
 
 // What walks leave for the next ones: the year's crowding counters and the

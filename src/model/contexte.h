@@ -3,14 +3,12 @@
 // changes, owned by the run (run/simulation.h) and handed down explicitly.
 // A population and its groups hold it; an individual's operations that need
 // it take it as an argument. A signature that takes a `Contexte` may draw,
-// count a death or write to the run's outputs; one that takes only a part of
+// count a death or report to the run's outputs; one that takes only a part of
 // it (the parameters, the gene table) only reads that part.
 
 #include "genetics/contexte_genetique.h"
 
-class Affichage;
 class Reserve;
-class Sauvegarde;
 struct CompteursRun;
 struct Numeros;
 
@@ -21,7 +19,4 @@ struct Contexte : ContexteGenetique {
     Numeros& numeros;
     // Where the individuals live.
     Reserve& reserve;
-    // The text display and the genome pictures.
-    Affichage& affichage;
-    Sauvegarde& photos;
 };

@@ -1,28 +1,11 @@
 #include "model/disciples.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <new>
-#include <string>
 
-#include "output/ecriture.h"
-#include "base/dossier.h"
 #include "base/erreur.h"
+#include "genetics/sortie.h"
 #include "base/tirages.h"
-
-namespace {
-
-const char* const FICHIER_ALLIANCES = "alliance.gaj";
-
-std::FILE* ouvre_alliances(const std::string& dossier, const char* mode)
-{
-    std::FILE* f = std::fopen(chemin_dans(dossier, FICHIER_ALLIANCES).c_str(), mode);
-    if (!f)
-        erreur("erreur ouverture alliance.gaj");
-    return f;
-}
-
-} // namespace
 
 Disciple::Disciple(Parrainage* s, int c) : suiveur(s), cle(c) {}
 
@@ -164,52 +147,24 @@ int Parrainage::numero_alliance(Numeros& numeros)
     return numero_alliance_;
 }
 
-void Parrainage::ecrit_alliances(Numeros& numeros, const std::string& dossier)
+void Parrainage::rapporte_alliances(Numeros& numeros, Sortie& sortie)
 {
     if (!disciples->premier())
         return;
-    std::FILE* f = ouvre_alliances(dossier, "a");
     do {
         // The follower is numbered before its patron.
         int suiveur = static_cast<Disciple*>(disciples->courant())->suiveur->numero_alliance(numeros);
-        std::fprintf(f, "%d %d;\n", numero_alliance(numeros), suiveur);
+        sortie.alliance(numero_alliance(numeros), suiveur);
     } while (disciples->suivant());
-    ferme_verifie(f, FICHIER_ALLIANCES);
 }
 
-void debut_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier)
+void debut_alliances(int nombre, Numeros& numeros, Sortie& sortie)
 {
-    std::FILE* f = ouvre_alliances(dossier, "w");
-    std::fprintf(f, "%d   \n", nombre);
-    ferme_verifie(f, FICHIER_ALLIANCES);
+    sortie.debut_alliances(nombre);
     numeros.numero(1, 1);
 }
 
-void fin_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier)
+void fin_alliances(int nombre, Numeros& numeros, Sortie& sortie)
 {
-    int numerotes = numeros.numero(1, 0) - 1;
-    if (numerotes == nombre)
-        return;
-    std::string entete = std::to_string(nombre) + "   ";
-    std::string nouvelle = std::to_string(numerotes) + "  ";
-    if (nouvelle.size() <= entete.size()) {
-        // Written over the start of the first line; what it does not cover stays.
-        std::FILE* f = ouvre_alliances(dossier, "r+");
-        std::fseek(f, 0, SEEK_SET);
-        std::fputs(nouvelle.c_str(), f);
-        ferme_verifie(f, FICHIER_ALLIANCES);
-        return;
-    }
-    // A longer count would run over the line end: the first line is rewritten
-    // whole, the pair lines kept.
-    std::FILE* f = ouvre_alliances(dossier, "r");
-    std::string contenu;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        contenu += static_cast<char>(c);
-    std::fclose(f);
-    std::string::size_type fin = contenu.find('\n');
-    std::string reste = fin == std::string::npos ? "" : contenu.substr(fin + 1);
-    f = ouvre_alliances(dossier, "w");
-    std::fputs((nouvelle + "\n" + reste).c_str(), f);
-    ferme_verifie(f, FICHIER_ALLIANCES);
+    sortie.fin_alliances(nombre, numeros.numero(1, 0) - 1);
 }

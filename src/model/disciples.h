@@ -13,6 +13,7 @@
 #include "model/liste.h"
 
 class Individu;
+class Sortie;
 struct Numeros;
 class Parrainage;
 
@@ -87,9 +88,9 @@ public:
     bool offre_depassee(int montant) const { return montant > offre; }
     // Drawn from the run's alliance counter the first time it is asked for.
     int numero_alliance(Numeros& numeros);
-    // Appends "patron follower;" lines to "alliance.gaj" in `dossier`, one
-    // per disciple.
-    void ecrit_alliances(Numeros& numeros, const std::string& dossier);
+    // Reports one pair (patron, follower) per disciple to `sortie`, each
+    // follower numbered before its patron.
+    void rapporte_alliances(Numeros& numeros, Sortie& sortie);
     // The individual that holds this record (never used here).
     Individu* proprietaire() const { return proprietaire_; }
 
@@ -106,9 +107,8 @@ private:
     Individu* proprietaire_;
 };
 
-// The alliance file "alliance.gaj" of a group of `nombre` members, written
-// around the members' `ecrit_alliances` calls: the header line and a fresh
-// alliance counter, then the header corrected to the number of individuals
-// that were numbered.
-void debut_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier);
-void fin_fichier_alliances(int nombre, Numeros& numeros, const std::string& dossier);
+// The alliance pairs of a group of `nombre` members, reported around the
+// members' `rapporte_alliances` calls: the start, with a fresh alliance
+// counter, then the end with the number of individuals that were numbered.
+void debut_alliances(int nombre, Numeros& numeros, Sortie& sortie);
+void fin_alliances(int nombre, Numeros& numeros, Sortie& sortie);

@@ -10,7 +10,7 @@
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "model/scenario.h"
-#include "output/affichage.h"
+#include "genetics/sortie.h"
 #include "model/resume_annee.h"
 #include "model/contexte.h"
 #include "model/reserve.h"
@@ -238,7 +238,7 @@ int Groupe::choisit_conjoint(Individu* q)
         if (k < TIRAGES_CONJOINT - 1 && m->peut_procreer(contexte_.p) && q->accepte(*m, contexte_) && m->accepte(*q, contexte_))
             return 1;
     }
-    contexte_.affichage.texte("!");
+    contexte_.sortie.texte("!");
     for (int k = 0; k < TIRAGES_SECOURS; ++k) {
         if (!au_hasard(contexte_.tirages, nb_males))
             erreur("883048575");
@@ -342,12 +342,12 @@ void Groupe::alliances(short entete)
         Liste::bilan(contexte_);
         return;
     }
-    debut_fichier_alliances(nombre, contexte_.numeros, contexte_.dossier);
+    debut_alliances(nombre, contexte_.numeros, contexte_.sortie);
     if (premier())
         do
-            membre()->parrainage.ecrit_alliances(contexte_.numeros, contexte_.dossier);
+            membre()->parrainage.rapporte_alliances(contexte_.numeros, contexte_.sortie);
         while (suivant());
-    fin_fichier_alliances(nombre, contexte_.numeros, contexte_.dossier);
+    fin_alliances(nombre, contexte_.numeros, contexte_.sortie);
 }
 
 void Groupe::meilleur()
@@ -375,7 +375,7 @@ void Groupe::bilan_optimiseur(ResumeAnnee& r)
 void Groupe::affiche(const Contexte&, int niveau)
 {
     const Parametres& p = contexte_.p;
-    Affichage& a = contexte_.affichage;
+    Sortie& a = contexte_.sortie;
     if (p.simulation == 1) {
         a.texte("Score max : ");
         a.entier(score_max);

@@ -9,8 +9,7 @@
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "model/scenario.h"
-#include "output/affichage.h"
-#include "output/sauvegarde.h"
+#include "genetics/sortie.h"
 #include "base/aleatoire.h"
 #include "base/compteurs_run.h"
 #include "model/contexte.h"
@@ -205,11 +204,11 @@ void Individu::debut_interactions(const Contexte& c)
     quota = 0;
 }
 
-void Individu::bilan(const Contexte& c) { c.photos.ligne_image(genome.bits, c.p.longueur_genome); }
+void Individu::bilan(const Contexte& c) { c.sortie.ligne_image(genome.bits, c.p.longueur_genome); }
 
 void Individu::affiche(const Contexte& c, int niveau)
 {
-    Affichage& a = c.affichage;
+    Sortie& a = c.sortie;
     const Parametres& p = c.p;
     if (p.simulation == 1) {
         a.tabule(8);

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "model/rangs_membres.h"
-#include "output/affichage.h"
-#include "output/sauvegarde.h"
+#include "genetics/sortie.h"
 #include "base/aleatoire.h"
 #include "base/compteurs_run.h"
 #include "base/erreur.h"
@@ -319,8 +318,8 @@ void Population::scinde()
 
 void Population::prend_photo(int force)
 {
-    Sauvegarde& photo = contexte_.photos;
-    if (!photo.a_faire(force))
+    Sortie& photo = contexte_.sortie;
+    if (!photo.image_due(force))
         return;
     recense(0);
     photo.debut_image(contexte_.p.longueur_genome, effectif);
@@ -356,7 +355,7 @@ ResumeAnnee Population::resume()
 void Population::clot_periode(ResumeAnnee& r)
 {
     prend_photo(0);
-    contexte_.photos.avance_compte();
+    contexte_.sortie.fin_periode();
     // An empty population records nothing for the period, in either mode.
     r.enregistre = effectif != 0 && nombre != 0;
     if (r.enregistre && contexte_.p.simulation == 1)
@@ -368,7 +367,7 @@ void Population::affiche(const Contexte&, int niveau)
     const Parametres& p = contexte_.p;
     if (niveau < 10)
         return;
-    Affichage& a = contexte_.affichage;
+    Sortie& a = contexte_.sortie;
     a.texte("nb grpes: ");
     a.entier(nombre);
     if (p.simulation == 2) {

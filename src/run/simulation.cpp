@@ -54,13 +54,11 @@ Simulation::GardeSecours::~GardeSecours()
 Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
                        std::optional<std::uint32_t> graine, bool annonce_graine)
     : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>()), journal_(dossier),
-      reserve_(std::make_unique<Reserve>(sizeof(Individu))), photographe_(std::make_unique<Sauvegarde>()),
-      contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_},
+      reserve_(std::make_unique<Reserve>(sizeof(Individu))), sorties_(dossier),
+      contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_, sorties_},
                 compteurs_,
                 numeros_,
-                *reserve_,
-                affichage_,
-                *photographe_}
+                *reserve_}
 {
     sauvetages_.dossier = &dossier_;
     GardeSecours garde(*this);
@@ -78,7 +76,7 @@ void Simulation::libere()
 {
     population_.reset();
     stockage_.reset();
-    photographe_.reset();
+    sorties_.ferme_images();
 }
 
 void Simulation::construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine)
@@ -103,8 +101,8 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
 
     trace_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
     trace_->fixe_periode(p.aff_periode, 1);
-    photographe_->relie(trace_.get(), dossier_);
-    photographe_->regle_periode(p.photo_periode);
+    sorties_.relie(trace_.get());
+    sorties_.regle_periode_images(p.photo_periode);
 
     stockage_ = std::make_unique<Stockage>(nom_base + ".tsd", &journal_);
     stockage_->regle_periode(p.sauve_periode);
@@ -261,7 +259,6 @@ Bilan Simulation::termine()
     bilan.journal_absent = !bilan.journal_ecrit;
     stockage_->termine();
     stockage_.reset();
-    bilan.images = photographe_->images_ecrites();
-    photographe_.reset();
+    bilan.images = sorties_.ferme_images();
     return bilan;
 }

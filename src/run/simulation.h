@@ -25,13 +25,12 @@
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
 #include "model/contexte.h"
-#include "output/affichage.h"
 #include "output/journal.h"
+#include "output/sorties.h"
 
 class Parametres;
 class Population;
 class Reserve;
-class Sauvegarde;
 class Stockage;
 class Trace;
 struct ResumeAnnee;
@@ -136,10 +135,11 @@ private:
     std::unique_ptr<Stockage> stockage_;
     // Before the population: its individuals live there.
     std::unique_ptr<Reserve> reserve_;
-    std::unique_ptr<Sauvegarde> photographe_;
+    // What the model reports goes there: text display, pictures, the
+    // alliance and maze files.
+    Sorties sorties_;
     ColonnesAnnee colonnes_;
     TableGenes table_genes_;
-    Affichage affichage_;
     Tirages tirages_;
     Numeros numeros_;
     Sauvetages sauvetages_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/tirages.h"
+#include "output/sorties.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"
@@ -28,14 +29,16 @@ std::vector<int> cles(Parrainage& p)
     return v;
 }
 
-// The alliance file of a group whose members hold these records.
+// The alliance file, as the run's outputs write it, of a group whose
+// members hold these records.
 void fichier_alliances(const std::vector<Parrainage*>& membres)
 {
+    Sorties sorties;
     const int nombre = static_cast<int>(membres.size());
-    debut_fichier_alliances(nombre, numeros, "");
+    debut_alliances(nombre, numeros, sorties);
     for (Parrainage* m : membres)
-        m->ecrit_alliances(numeros, "");
-    fin_fichier_alliances(nombre, numeros, "");
+        m->rapporte_alliances(numeros, sorties);
+    fin_alliances(nombre, numeros, sorties);
 }
 
 } // namespace
@@ -232,13 +235,7 @@ TEST_F(Disciples_, AllianceFileHeaderCountsTheNumberedIndividuals)
 TEST_F(Disciples_, AllianceFileThatCannotBeOpenedIsFatal)
 {
     std::filesystem::create_directory("alliance.gaj");
-    EXPECT_FATAL(debut_fichier_alliances(3, numeros, ""), "erreur ouverture alliance.gaj");
-    EXPECT_FATAL(
-        {
-            Parrainage p;
-            Parrainage q;
-            q.prend_parrain(&p, 1, 1, 1);
-            p.ecrit_alliances(numeros, "");
-        },
-        "erreur ouverture alliance.gaj");
+    Parrainage p, q;
+    q.prend_parrain(&p, 1, 1, 1);
+    EXPECT_FATAL(fichier_alliances({&p, &q}), "erreur ouverture alliance.gaj");
 }

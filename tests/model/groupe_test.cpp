@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "genetics/table_genes.h"
-#include "output/affichage.h"
 #include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
@@ -43,8 +42,8 @@ std::vector<Individu*> scores(Groupe& g, const std::vector<int>& s, int male = -
 
 // Whether the text display received exactly one more character.
 struct Marque {
-    Marque() { contexte_de_test().affichage.fin_ligne(); }
-    bool ecrite() const { return contexte_de_test().affichage.colonne() == 1; }
+    Marque() { contexte_de_test().sorties.fin_ligne(); }
+    bool ecrite() const { return contexte_de_test().sorties.affichage().colonne() == 1; }
 };
 
 } // namespace

@@ -75,7 +75,7 @@ std::vector<Groupe*> groupes(Population& p)
 PhotosDeTest::PhotosDeTest(int periode) : avant_(periode_des_photos_de_test(periode))
 {
     if (ContexteDeTest* c = contexte_de_test_s_il_y_en_a())
-        c->photos.regle_periode(periode);
+        c->sorties.regle_periode_images(periode);
 }
 
 PhotosDeTest::~PhotosDeTest() { periode_des_photos_de_test(avant_); }
@@ -114,13 +114,13 @@ void FenetreEspion::ligne_photo(const unsigned char* ligne, int n)
     rangees.push_back(s);
 }
 
-TraceDeTest::TraceDeTest() : photos_(contexte_de_test().photos)
+TraceDeTest::TraceDeTest() : sorties_(contexte_de_test().sorties)
 {
     t_.attache_fenetre(&fenetre);
-    photos_.relie(&t_);
+    sorties_.relie(&t_);
 }
 
-TraceDeTest::~TraceDeTest() { photos_.relie(nullptr); }
+TraceDeTest::~TraceDeTest() { sorties_.relie(nullptr); }
 
 std::vector<int> TraceDeTest::valeurs(int courbe) const
 {

@@ -8,7 +8,7 @@
 #include "model/individu.h"
 #include "model/resume_annee.h"
 #include "support/parametres_test.h"
-#include "output/sauvegarde.h"
+#include "output/sorties.h"
 #include "output/trace.h"
 
 class Groupe;
@@ -48,8 +48,6 @@ class PhotosDeTest {
 public:
     explicit PhotosDeTest(int periode = 0);
     ~PhotosDeTest();
-    // The picture writer of the innermost test context.
-    Sauvegarde& operator*() { return contexte_de_test().photos; }
 
 private:
     int avant_;
@@ -93,5 +91,5 @@ public:
 
 private:
     Trace t_;
-    Sauvegarde& photos_;
+    Sorties& sorties_;
 };

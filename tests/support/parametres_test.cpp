@@ -50,7 +50,7 @@ std::unique_ptr<Parametres> lit(const Cles& cles)
 ContexteDeTest::ContexteDeTest(const Cles& cles, bool avec_genes)
     : EtatRun(lit(cles), avec_genes), precedent_(courant)
 {
-    photos.regle_periode(periode_photos);
+    sorties.regle_periode_images(periode_photos);
     courant = this;
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/etat_run.h"
+#include "run/etat_run.h"
 
 using Cles = std::vector<std::pair<std::string, int>>;
 

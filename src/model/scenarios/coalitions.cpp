@@ -22,7 +22,7 @@
 
 #include "model/scenarios/part_du_gene.h"
 #include "model/scenario.h"
-#include "output/affichage.h"
+#include "genetics/sortie.h"
 #include "base/aleatoire.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
@@ -157,7 +157,7 @@ void Coalition::affiche(const Contexte& c, int niveau)
     if (niveau < 38)
         return;
     Individu::affiche(c, 38);
-    Affichage& a = c.affichage;
+    Sortie& a = c.sortie;
     a.texte("N");
     a.entier(effectif);
     a.texte("PM");

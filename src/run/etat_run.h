@@ -17,14 +17,13 @@
 #include "model/contexte.h"
 #include "model/individu.h"
 #include "model/reserve.h"
-#include "output/affichage.h"
-#include "output/sauvegarde.h"
+#include "output/sorties.h"
 
 struct EtatRun {
     // The gene table is laid out from `p` when `avec_genes`, else left in its
     // start state.
     explicit EtatRun(std::unique_ptr<Parametres> p, bool avec_genes = true, std::string dossier_run = "")
-        : parametres(std::move(p)), dossier(std::move(dossier_run)), reserve(sizeof(Individu))
+        : parametres(std::move(p)), dossier(std::move(dossier_run)), reserve(sizeof(Individu)), sorties(dossier)
     {
         if (avec_genes)
             genes.declare(*parametres);
@@ -41,12 +40,6 @@ struct EtatRun {
     CompteursRun compteurs;
     Numeros numeros;
     Reserve reserve;
-    Affichage affichage;
-    Sauvegarde photos;
-    Contexte contexte{{*parametres, genes, tirages, optimiseur, labyrinthe, dossier},
-                      compteurs,
-                      numeros,
-                      reserve,
-                      affichage,
-                      photos};
+    Sorties sorties;
+    Contexte contexte{{*parametres, genes, tirages, optimiseur, labyrinthe, dossier, sorties}, compteurs, numeros, reserve};
 };
