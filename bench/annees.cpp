@@ -13,8 +13,10 @@
 
 #include "genetics/table_genes.h"
 #include "model/population.h"
-#include "output/stockage.h"
+#include "output/fichier_courbes.h"
 #include "run/pilote.h"
+
+using namespace tessara::noyau;
 
 namespace fs = std::filesystem;
 

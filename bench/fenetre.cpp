@@ -16,6 +16,8 @@
 #include "display/game_board.h"
 #include "run/pilote.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 using Horloge = std::chrono::steady_clock;

@@ -27,6 +27,8 @@
 #include "base/parametres.h"
 #include "run/pilote.h"
 
+using namespace tessara::noyau;
+
 namespace fs = std::filesystem;
 
 namespace {

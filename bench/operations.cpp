@@ -10,6 +10,8 @@
 #include "run/etat_run.h"
 #include "model/groupe.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 // The parameter file of the measured run.

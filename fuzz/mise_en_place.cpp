@@ -13,6 +13,7 @@
 #include "base/parametres.h"
 #include "tessara/tessara.h"
 
+using namespace tessara::noyau;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
 {

@@ -8,6 +8,8 @@
 #include "genetics/table_genes.h"
 #include "base/parametres.h"
 
+using namespace tessara::noyau;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
 {
     installe_fin_erreur();

@@ -2,6 +2,8 @@
 
 #ifdef TESSARA_AVEC_FENETRE
 #include "display/fenetre_simulateur.h"
+
+using namespace tessara::noyau;
 #endif
 
 int main(int argc, char** argv)

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <unistd.h>
 
+namespace tessara::noyau {
+
 int Tirages::tire_scripte()
 {
     int v = script_.front();
@@ -71,3 +73,5 @@ ScriptTirages::ScriptTirages(Tirages& tirages, std::initializer_list<int> valeur
 }
 
 ScriptTirages::~ScriptTirages() { tirages_.vide_script(); }
+
+} // namespace tessara::noyau

@@ -9,6 +9,7 @@
 #include <deque>
 #include <initializer_list>
 
+namespace tessara::noyau {
 
 constexpr int ALEA_MAX = 32767;
 
@@ -140,3 +141,5 @@ public:
 private:
     Tirages& tirages_;
 };
+
+} // namespace tessara::noyau

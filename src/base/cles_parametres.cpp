@@ -4,6 +4,8 @@
 
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 constexpr const char* OBLIGATOIRE = "mandatory";
@@ -241,3 +243,5 @@ void verifie_mode(int simulation, int evaluation)
     precise_erreur(explication + " (voir docs/parametres.md)");
     erreur(MESSAGE_EVALUATION, explication);
 }
+
+} // namespace tessara::noyau

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessara::noyau {
+
 struct CleParametre {
     CleParametre(std::string cle_, std::string sens_, std::string unite_, std::string defaut_, int min_, int max_,
                  std::string scenarios_, std::string refus_bas_, std::string refus_haut_, std::string raison_)
@@ -63,3 +65,5 @@ extern const char* const MESSAGE_EVALUATION;
 // Stops the run when a key's value is refused in the run's mode: with
 // `simulation` 1, an `evaluation` that names no function.
 void verifie_mode(int simulation, int evaluation);
+
+} // namespace tessara::noyau

@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace tessara::noyau {
+
 // `nom` inside `dossier` ("" : the current directory).
 std::string chemin_dans(const std::string& dossier, const std::string& nom);
 
+} // namespace tessara::noyau

@@ -13,6 +13,8 @@
 #include "base/dossier.h"
 #include "base/explications.h"
 
+namespace tessara::noyau {
+
 thread_local int drapeau_erreur = 0;
 
 namespace {
@@ -175,3 +177,5 @@ void erreur(const std::string& message, const char* detail, void* parent)
     }
     std::_Exit(1);
 }
+
+} // namespace tessara::noyau

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+namespace tessara::noyau {
+
 // 1 once a fatal error has begun in the run computed on this thread; the
 // yearly step reads it first so that a timer tick delivered while the error
 // box is open does nothing.
@@ -82,3 +84,5 @@ void remplace_fin_erreur(FinErreur fin);
 {
     erreur(message, detail.c_str(), parent);
 }
+
+} // namespace tessara::noyau

@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace tessara::noyau {
+
 namespace {
 
 constexpr const char* INTERNE = "contrôle interne du modèle en défaut : ce n'est pas votre fichier de paramètres ; "
@@ -112,3 +114,5 @@ std::string en_utf8(const std::string& texte)
     }
     return sortie;
 }
+
+} // namespace tessara::noyau

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tessara::noyau {
+
 // The explanation of `message` (exact bytes, as passed to `erreur`), or an
 // empty text when the message says enough by itself.
 std::string explication(const std::string& message);
@@ -11,3 +13,5 @@ std::string explication(const std::string& message);
 // `texte` made readable on a UTF-8 terminal: the byte 0x85 of the run log
 // messages becomes "à", other bytes that are not printable ASCII become "?".
 std::string en_utf8(const std::string& texte);
+
+} // namespace tessara::noyau

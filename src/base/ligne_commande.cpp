@@ -2,6 +2,8 @@
 
 #include "base/version.h"
 
+namespace tessara::noyau {
+
 LigneCommande analyse_ligne(int argc, char** argv, const std::vector<OptionConnue>& options,
                             std::size_t max_arguments)
 {
@@ -63,3 +65,5 @@ int erreur_usage(std::FILE* sortie, const std::string& programme, const std::str
                  usage.c_str(), programme.c_str());
     return SORTIE_USAGE;
 }
+
+} // namespace tessara::noyau

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tessara::noyau {
+
 // Exit statuses of both programs. A headless run stopped by a signal exits
 // with 128 + the signal.
 constexpr int SORTIE_SUCCES = 0;
@@ -41,3 +43,5 @@ std::string texte_version(const std::string& programme);
 // pointer to --help); returns SORTIE_USAGE.
 int erreur_usage(std::FILE* sortie, const std::string& programme, const std::string& erreur,
                  const std::string& usage);
+
+} // namespace tessara::noyau

@@ -12,6 +12,8 @@
 #include "base/cles_parametres.h"
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 bool blanc(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -250,3 +252,4 @@ void Parametres::parametre_absent(int indice) const
 
 int Parametres::parametre_stocke(int indice) const { return valeurs_parametres[indice - 1]; }
 
+} // namespace tessara::noyau

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+namespace tessara::noyau {
 
 class Parametres {
 public:
@@ -77,3 +78,4 @@ private:
     std::vector<std::string> cles_demandees_;
 };
 
+} // namespace tessara::noyau

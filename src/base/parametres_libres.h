@@ -7,6 +7,8 @@
 
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 namespace libres {
 
 // The maze walk (simulation 1, evaluation 0).
@@ -37,3 +39,5 @@ inline int bonus_favorable(const Parametres& p) { return p.parametre(1); }  // o
 inline int bonus_de_groupe(const Parametres& p) { return p.parametre(2); }  // at a full group mean
 
 } // namespace libres
+
+} // namespace tessara::noyau

@@ -6,6 +6,8 @@
 #include "base/aleatoire.h"
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 int Numeros::numero(int indice, int raz)
 {
     if (indice != 0 && indice != 1)
@@ -68,3 +70,5 @@ int reponse(float x, int type)
         return 0;
     }
 }
+
+} // namespace tessara::noyau

@@ -6,6 +6,8 @@
 
 #include "base/aleatoire.h"
 
+namespace tessara::noyau {
+
 // The nearest 32-bit value: amounts and scores computed wide are stored in
 // the model's ints. Values that fit come back unchanged, so a run whose
 // arithmetic never leaves 32 bits gives exactly what it always gave; one
@@ -57,3 +59,5 @@ int reponse_tangente(double pente, double position, double decalage);
 // Type 1: logistic curve centred on 1 (100 at x = 1, up to 199 above);
 // type 2: rank curve (11 - x)^2 below 10, else 0. Other types give 0.
 int reponse(float x, int type);
+
+} // namespace tessara::noyau

@@ -14,6 +14,8 @@
 
 #include "base/aleatoire.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 const QColor FOND(240, 181, 84);

@@ -18,6 +18,8 @@
 #include "display/game_board.h"
 #include "base/erreur.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 GameBoard* principale = nullptr;

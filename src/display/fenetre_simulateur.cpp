@@ -12,6 +12,8 @@
 #include "run/pilote.h"
 #include "run/simulation.h"
 
+using namespace tessara::noyau;
+
 FenetreSimulateur::FenetreSimulateur(GameBoard& fenetre) : fenetre_(fenetre) {}
 
 int FenetreSimulateur::periode() const { return fenetre_.periode; }

@@ -3,11 +3,11 @@
 // FenetreTrace, with the operations only the simulator has (the display
 // period set from the parameters, genome pictures for the genome window).
 
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 
 class GameBoard;
 
-class FenetreSimulateur : public FenetreTrace {
+class FenetreSimulateur : public tessara::noyau::FenetreTrace {
 public:
     explicit FenetreSimulateur(GameBoard& fenetre);
 

@@ -12,7 +12,7 @@
 #include "model/groupe.h"
 #include "model/population.h"
 #include "output/journal.h"
-#include "output/stockage.h"
+#include "output/fichier_courbes.h"
 #include "base/cles_parametres.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
@@ -22,6 +22,21 @@
 namespace fs = std::filesystem;
 
 namespace tessara {
+
+// The core's own names, besides the ones this interface gives again
+// (Parametres, Simulation): those are always written noyau::.
+using noyau::champs_moyennes;
+using noyau::cles_parametres;
+using noyau::CleParametre;
+using noyau::DescriptionColonne;
+using noyau::ErreurFatale;
+using noyau::ErreursEnExceptions;
+using noyau::Groupe;
+using noyau::Individu;
+using noyau::Maillon;
+using noyau::Population;
+using noyau::TESSARA_VERSION;
+using noyau::TESSARA_COMMIT;
 
 namespace {
 
@@ -66,13 +81,13 @@ Parametres Parametres::depuis_fichier(const std::string& chemin)
     Parametres p;
     p.texte_fichier_ = tampon.str();
     p.nom_ = nom_du_fichier(chemin);
-    protege([&] { return ::Parametres::depuis_texte(p.texte()); });
+    protege([&] { return noyau::Parametres::depuis_texte(p.texte()); });
     return p;
 }
 
 void Parametres::fixe(const std::string& cle, int valeur)
 {
-    protege([&] { return ::Parametres::verifie_cle(cle, valeur); });
+    protege([&] { return noyau::Parametres::verifie_cle(cle, valeur); });
     for (auto& [c, v] : cles_)
         if (c == cle) {
             v = valeur;
@@ -87,7 +102,7 @@ std::optional<int> Parametres::valeur(const std::string& cle) const
         if (c == cle)
             return v;
     int v = 0;
-    if (!texte_fichier_.empty() && ::Parametres::lit_cle(texte_fichier_, cle, v, false))
+    if (!texte_fichier_.empty() && noyau::Parametres::lit_cle(texte_fichier_, cle, v, false))
         return v;
     return std::nullopt;
 }
@@ -111,11 +126,11 @@ std::vector<std::pair<std::string, int>> Parametres::valeurs() const
 {
     const std::string t = texte();
     return protege([&] {
-        const auto lus = ::Parametres::depuis_texte(t);
+        const auto lus = noyau::Parametres::depuis_texte(t);
         std::vector<std::pair<std::string, int>> v;
         for (const std::string& cle : lus->cles_demandees()) {
             int valeur = 0;
-            if (::Parametres::lit_cle(t, cle, valeur, false))
+            if (noyau::Parametres::lit_cle(t, cle, valeur, false))
                 v.emplace_back(cle, valeur);
         }
         return v;
@@ -136,7 +151,7 @@ std::vector<Colonne> colonnes(const Parametres& parametres)
 {
     return protege([&] {
         std::vector<Colonne> t;
-        for (const DescriptionColonne& d : ::Simulation::colonnes(*::Parametres::depuis_texte(parametres.texte())))
+        for (const DescriptionColonne& d : noyau::Simulation::colonnes(*noyau::Parametres::depuis_texte(parametres.texte())))
             t.push_back({d.nom, d.ancien, d.sens});
         return t;
     });
@@ -156,7 +171,7 @@ const char* nom_etat(Etat e)
 }
 
 struct Simulation::Interne {
-    std::unique_ptr<::Simulation> run;
+    std::unique_ptr<noyau::Simulation> run;
     Etat etat = Etat::en_cours;
 
     // Runs `f` inside the run; a fatal error leaves the run failed.
@@ -182,12 +197,12 @@ Simulation::Simulation(const Parametres& parametres, const std::string& dossier,
     if (!fs::is_directory(dossier))
         throw Erreur("dossier de sortie impossible a creer", dossier, "");
     protege([&] {
-        auto p = ::Parametres::depuis_texte(parametres.texte());
+        auto p = noyau::Parametres::depuis_texte(parametres.texte());
         // A window needs the program's event loop: an embedded run is headless.
         if (p->niveau_affichage > 4)
             p->niveau_affichage = 4;
         const std::string base = (fs::path(dossier) / parametres.nom()).string();
-        interne_->run = std::make_unique<::Simulation>(std::move(p), base, dossier, graine, false);
+        interne_->run = std::make_unique<noyau::Simulation>(std::move(p), base, dossier, graine, false);
         interne_->run->garde_resume();
         return 0;
     });
@@ -273,7 +288,7 @@ Resume Simulation::resume() const
 
 Journal Simulation::journal() const
 {
-    ::Simulation& run = *interne_->run;
+    noyau::Simulation& run = *interne_->run;
     Journal j = champs_parametres(run.parametres(), run.annee());
     const Journal m = champs_moyennes(run.moyennes_resume());
     j.insert(j.end(), m.begin(), m.end());
@@ -282,7 +297,7 @@ Journal Simulation::journal() const
 
 Genomes Simulation::genomes() const
 {
-    ::Simulation& run = *interne_->run;
+    noyau::Simulation& run = *interne_->run;
     Genomes g;
     g.bits = run.parametres().longueur_genome;
     Population* p = run.population();

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace tessara::noyau {
+
 class Parametres;
 class Sortie;
 class TableGenes;
@@ -28,3 +30,5 @@ struct ContexteGenetique {
     // the alliance and maze files).
     Sortie& sortie;
 };
+
+} // namespace tessara::noyau

@@ -3,6 +3,8 @@
 #include "genetics/sortie.h"
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 int valeur_locus(const Genome& g, int locus)
 {
     if (locus < 0 || locus >= TableGenes::NB_LOCI)
@@ -36,3 +38,5 @@ void affiche_loci(const Genome& g, const TableGenes& genes, Sortie& a)
         a.texte("| ");
     }
 }
+
+} // namespace tessara::noyau

@@ -6,6 +6,8 @@
 #include "genetics/genome.h"
 #include "genetics/table_genes.h"
 
+namespace tessara::noyau {
+
 class Sortie;
 
 // Reads by gene type on a genome's decoded loci.
@@ -24,3 +26,5 @@ inline bool gene_actif(const Genome& g, int type, const TableGenes& genes)
 double rapport_gene(const Genome& g, int type, const TableGenes& genes);
 // The loci of a genome on the text display (level 40 and above).
 void affiche_loci(const Genome& g, const TableGenes& genes, Sortie& a);
+
+} // namespace tessara::noyau

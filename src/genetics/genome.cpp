@@ -9,6 +9,8 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 int ValeurLocus::calcule_etat(const TableGenes& genes) const
 {
     if (locus < 0 || locus >= Genome::NB_LOCI)
@@ -141,3 +143,5 @@ int lit_bits(const Genome& g, int p, int n, int longueur)
         v = v * 2 + g.bits[i];
     return v;
 }
+
+} // namespace tessara::noyau

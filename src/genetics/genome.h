@@ -6,6 +6,8 @@
 #include "genetics/contexte_genetique.h"
 #include "genetics/table_genes.h"
 
+namespace tessara::noyau {
+
 class ValeurLocus {
 public:
     // The flags, computed when the genome was decoded (`Genome::expression`);
@@ -72,3 +74,5 @@ private:
 // n bits from position p, most significant first; fatal past the genome's
 // `longueur` bits.
 int lit_bits(const Genome& g, int p, int n, int longueur);
+
+} // namespace tessara::noyau

@@ -9,6 +9,8 @@
 #include "base/parametres_libres.h"
 #include "base/tirages.h"
 
+namespace tessara::noyau {
+
 namespace labyrinthe {
 
 namespace {
@@ -144,3 +146,5 @@ void raz_passages(Etat& e)
 int Etat::passages(int x, int y) const { return dans_grille(x, y) ? compteurs[x][y] : 0; }
 
 } // namespace labyrinthe
+
+} // namespace tessara::noyau

@@ -7,6 +7,8 @@
 
 #include "genetics/contexte_genetique.h"
 
+namespace tessara::noyau {
+
 class Genome;
 
 namespace labyrinthe {
@@ -56,3 +58,5 @@ struct Etat {
 void raz_passages(Etat& e);
 
 } // namespace labyrinthe
+
+} // namespace tessara::noyau

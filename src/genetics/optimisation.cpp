@@ -7,6 +7,8 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 constexpr int RESSOURCES_PAR_AN = 5;
@@ -95,3 +97,5 @@ void remise_annuelle(const ContexteGenetique& c)
         erreur("497863");
     }
 }
+
+} // namespace tessara::noyau

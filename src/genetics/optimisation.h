@@ -8,6 +8,8 @@
 
 #include "genetics/contexte_genetique.h"
 
+namespace tessara::noyau {
+
 class Genome;
 
 struct Evaluation {
@@ -35,3 +37,5 @@ struct EtatOptimiseur {
 
 // The three-humped function without its resource limit.
 int fonction_sinus(int a);
+
+} // namespace tessara::noyau

@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+namespace tessara::noyau {
+
 class Sortie {
 public:
     virtual ~Sortie() = default;
@@ -44,3 +46,5 @@ public:
     virtual void dessin_labyrinthe(std::string_view) {}
     virtual void chemin_labyrinthe(std::string_view) {}
 };
+
+} // namespace tessara::noyau

@@ -6,6 +6,8 @@
 #include "genetics/table_genes.h"
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 void StatGenes::raz()
 {
     for (int l = 0; l < NB_LOCI; ++l)
@@ -59,3 +61,5 @@ int StatGenes::compte(int locus, int k) const
         erreur("204856392\n");
     return comptes[locus][k];
 }
+
+} // namespace tessara::noyau

@@ -3,6 +3,8 @@
 // the actif and middle states, and the sums of values and of their squares,
 // which `finalise` turns into a normalised mean and deviation.
 
+namespace tessara::noyau {
+
 class Genome;
 class TableGenes;
 
@@ -27,3 +29,5 @@ public:
     int comptes[NB_LOCI][2] = {};
     double sommes[NB_LOCI][2] = {};
 };
+
+} // namespace tessara::noyau

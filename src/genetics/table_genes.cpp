@@ -6,6 +6,8 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 const char* const noms_genes[TableGenes::NB_TYPES] = {
@@ -82,3 +84,5 @@ int TableGenes::valeur_max(int locus) const
         return INT_MAX;
     return static_cast<int>((1u << bits) - 1);
 }
+
+} // namespace tessara::noyau

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tessara::noyau {
+
 class Parametres;
 
 struct EntreeGene {
@@ -57,7 +59,6 @@ private:
     [[noreturn]] static void locus_inconnu();
 };
 
-
 // Gene types read by the model's rules.
 enum TypeGene {
     GENE_SEXE = 1,
@@ -71,3 +72,5 @@ enum TypeGene {
     GENE_RECEPTEUR2 = 15,
     GENE_COALITION = 18,
 };
+
+} // namespace tessara::noyau

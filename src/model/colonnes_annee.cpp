@@ -8,6 +8,8 @@
 #include "model/resume_annee.h"
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 // The key that selects a statistic, if any.
@@ -192,3 +194,5 @@ std::vector<std::pair<int, int>> ColonnesAnnee::points(const ResumeAnnee& r) con
             points.emplace_back(c.numero, c.valeur(r));
     return points;
 }
+
+} // namespace tessara::noyau

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessara::noyau {
+
 class Parametres;
 class TableGenes;
 struct ResumeAnnee;
@@ -61,3 +63,5 @@ private:
     std::vector<Choix> colonnes_;
     std::vector<Choix> courbes_;
 };
+
+} // namespace tessara::noyau

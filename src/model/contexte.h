@@ -8,6 +8,8 @@
 
 #include "genetics/contexte_genetique.h"
 
+namespace tessara::noyau {
+
 class Reserve;
 struct CompteursRun;
 struct Numeros;
@@ -20,3 +22,5 @@ struct Contexte : ContexteGenetique {
     // Where the individuals live.
     Reserve& reserve;
 };
+
+} // namespace tessara::noyau

@@ -7,6 +7,8 @@
 #include "genetics/sortie.h"
 #include "base/tirages.h"
 
+namespace tessara::noyau {
+
 Disciple::Disciple(Parrainage* s, int c) : suiveur(s), cle(c) {}
 
 Disciple::~Disciple()
@@ -168,3 +170,5 @@ void fin_alliances(int nombre, Numeros& numeros, Sortie& sortie)
 {
     sortie.fin_alliances(nombre, numeros.numero(1, 0) - 1);
 }
+
+} // namespace tessara::noyau

@@ -12,6 +12,8 @@
 
 #include "model/liste.h"
 
+namespace tessara::noyau {
+
 class Individu;
 class Sortie;
 struct Numeros;
@@ -112,3 +114,5 @@ private:
 // counter, then the end with the number of individuals that were numbered.
 void debut_alliances(int nombre, Numeros& numeros, Sortie& sortie);
 void fin_alliances(int nombre, Numeros& numeros, Sortie& sortie);
+
+} // namespace tessara::noyau

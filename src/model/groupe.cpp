@@ -18,6 +18,8 @@
 #include "base/parametres.h"
 #include "base/tirages.h"
 
+namespace tessara::noyau {
+
 namespace {
 constexpr int NB_SEAUX = 129;
 constexpr int TIRAGES_CONJOINT = 20;
@@ -421,3 +423,5 @@ void Groupe::affiche(const Contexte&, int niveau)
     if (niveau >= 30)
         Liste::affiche(contexte_, niveau);
 }
+
+} // namespace tessara::noyau

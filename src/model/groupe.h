@@ -13,6 +13,8 @@
 #include "model/liste.h"
 #include "model/scenario.h"
 
+namespace tessara::noyau {
+
 struct ResumeAnnee;
 
 class Groupe : public ListeMemo {
@@ -100,3 +102,5 @@ private:
     };
     std::vector<PlaceDeTri> places_de_tri_;
 };
+
+} // namespace tessara::noyau

@@ -18,6 +18,8 @@
 #include "base/parametres_libres.h"
 #include "base/tirages.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 // The sanitizers watch each individual as an allocation of its own.
@@ -126,7 +128,6 @@ int Individu::est_male(const Parametres& p, const TableGenes& genes) const
         return 1;
     return genome.loci[genes.locus_du_gene(GENE_SEXE)].valeur != 0 ? 1 : 0;
 }
-
 
 void Individu::vieillit(const Contexte& c)
 {
@@ -261,3 +262,5 @@ void Individu::affiche(const Contexte& c, int niveau)
         a.tabule(8);
     }
 }
+
+} // namespace tessara::noyau

@@ -12,6 +12,8 @@
 #include "model/disciples.h"
 #include "model/liste.h"
 
+namespace tessara::noyau {
+
 class Reserve;
 struct Contexte;
 
@@ -95,3 +97,5 @@ private:
     // Everything but the genome's decoding.
     void initialise(const Contexte& c, int age0);
 };
+
+} // namespace tessara::noyau

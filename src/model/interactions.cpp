@@ -8,6 +8,8 @@
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 
+namespace tessara::noyau {
+
 namespace {
 constexpr int TIRAGES_PARTENAIRE = 30;
 constexpr int TIRAGES_SUPPLEMENTAIRES = 10;
@@ -70,3 +72,5 @@ int Groupe::choisit_interlocuteur(int type, Individu* p)
             return 1;
     return 0;
 }
+
+} // namespace tessara::noyau

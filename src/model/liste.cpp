@@ -5,6 +5,8 @@
 #include "base/aleatoire.h"
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 namespace {
 // Spare slots of the rank table beyond the members, so that it is not
 // rebuilt at every arrival.
@@ -144,3 +146,5 @@ void ListeMemo::restaure()
         erreur(" 1595412 ");
     curseur = signets_[--nb_signets_];
 }
+
+} // namespace tessara::noyau

@@ -16,6 +16,8 @@
 
 #include "base/aleatoire.h"
 
+namespace tessara::noyau {
+
 struct Contexte;
 
 class Maillon {
@@ -132,3 +134,5 @@ private:
     Maillon* signets_[MAX_SIGNETS] = {};
     int nb_signets_ = 0;
 };
+
+} // namespace tessara::noyau

@@ -18,6 +18,8 @@
 #include "model/reserve.h"
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 const char* const MESSAGE_TAILLE_GROUPE = "taille_max_de_groupe doit etre positive";
 const char* const MESSAGE_MEMOIRE_DEPART = "memoire insuffisante pour la population de depart";
 
@@ -402,3 +404,5 @@ void Population::affiche(const Contexte&, int niveau)
         a.fin_ligne();
     }
 }
+
+} // namespace tessara::noyau

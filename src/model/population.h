@@ -14,6 +14,8 @@
 #include "model/liste.h"
 #include "model/resume_annee.h"
 
+namespace tessara::noyau {
+
 class Population : public ListeMemo {
 public:
     Population(const Contexte& c, int taille);
@@ -70,3 +72,5 @@ extern const char* const MESSAGE_TAILLE_GROUPE;
 // Message of the fatal error for a starting population that the machine's
 // memory cannot hold (detail: how many individuals, how much memory).
 extern const char* const MESSAGE_MEMOIRE_DEPART;
+
+} // namespace tessara::noyau

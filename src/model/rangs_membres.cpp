@@ -1,5 +1,7 @@
 #include "model/rangs_membres.h"
 
+namespace tessara::noyau {
+
 namespace {
 std::size_t bit_bas(std::size_t i) { return i & (~i + 1); }
 } // namespace
@@ -62,3 +64,5 @@ void RangsMembres::ajoute_en_tete(Maillon* m)
     arbre_.push_back(1 + somme(i - 1) - somme(i - bit_bas(i)));
     ++presents_;
 }
+
+} // namespace tessara::noyau

@@ -9,6 +9,8 @@
 
 #include "model/liste.h"
 
+namespace tessara::noyau {
+
 class RangsMembres {
 public:
     // The members of `l` as they stand now (moves its cursor).
@@ -30,3 +32,5 @@ private:
     std::vector<int> arbre_; // arbre_[i]: members present in slots (i - lowbit(i), i], 1-based
     int presents_ = 0;
 };
+
+} // namespace tessara::noyau

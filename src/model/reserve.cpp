@@ -10,6 +10,8 @@
 
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 // A block is TAILLE_BLOC bytes aligned on TAILLE_BLOC: the block of any slot
 // is its address rounded down. Slots never used yet are taken in address
 // order; freed ones are chained through their first bytes.
@@ -142,3 +144,5 @@ void Reserve::rend(void* slot) noexcept
         b->dans_liste = true;
     }
 }
+
+} // namespace tessara::noyau

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tessara::noyau {
+
 class Reserve {
 public:
     // Slots of `taille` bytes, aligned for any object.
@@ -52,3 +54,5 @@ private:
     std::vector<Bloc*> blocs_;
     std::vector<Bloc*> avec_place_; // blocks that had a free slot when last seen
 };
+
+} // namespace tessara::noyau

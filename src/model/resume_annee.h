@@ -8,6 +8,8 @@
 
 #include "genetics/stat_genes.h"
 
+namespace tessara::noyau {
+
 struct ResumeAnnee {
     // False for an empty population: the period records no line.
     bool enregistre = false;
@@ -30,3 +32,5 @@ struct ResumeAnnee {
     int bosses = 0;
     int demi_tours = 0;
 };
+
+} // namespace tessara::noyau

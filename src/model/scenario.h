@@ -17,6 +17,8 @@
 
 #include "model/contexte.h"
 
+namespace tessara::noyau {
+
 class Groupe;
 class Individu;
 
@@ -67,3 +69,5 @@ inline const Regles& regles(int scenario)
 }
 
 } // namespace scenarios
+
+} // namespace tessara::noyau

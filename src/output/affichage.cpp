@@ -4,6 +4,8 @@
 
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 void Affichage::texte(std::string_view s)
 {
     colonne_ += static_cast<int>(s.size());
@@ -37,3 +39,5 @@ void Affichage::retient(std::string_view etiquette, int valeur, bool dernier)
     if (dernier)
         retenues_ = 0;
 }
+
+} // namespace tessara::noyau

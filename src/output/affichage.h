@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace tessara::noyau {
+
 class Affichage {
 public:
     static constexpr int LARGEUR_LIGNE = 76;
@@ -31,3 +33,4 @@ private:
     int retenues_ = 0;
 };
 
+} // namespace tessara::noyau

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace tessara::noyau {
+
 namespace {
 
 // A complete 1 by 1 picture (one white pixel), two hexadecimal digits a byte:
@@ -75,3 +77,5 @@ std::array<unsigned char, TAILLE_ENTETE_BMP> entete_bmp(int largeur, int hauteur
     mot32(TAILLE_IMAGE, taille_image);
     return entete;
 }
+
+} // namespace tessara::noyau

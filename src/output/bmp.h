@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace tessara::noyau {
+
 constexpr int TAILLE_ENTETE_BMP = 1078;
 
 // Byte `i` (0 to 1081) of the template picture.
@@ -14,3 +16,5 @@ int octet_modele_bmp(int i);
 // the template with its file size, width, height and image size fields
 // replaced (32 bits, little-endian).
 std::array<unsigned char, TAILLE_ENTETE_BMP> entete_bmp(int largeur, int hauteur);
+
+} // namespace tessara::noyau

@@ -8,6 +8,8 @@
 
 #include "base/erreur.h"
 
+namespace tessara::noyau {
+
 const char* const MESSAGE_ECRITURE = "erreur ecriture";
 
 namespace {
@@ -136,3 +138,5 @@ int remplace_d_un_bloc(const std::string& nom, std::string_view texte)
         std::remove(provisoire.c_str());
     return cause;
 }
+
+} // namespace tessara::noyau

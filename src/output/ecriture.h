@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace tessara::noyau {
+
 // The message of a failed write; the detail is "'FILE': reason".
 extern const char* const MESSAGE_ECRITURE;
 
@@ -39,3 +41,5 @@ bool ouvrable_en_ecriture(const std::string& nom);
 // over it, so that `nom` is never seen empty or cut. Same results as
 // `ajoute_d_un_bloc`.
 int remplace_d_un_bloc(const std::string& nom, std::string_view texte);
+
+} // namespace tessara::noyau

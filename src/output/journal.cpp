@@ -12,6 +12,8 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 
+namespace tessara::noyau {
+
 struct Journal::Partie {
     std::string noms;    // for "tessara.sgn"
     std::string valeurs; // for "tessara.mem"
@@ -154,3 +156,5 @@ void Journal::consigne_moyennes(const std::vector<int>& moyennes)
     if (sgn > 0)
         echec_ecriture("tessara.sgn", sgn);
 }
+
+} // namespace tessara::noyau

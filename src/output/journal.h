@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessara::noyau {
+
 class Parametres;
 
 // The run log of one run, in the run's directory.
@@ -50,3 +52,5 @@ private:
 using Champs = std::vector<std::pair<std::string, long long>>;
 Champs champs_parametres(const Parametres& p, int annee);
 Champs champs_moyennes(const std::vector<int>& moyennes);
+
+} // namespace tessara::noyau

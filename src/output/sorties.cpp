@@ -6,7 +6,9 @@
 #include "base/dossier.h"
 #include "base/erreur.h"
 #include "output/ecriture.h"
-#include "output/sauvegarde.h"
+#include "output/fichier_periodique.h"
+
+namespace tessara::noyau {
 
 namespace {
 
@@ -103,3 +105,5 @@ void Sorties::chemin_labyrinthe(std::string_view texte)
 {
     ecrit_fichier(dossier_, "bestsol.sol", texte, "erreur ouverture bestsol.dat");
 }
+
+} // namespace tessara::noyau

@@ -12,6 +12,8 @@
 #include "genetics/sortie.h"
 #include "output/affichage.h"
 
+namespace tessara::noyau {
+
 class Sauvegarde;
 class Trace;
 
@@ -62,3 +64,5 @@ private:
     // The alliance file being made, written whole at its end.
     std::string alliances_;
 };
+
+} // namespace tessara::noyau

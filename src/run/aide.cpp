@@ -1,5 +1,7 @@
 #include "run/aide.h"
 
+namespace tessara::noyau {
+
 const char* const USAGE_TESSARA = "Usage: tessara [OPTION]... [FICHIER.tso]";
 
 const char* const AIDE_TESSARA = R"(Usage: tessara [OPTION]... [FICHIER.tso]
@@ -45,3 +47,5 @@ docs/parametres.md, installe sous share/doc/tessara/docs/ du prefixe
 (/usr/share/doc/tessara/docs/parametres.md pour le paquet).
 Courbes enregistrees: traceur BASE.tsd (ou traceur --help).
 )";
+
+} // namespace tessara::noyau

@@ -19,6 +19,8 @@
 #include "model/reserve.h"
 #include "output/sorties.h"
 
+namespace tessara::noyau {
+
 struct EtatRun {
     // The gene table is laid out from `p` when `avec_genes`, else left in its
     // start state.
@@ -43,3 +45,5 @@ struct EtatRun {
     Sorties sorties;
     Contexte contexte{{*parametres, genes, tirages, optimiseur, labyrinthe, dossier, sorties}, compteurs, numeros, reserve};
 };
+
+} // namespace tessara::noyau

@@ -13,7 +13,9 @@
 #include "base/erreur.h"
 #include "base/ligne_commande.h"
 #include "base/parametres.h"
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
+
+namespace tessara::noyau {
 
 namespace {
 
@@ -73,7 +75,6 @@ std::string nom_de_base(const std::string& argument)
     std::string::size_type fin = fichier.find('.', debut);
     return dossier + fichier.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
 }
-
 
 int compteur_convergence() { return la_simulation ? la_simulation->compteur_convergence() : 0; }
 
@@ -147,9 +148,9 @@ int tessara_main(int argc, char** argv)
     if (!initialise(base))
         return SORTIE_ERREUR;
 
-    if (la_simulation->trace().fenetre_active()) {
+    if (la_simulation->lien_fenetre().fenetre_active()) {
         // The user ended the run (Quit): a success, like a headless run's end.
-        la_simulation->trace().lance(0);
+        la_simulation->lien_fenetre().lance(0);
         termine();
         return SORTIE_SUCCES;
     }
@@ -180,3 +181,5 @@ int tessara_main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace tessara::noyau

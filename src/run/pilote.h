@@ -11,6 +11,8 @@
 
 #include "run/simulation.h"
 
+namespace tessara::noyau {
+
 // Base name of the run files from the command line: "tessara" without an
 // argument, else the argument's file name up to its first '.' (leading dots
 // skipped), its directory kept.
@@ -37,3 +39,5 @@ Population* population_courante();
 // fatal error, 2 for a wrong command line (nothing created), 128 + the
 // signal for a headless run stopped by SIGINT or SIGTERM.
 int tessara_main(int argc, char** argv);
+
+} // namespace tessara::noyau

@@ -11,12 +11,14 @@
 #include "model/population.h"
 #include "model/resume_annee.h"
 #include "output/journal.h"
-#include "output/sauvegarde.h"
-#include "output/stockage.h"
+#include "output/fichier_periodique.h"
+#include "output/fichier_courbes.h"
 #include "base/dossier.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
+
+namespace tessara::noyau {
 
 namespace {
 
@@ -53,7 +55,7 @@ Simulation::GardeSecours::~GardeSecours()
 
 Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
                        std::optional<std::uint32_t> graine, bool annonce_graine)
-    : dossier_(dossier), parametres_(std::move(parametres)), trace_(std::make_unique<Trace>()), journal_(dossier),
+    : dossier_(dossier), parametres_(std::move(parametres)), lien_(std::make_unique<Trace>()), journal_(dossier),
       reserve_(std::make_unique<Reserve>(sizeof(Individu))), sorties_(dossier),
       contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_, sorties_},
                 compteurs_,
@@ -75,7 +77,7 @@ Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string
 void Simulation::libere()
 {
     population_.reset();
-    stockage_.reset();
+    courbes_.reset();
     sorties_.ferme_images();
 }
 
@@ -99,13 +101,13 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
         erreur(MESSAGE_MEMOIRE_DEPART, besoin);
     }
 
-    trace_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
-    trace_->fixe_periode(p.aff_periode, 1);
-    sorties_.relie(trace_.get());
+    lien_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
+    lien_->fixe_periode(p.aff_periode, 1);
+    sorties_.relie(lien_.get());
     sorties_.regle_periode_images(p.photo_periode);
 
-    stockage_ = std::make_unique<Stockage>(nom_base + ".tsd", &journal_);
-    stockage_->regle_periode(p.sauve_periode);
+    courbes_ = std::make_unique<Stockage>(nom_base + ".tsd", &journal_);
+    courbes_->regle_periode(p.sauve_periode);
 
     graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine) : graine_horloge();
     tirages_.seme(graine_);
@@ -117,7 +119,7 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     colonnes_ = ColonnesAnnee(p, table_genes_);
     annee_suivante();
     population_ = std::make_unique<Population>(contexte_, p.taille_max_population);
-    trace_->nomme_courbes(colonnes_.noms_courbes());
+    lien_->nomme_courbes(colonnes_.noms_courbes());
 }
 
 Simulation::~Simulation()
@@ -135,8 +137,8 @@ Simulation::~Simulation()
 
 void Simulation::garde_resume()
 {
-    if (stockage_)
-        stockage_->garde_lignes(&lignes_);
+    if (courbes_)
+        courbes_->garde_lignes(&lignes_);
 }
 
 std::vector<std::string> Simulation::colonnes_resume()
@@ -177,15 +179,15 @@ void Simulation::annee_suivante()
 {
     ++compteurs_.annee;
     remise_annuelle(contexte_);
-    trace_->avance();
+    lien_->avance();
 }
 
 void Simulation::montre(const ResumeAnnee& r)
 {
-    if (!trace_->fenetre_active())
+    if (!lien_->fenetre_active())
         return;
     for (const auto& [courbe, valeur] : colonnes_.points(r))
-        trace_->point_courbe(courbe, valeur);
+        lien_->point_courbe(courbe, valeur);
 }
 
 void Simulation::clot_periode(ResumeAnnee& r)
@@ -194,8 +196,8 @@ void Simulation::clot_periode(ResumeAnnee& r)
     if (!r.enregistre)
         return;
     for (int valeur : colonnes_.ligne(r))
-        stockage_->stocke(valeur);
-    stockage_->fin_annee();
+        courbes_->stocke(valeur);
+    courbes_->fin_annee();
 }
 
 bool Simulation::fin_atteinte() const { return compteurs_.annee >= parametres_->nb_periodes_de_vie; }
@@ -257,8 +259,10 @@ Bilan Simulation::termine()
     population_.reset();
     bilan.journal_ecrit = journal_.consigne_parametres(*parametres_, compteurs_.annee);
     bilan.journal_absent = !bilan.journal_ecrit;
-    stockage_->termine();
-    stockage_.reset();
+    courbes_->termine();
+    courbes_.reset();
     bilan.images = sorties_.ferme_images();
     return bilan;
 }
+
+} // namespace tessara::noyau

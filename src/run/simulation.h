@@ -28,6 +28,8 @@
 #include "output/journal.h"
 #include "output/sorties.h"
 
+namespace tessara::noyau {
+
 class Parametres;
 class Population;
 class Reserve;
@@ -85,7 +87,7 @@ public:
     bool fin_atteinte() const;
     // Null once the run ended.
     Population* population() { return population_.get(); }
-    Trace& trace() { return *trace_; }
+    Trace& lien_fenetre() { return *lien_; }
     std::uint32_t graine() const { return graine_; }
     int compteur_convergence() const { return convergence_; }
     const std::string& dossier() const { return dossier_; }
@@ -130,9 +132,9 @@ private:
     void libere();
     std::string dossier_;
     std::unique_ptr<Parametres> parametres_;
-    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Trace> lien_;
     Journal journal_;
-    std::unique_ptr<Stockage> stockage_;
+    std::unique_ptr<Stockage> courbes_;
     // Before the population: its individuals live there.
     std::unique_ptr<Reserve> reserve_;
     // What the model reports goes there: text display, pictures, the
@@ -155,3 +157,5 @@ private:
     int convergence_ = 0;
     bool fin_enregistree_ = false;
 };
+
+} // namespace tessara::noyau

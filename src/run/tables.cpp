@@ -2,6 +2,8 @@
 
 #include "base/cles_parametres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 // A field never holds a tab or a line end: the table stays one row a line.
@@ -39,3 +41,5 @@ std::string texte_cles()
                         c.defaut_en_code ? std::to_string(*c.defaut_en_code) : "", c.scenarios});
     return texte;
 }
+
+} // namespace tessara::noyau

@@ -9,6 +9,8 @@
 
 #include "model/colonnes_annee.h"
 
+namespace tessara::noyau {
+
 // "name	former	meaning", then one row per column, the year count first.
 std::string texte_colonnes(const std::vector<DescriptionColonne>& colonnes);
 
@@ -17,3 +19,5 @@ std::string texte_colonnes(const std::vector<DescriptionColonne>& colonnes);
 // take when they leave the key out, empty when they must give it or when
 // it is optional anyway (the default says which).
 std::string texte_cles();
+
+} // namespace tessara::noyau

@@ -11,6 +11,8 @@
 #include "base/erreur.h"
 #include "viewer/fichier_courbes.h"
 
+using namespace tessara::noyau;
+
 const char* const MESSAGE_EXPORT_EXTENSION = "Erreur export; extension inconnue (.png ou .svg)";
 const char* const MESSAGE_EXPORT_ECRITURE = "Erreur export; ecriture impossible";
 

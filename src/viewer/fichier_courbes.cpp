@@ -17,6 +17,8 @@
 #include "base/erreur.h"
 #include "viewer/lecteur_lignes.h"
 
+using namespace tessara::noyau;
+
 const char* const MESSAGE_FICHIER_INTROUVABLE = "Erreur initialisation; Fichier introuvable";
 
 namespace {

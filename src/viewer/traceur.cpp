@@ -18,6 +18,8 @@
 #include "viewer/export.h"
 #include "viewer/genomes_traceur.h"
 
+using namespace tessara::noyau;
+
 const char* const MESSAGE_TRACEUR_SANS_AFFICHAGE = "pas d'affichage disponible: traceur a besoin d'une fenetre";
 
 std::string demande_fichier(QWidget* parent)

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+using namespace tessara::noyau;
+
 using Erreur = TestDansDossier;
 
 TEST_F(Erreur, AppendsMessageAndDetailAndExitsWithOne)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace tessara::noyau;
+
 namespace {
 
 LigneCommande analyse(std::vector<std::string> mots)

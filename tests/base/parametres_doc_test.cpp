@@ -12,6 +12,8 @@
 #include "support/fichiers.h"
 #include "support/parametres_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 std::vector<std::string> cellules(const std::string& ligne)

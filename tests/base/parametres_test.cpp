@@ -10,6 +10,8 @@
 
 #include <climits>
 
+using namespace tessara::noyau;
+
 namespace {
 int lit(const std::string& texte, const std::string& cle, int defaut = -999)
 {
@@ -146,7 +148,6 @@ TEST_F(LectureParametres, MissingFreeParameterIsFatalOnlyWhenAskedFor)
     EXPECT_FATAL(p->parametre(0), "3957105884");
     EXPECT_FATAL(p->parametre(16), "3957105884");
 }
-
 
 TEST_F(LectureParametres, EveryKeyTakesItsBoundsAndRefusesOneBeyond)
 {

@@ -9,6 +9,8 @@
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 
+using namespace tessara::noyau;
+
 TEST(Numero, CountersStartAtOneResetToZeroAndRejectOtherIndexes)
 {
     Numeros numeros;

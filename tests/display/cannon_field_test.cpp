@@ -12,6 +12,8 @@
 #include "display/outils_fenetre.h"
 #include "base/aleatoire.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 const QColor NOIR(0, 0, 0);

@@ -14,6 +14,8 @@
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 
+using namespace tessara::noyau;
+
 TEST(FenetreSimulateur, FixePeriodeSetsThePeriodThenTheControlMayRoundIt)
 {
     struct Cas {

@@ -22,6 +22,8 @@
 #include "support/fatal.h"
 #include "support/fichiers.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 using Environnement = std::map<std::string, std::string>;

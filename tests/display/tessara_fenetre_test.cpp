@@ -22,6 +22,8 @@
 #include "support/fichiers.h"
 #include "support/parametres_test.h"
 
+using namespace tessara::noyau;
+
 using TessaraFenetre = TestDansDossier;
 
 TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)

@@ -14,6 +14,8 @@
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 
+using namespace tessara::noyau;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include "processus.h"
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
+
+using namespace tessara::noyau;
 
 namespace fs = std::filesystem;
 

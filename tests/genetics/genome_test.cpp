@@ -10,6 +10,8 @@
 #include "support/fatal.h"
 #include "support/genetique_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 std::string bits_de(const Genome& g, int n)

@@ -13,6 +13,8 @@
 #include "support/fatal.h"
 #include "support/genetique_test.h"
 
+using namespace tessara::noyau;
+
 namespace lab = labyrinthe;
 
 namespace {

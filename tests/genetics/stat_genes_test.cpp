@@ -10,6 +10,8 @@
 #include "support/fatal.h"
 #include "support/genetique_test.h"
 
+using namespace tessara::noyau;
+
 using StatGenes_ = TestDansDossier;
 
 namespace {

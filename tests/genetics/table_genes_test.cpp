@@ -8,6 +8,8 @@
 #include "support/fatal.h"
 #include "support/genetique_test.h"
 
+using namespace tessara::noyau;
+
 using TableGenes_ = TestDansDossier;
 
 TEST_F(TableGenes_, LaysGenesSideBySideInLocusOrder)

@@ -11,6 +11,8 @@
 #include "model/resume_annee.h"
 #include "support/genetique_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 // Every statistic with a value of its own: 10 + locus for the means, 20 +

@@ -13,6 +13,8 @@
 #include "support/fatal.h"
 #include "support/fichiers.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 // The alliance counter of the records these tests number.

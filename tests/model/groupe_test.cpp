@@ -12,6 +12,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 // "sexe" bit 0, "temoin" bits 1-2, "favorable" bits 3-4 (L = 5).

@@ -13,6 +13,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 // "sexe" bit 0, then two-bit genes: emetteur1 1-2, emetteur2 3-4,

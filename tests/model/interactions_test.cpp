@@ -10,6 +10,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 void ajoute(ScriptTirages& s, const std::vector<int>& v)

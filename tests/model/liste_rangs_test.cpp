@@ -12,6 +12,8 @@
 #include "model/rangs_membres.h"
 #include "support/dossier_temporaire.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 struct Element : Maillon {};

@@ -10,6 +10,8 @@
 #include "support/parametres_test.h"
 #include "support/fatal.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 struct Element : Maillon {

@@ -16,6 +16,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 const char* const ACCIDENT_POSITIF = "limite_effectif: accident positif ou nul, personne ne peut mourir pour "

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+using namespace tessara::noyau;
+
 namespace {
 std::uintptr_t bloc(const void* p) { return reinterpret_cast<std::uintptr_t>(p) / Reserve::TAILLE_BLOC; }
 } // namespace

@@ -18,6 +18,8 @@
 
 #include "base/cles_parametres.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 // A fixed generator: the same mutants on every machine.

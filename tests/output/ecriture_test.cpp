@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "output/sauvegarde.h"
+#include "output/fichier_periodique.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"
+
+using namespace tessara::noyau;
 
 using Ecriture = TestDansDossier;
 

@@ -1,6 +1,6 @@
 // Genome pictures: BMP files when headless, the genome window otherwise.
 #include "output/bmp.h"
-#include "output/sauvegarde.h"
+#include "output/fichier_periodique.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
+
+using namespace tessara::noyau;
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "output/stockage.h"
+#include "output/fichier_courbes.h"
 #include "base/erreur.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"
 #include "support/parametres_test.h"
+
+using namespace tessara::noyau;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tessara::noyau;
+
 TEST(NomDeBase, CutsTheFileNameAtItsFirstDotAndKeepsTheDirectory)
 {
     struct Cas {

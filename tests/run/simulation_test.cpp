@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "base/parametres.h"
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 #include "support/modele_test.h"
 #include "support/parametres_test.h"
+
+using namespace tessara::noyau;
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST_F(Simulation_, WindowFileAndRunLogShowTheSameYearlySummaries)
         std::vector<std::vector<int>> recues;
         {
             Simulation run(Parametres::depuis_texte(texte_parametres(cles)), "run", "", {}, false);
-            run.trace().attache_fenetre(&fenetre);
+            run.lien_fenetre().attache_fenetre(&fenetre);
             run.garde_resume();
             while (run.etape(1) == 1) {
             }

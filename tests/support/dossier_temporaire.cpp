@@ -5,6 +5,8 @@
 
 #include "base/erreur.h"
 
+using namespace tessara::noyau;
+
 DossierTemporaire::DossierTemporaire() : precedent_(std::filesystem::current_path())
 {
     std::string modele = (std::filesystem::temp_directory_path() / "tessara-test-XXXXXX").string();

@@ -7,6 +7,8 @@
 #include "model/scenario.h"
 #include "support/parametres_test.h"
 
+using namespace tessara::noyau;
+
 // Social simulation under `scenario`, with "sexe" bit 0, then two-bit genes:
 // temoin 1-2, emetteur1 3-4, emetteur2 5-6, recepteur1 7-8, recepteur2 9-10,
 // coalition 11-12 (L = 13); `autres` come after.

@@ -9,6 +9,8 @@
 
 #include "support/fichiers.h"
 
+using namespace tessara::noyau;
+
 #define EXPECT_FATAL_DETAIL(instruction, message, detail)                                                  \
     do {                                                                                                   \
         std::remove("tessara.err");                                                                        \

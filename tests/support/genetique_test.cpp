@@ -1,3 +1,5 @@
 #include "support/genetique_test.h"
 
+using namespace tessara::noyau;
+
 int tirage_pour(int indice, int n) { return static_cast<int>((static_cast<long long>(indice) * 32768 + n - 1) / n); }

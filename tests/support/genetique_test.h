@@ -4,6 +4,8 @@
 
 #include "support/parametres_test.h"
 
+using namespace tessara::noyau;
+
 class GenesDeTest : public ContexteDeTest {
 public:
     explicit GenesDeTest(const Cles& cles = {}) : ContexteDeTest(cles, true) {}

@@ -1,10 +1,11 @@
 #include "support/modele_test.h"
 
-
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
 #include "model/population.h"
 #include "base/parametres.h"
+
+using namespace tessara::noyau;
 
 void fixe_bits(Individu& i, const std::string& bits, int debut)
 {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "model/individu.h"
+#include "model/groupe.h"
+#include "model/population.h"
 #include "model/resume_annee.h"
 #include "support/parametres_test.h"
 #include "output/sorties.h"
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 
-class Groupe;
-class Population;
+using namespace tessara::noyau;
 
 // Sets genome bits from a text of '0' and '1', from bit `debut` on, and
 // decodes the loci again.

@@ -5,6 +5,8 @@
 #include "model/individu.h"
 #include "support/fichiers.h"
 
+using namespace tessara::noyau;
+
 namespace {
 const Cles defauts = {
     {"niveau_affichage", 0}, {"simulation", 1}, {"sauve_periode", 1}, {"photo_periode", 0},

@@ -10,6 +10,8 @@
 
 #include "run/etat_run.h"
 
+using namespace tessara::noyau;
+
 using Cles = std::vector<std::pair<std::string, int>>;
 
 // The text of a parameter file: the defaults with `cles` replacing or adding

@@ -18,6 +18,8 @@
 #include "support/fatal.h"
 #include "support/fichiers.h"
 
+using namespace tessara::noyau;
+
 namespace {
 
 using Points = std::vector<std::pair<int, int>>;

@@ -6,6 +6,8 @@
 #include "model/individu.h"
 #include "model/scenario.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 bool accepte(const Individu& i, const Individu& autre, const Contexte& c)
@@ -18,3 +20,5 @@ bool accepte(const Individu& i, const Individu& autre, const Contexte& c)
 const scenarios::Regles scenarios::barbe_verte = {
     .accepte = accepte,
 };
+
+} // namespace tessara::noyau

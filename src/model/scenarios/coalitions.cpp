@@ -28,6 +28,8 @@
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 int montant_offert(const Individu& i, const Contexte& c)
@@ -216,3 +218,5 @@ int ListeCoalitions::classe_coalitions()
     affiche(contexte(), niveau);
     return compte;
 }
+
+} // namespace tessara::noyau

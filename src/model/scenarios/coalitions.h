@@ -7,6 +7,8 @@
 #include "model/individu.h"
 #include "model/groupe.h"
 
+namespace tessara::noyau {
+
 // A coalition's summary record: an individual that holds the values of the
 // coalition's best scorer, with the coalition's size and best efficacite.
 // It never dies.
@@ -46,3 +48,5 @@ private:
     std::unordered_map<int, Coalition*> par_identifiant_;
     int indexes_ = 0; // records in the index, the last ones of the list
 };
+
+} // namespace tessara::noyau

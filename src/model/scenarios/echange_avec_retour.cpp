@@ -18,6 +18,8 @@
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 constexpr int NB_COALITIONS_MAX = 9999;
@@ -61,3 +63,5 @@ const scenarios::Regles scenarios::echange_avec_retour = {
     .partenaire_de_coalition = true,
     .resout = resout,
 };
+
+} // namespace tessara::noyau

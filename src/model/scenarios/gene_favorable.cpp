@@ -12,6 +12,8 @@
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 int bonus_individuel(const Individu& i, const Contexte& c)
@@ -35,3 +37,5 @@ const scenarios::Regles scenarios::gene_favorable = {
     .bonus_individuel = bonus_individuel,
     .bonus_de_groupe = bonus_de_groupe,
 };
+
+} // namespace tessara::noyau

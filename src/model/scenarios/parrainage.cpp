@@ -18,6 +18,8 @@
 #include "base/parametres.h"
 #include "base/parametres_libres.h"
 
+namespace tessara::noyau {
+
 namespace {
 
 // a / b with a division by 0 giving 0, taken wide and held at the 32-bit
@@ -94,3 +96,5 @@ const scenarios::Regles scenarios::parrainage = {
     .debut_annee = debut_annee,
     .fin_annee = fin_annee,
 };
+
+} // namespace tessara::noyau

@@ -6,6 +6,8 @@
 #include "model/individu.h"
 #include "base/tirages.h"
 
+namespace tessara::noyau {
+
 namespace scenarios {
 
 // `valeur` scaled by i's gene of this type over its maximum, 0 when the
@@ -17,3 +19,5 @@ inline int part_du_gene(int valeur, const Individu& i, int type, const TableGene
 }
 
 } // namespace scenarios
+
+} // namespace tessara::noyau

@@ -6,6 +6,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 using BarbeVerte_ = TestDansDossier;
 
 TEST_F(BarbeVerte_, GreenBeardMateChoice)

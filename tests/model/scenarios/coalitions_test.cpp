@@ -14,6 +14,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 using Coalitions_ = TestDansDossier;
 
 TEST_F(Coalitions_, OutcomeOfACoalitionOffer)

@@ -11,6 +11,8 @@
 #include "support/genetique_test.h"
 #include "support/modele_test.h"
 
+using namespace tessara::noyau;
+
 using Scenarios_ = TestDansDossier;
 
 TEST_F(Scenarios_, EachNumberHasItsRulesAndOthersNone)

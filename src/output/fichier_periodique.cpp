@@ -1,4 +1,4 @@
-#include "output/sauvegarde.h"
+#include "output/fichier_periodique.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include "output/ecriture.h"
 #include "base/dossier.h"
 #include "base/erreur.h"
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
+
+namespace tessara::noyau {
 
 Sauvegarde::Sauvegarde() = default;
 
@@ -123,8 +125,8 @@ void Sauvegarde::debut_image(int largeur, int hauteur)
 {
     if (!a_faire(0))
         return;
-    if (trace_ && trace_->fenetre_active()) {
-        trace_->debut_photo(largeur, hauteur);
+    if (lien_ && lien_->fenetre_active()) {
+        lien_->debut_photo(largeur, hauteur);
         return;
     }
     cree(chemin_dans(dossier_, periode_ < 0 ? "genome_" + std::to_string(compte_) + ".bmp" : "genome.bmp"));
@@ -137,8 +139,8 @@ void Sauvegarde::ligne_image(const unsigned char* ligne, int n)
 {
     if (!a_faire(0))
         return;
-    if (trace_ && trace_->fenetre_active()) {
-        trace_->ligne_photo(ligne, n);
+    if (lien_ && lien_->fenetre_active()) {
+        lien_->ligne_photo(ligne, n);
         return;
     }
     if (n < 0)
@@ -151,7 +153,9 @@ void Sauvegarde::ligne_image(const unsigned char* ligne, int n)
 
 void Sauvegarde::fin_image()
 {
-    if (a_faire(0) && trace_ && trace_->fenetre_active())
-        trace_->ligne_photo(nullptr, 0);
+    if (a_faire(0) && lien_ && lien_->fenetre_active())
+        lien_->ligne_photo(nullptr, 0);
     ferme();
 }
+
+} // namespace tessara::noyau

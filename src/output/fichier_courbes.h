@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "output/sauvegarde.h"
+#include "output/fichier_periodique.h"
+
+namespace tessara::noyau {
 
 class Journal;
 
@@ -74,3 +76,5 @@ private:
     // Size of the file before the batch being written, -1 between batches.
     long long taille_avant_lot_ = -1;
 };
+
+} // namespace tessara::noyau

@@ -1,4 +1,4 @@
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
+
+using namespace tessara::noyau;
 
 namespace {
 struct FausseFenetre : FenetreTrace {

@@ -1,4 +1,4 @@
-#include "output/sauvegarde.h"
+#include "output/fichier_periodique.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"
+
+using namespace tessara::noyau;
 
 using Sauvegarde_ = TestDansDossier;
 

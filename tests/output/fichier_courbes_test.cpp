@@ -1,4 +1,4 @@
-#include "output/stockage.h"
+#include "output/fichier_courbes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
 #include "support/fichiers.h"
+
+using namespace tessara::noyau;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tessara::noyau {
+
 // What the display link needs of the main window.
 class FenetreTrace {
 public:
@@ -64,3 +66,4 @@ private:
     FenetreTrace* fenetre_ = nullptr; // lives until the process exits
 };
 
+} // namespace tessara::noyau

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+namespace tessara::noyau {
+
 class Trace;
 
 class Sauvegarde {
@@ -56,9 +58,9 @@ public:
     // The display link whose window receives the pictures while one is
     // active (none: every picture goes to a file), and the directory of the
     // picture files ("" : the current one).
-    void relie(Trace* trace, std::string dossier = "")
+    void relie(Trace* lien, std::string dossier = "")
     {
-        trace_ = trace;
+        lien_ = lien;
         dossier_ = std::move(dossier);
     }
 
@@ -71,7 +73,7 @@ public:
     const std::string& nom() const { return nom_; }
 
 protected:
-    Trace* trace_ = nullptr;
+    Trace* lien_ = nullptr;
     std::string dossier_;
     std::string nom_;
     int periode_ = 1;
@@ -89,4 +91,4 @@ private:
     int cause_ecriture_ = 0;
 };
 
-
+} // namespace tessara::noyau

@@ -1,6 +1,8 @@
-#include "output/trace.h"
+#include "output/lien_fenetre.h"
 
 #include "base/erreur.h"
+
+namespace tessara::noyau {
 
 const char* const MESSAGE_SANS_AFFICHAGE =
     "pas d'affichage disponible: lancer sans fenetre avec niveau_affichage 4 ou moins";
@@ -87,3 +89,5 @@ void Trace::nomme_courbes(const std::vector<std::string>& noms)
         if (!noms[c].empty())
             fenetre_->nomme_courbe(static_cast<int>(c), noms[c]);
 }
+
+} // namespace tessara::noyau

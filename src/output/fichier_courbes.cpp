@@ -1,4 +1,4 @@
-#include "output/stockage.h"
+#include "output/fichier_courbes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,8 @@
 
 #include "output/journal.h"
 #include "base/erreur.h"
+
+namespace tessara::noyau {
 
 Stockage::Stockage(const std::string& nom, Journal* journal) : journal_(journal)
 {
@@ -176,3 +178,5 @@ void Stockage::sauve_tampon()
     fichier_ = nullptr;
     ouvert_ = 0;
 }
+
+} // namespace tessara::noyau
