@@ -6,6 +6,8 @@
 
 #include "base/erreur.h"
 
+using namespace tessara::noyau;
+
 // ErreurFatale is the one an embedding program receives (base/erreur.h).
 inline void installe_fin_erreur()
 {

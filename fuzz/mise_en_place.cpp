@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fin_erreur.h"
-#include "output/stockage.h"
+#include "output/fichier_courbes.h"
 #include "base/parametres.h"
 #include "tessara/tessara.h"
 

@@ -2,8 +2,6 @@
 
 #ifdef TESSARA_AVEC_FENETRE
 #include "display/fenetre_simulateur.h"
-
-using namespace tessara::noyau;
 #endif
 
 int main(int argc, char** argv)
@@ -11,5 +9,5 @@ int main(int argc, char** argv)
 #ifdef TESSARA_AVEC_FENETRE
     installe_fenetre_simulateur();
 #endif
-    return tessara_main(argc, argv);
+    return tessara::noyau::tessara_main(argc, argv);
 }
