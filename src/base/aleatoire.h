@@ -60,6 +60,13 @@ public:
     }
     constexpr void saute(const Saut& s) { etat_ = s.multiplicateur * etat_ + s.ajout; }
     constexpr std::uint64_t increment() const { return increment_; }
+    // Where the generator stands, and back there (a checkpoint).
+    constexpr std::uint64_t etat() const { return etat_; }
+    constexpr void replace(std::uint64_t etat, std::uint64_t increment)
+    {
+        etat_ = etat;
+        increment_ = increment;
+    }
 
 private:
     std::uint64_t etat_ = 0;
@@ -104,6 +111,21 @@ public:
     long long nombre() const { return nombre_; }
 
     // Test support: values drawn before the generator's, in order.
+    // Where the draws stand (generator and count), and back there: a run
+    // continued from its checkpoint draws what it would have drawn.
+    struct Position {
+        std::uint64_t etat = 0;
+        std::uint64_t increment = 0;
+        long long nombre = 0;
+    };
+    Position position() const { return {generateur_.etat(), generateur_.increment(), nombre_}; }
+    void replace(const Position& p)
+    {
+        generateur_.replace(p.etat, p.increment);
+        nombre_ = p.nombre;
+        saut_connu_ = -1;
+    }
+
     void ajoute_au_script(int valeur);
     int restants_du_script() const { return static_cast<int>(script_.size()); }
     void vide_script();

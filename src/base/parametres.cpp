@@ -150,6 +150,7 @@ void Parametres::verifie_cle(const std::string& cle, int valeur)
 
 void Parametres::lit_texte(std::string_view contenu)
 {
+    texte_.assign(contenu);
     const PremieresLignes lignes(contenu);
 
     // Each value is checked as soon as it is read, so the first refused key

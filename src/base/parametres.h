@@ -37,6 +37,8 @@ public:
 
     // Every key the last reading looked up, in reading order.
     const std::vector<std::string>& cles_demandees() const { return cles_demandees_; }
+    // The text these values were read from, as it was.
+    const std::string& texte() const { return texte_; }
 
     // Free parameter 1 to 15; fatal ("3957105884") when the file did not give it.
     // Read in the exchanges' inner loops, hence inline.
@@ -76,6 +78,7 @@ private:
     void lit(const std::string& chemin);
     [[noreturn]] void parametre_absent(int indice) const;
     std::vector<std::string> cles_demandees_;
+    std::string texte_;
 };
 
 } // namespace tessara::noyau

@@ -37,6 +37,10 @@ public:
     // are part of the run's sequence) but their values, which crossover would
     // overwrite, are skipped; bits 0, undecoded loci.
     struct ACroiser {};
+    // Every bit clear and nothing drawn: a genome whose values a checkpoint
+    // then restores.
+    struct AReprendre {};
+    explicit Genome(AReprendre) : bits{} {}
     Genome(ACroiser, const ContexteGenetique& c);
 
     // The value of bits debut..fin: as a binary number, or their count of

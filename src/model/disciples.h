@@ -102,6 +102,9 @@ public:
     int apport = 0;
     ListeDisciples disciples;
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 private:
     void libere_disciples();
 

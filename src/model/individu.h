@@ -25,6 +25,9 @@ public:
     // A newborn (age 1) of parents a and b: the random genome every
     // individual draws, then crossover and mutation.
     Individu(const Contexte& c, const Genome& a, const Genome& b);
+    // Nothing drawn: an individual whose values a checkpoint then restores.
+    struct AReprendre {};
+    explicit Individu(AReprendre) : parrainage(this), genome(Genome::AReprendre{}) {}
     ~Individu() override = default;
 
     // Individuals live in the blocks of contiguous slots of their run's
@@ -85,6 +88,9 @@ public:
     int id_coalition = 0; // in [0, 9999)
     int meilleur_recu = 0;
     float distance_moyenne = 0.0f;
+
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
 
 protected:
     int vitalite_ = 0;

@@ -96,6 +96,9 @@ public:
     // True when the cursor stands before the first member.
     bool avant_premier() const { return curseur == &tete; }
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 protected:
     Maillon tete;
     Maillon queue;
@@ -128,6 +131,9 @@ public:
     int integre() override { return 1; }
     void memorise();
     void restaure();
+
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
 
 private:
     static constexpr int MAX_SIGNETS = 5;

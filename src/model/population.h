@@ -22,6 +22,10 @@ public:
     // How many founders `Population(taille)` makes: groups of at most half
     // the group size limit, one more member each.
     static std::int64_t fondateurs(int taille, int taille_max_de_groupe);
+    // No group yet and nothing drawn: a population that a checkpoint then
+    // restores.
+    struct AReprendre {};
+    Population(const Contexte& c, AReprendre) : contexte_(c) {}
     // Every group is freed.
     ~Population() override;
 

@@ -27,6 +27,9 @@ public:
     int ligne() const { return ligne_; }
     int colonne() const { return colonne_; }
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 private:
     int ligne_ = 0;
     int colonne_ = 0;

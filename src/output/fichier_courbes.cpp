@@ -1,6 +1,7 @@
 #include "output/fichier_courbes.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -15,12 +16,20 @@
 
 namespace tessara::noyau {
 
-Stockage::Stockage(const std::string& nom, Journal* journal) : journal_(journal)
+const char* const MESSAGE_REPRISE_COURBES = "fichier de courbes du point de reprise absent ou plus court";
+
+Stockage::Stockage(const std::string& nom, Journal* journal, bool cree_fichier) : journal_(journal)
 {
     for (auto& ligne : lignes_)
         ligne.fill(-1);
     par_lignes_ = true;
-    cree(nom);
+    nom_ = nom;
+    if (!cree_fichier) {
+        // Nothing of a continued run is written before `reprend_a`.
+        termine_ = true;
+        return;
+    }
+    cree();
     ferme();
     cle_sauvetage_ = enregistre_sauvetage([this] { sauve_tampon(); });
 }
@@ -35,7 +44,24 @@ Stockage::~Stockage()
         }
     }
     // Until the last lines are in the file, a fatal error must still write them.
-    retire_sauvetage(cle_sauvetage_);
+    if (cle_sauvetage_ >= 0)
+        retire_sauvetage(cle_sauvetage_);
+}
+
+void Stockage::reprend_a(long long taille)
+{
+    struct stat etat {};
+    if (::stat(nom_.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < taille) {
+        const std::string detail = "'" + nom_ + "' : " +
+                                   (::stat(nom_.c_str(), &etat) != 0 ? std::string(std::strerror(errno))
+                                                                      : std::to_string(etat.st_size) + " octets, " +
+                                                                            std::to_string(taille) + " attendus");
+        erreur(MESSAGE_REPRISE_COURBES, detail.c_str());
+    }
+    if (etat.st_size > taille && ::truncate(nom_.c_str(), taille) != 0)
+        erreur(MESSAGE_REPRISE_COURBES, ("'" + nom_ + "' : " + std::strerror(errno)).c_str());
+    termine_ = false;
+    cle_sauvetage_ = enregistre_sauvetage([this] { sauve_tampon(); });
 }
 
 void Stockage::termine()

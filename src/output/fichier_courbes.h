@@ -18,6 +18,10 @@ namespace tessara::noyau {
 
 class Journal;
 
+// The message when the curve file of a run continued from its checkpoint is
+// missing or shorter than it was then.
+extern const char* const MESSAGE_REPRISE_COURBES;
+
 class Stockage : public Sauvegarde {
 public:
     static constexpr int NB_LIGNES = 256;
@@ -25,10 +29,17 @@ public:
 
     // Creates the file empty and closes it again. The means go to `journal`
     // (none: they are only computed).
-    explicit Stockage(const std::string& nom, Journal* journal = nullptr);
+    // Without `cree`, the file is left as it is, for `reprend_a`.
+    explicit Stockage(const std::string& nom, Journal* journal = nullptr, bool cree = true);
     // `termine` when it was not called (a failure there is already logged
     // and reported: a destructor lets it go).
     ~Stockage() override;
+
+    // A run continued from its checkpoint: the file, which must hold at
+    // least `taille` bytes, is cut back to them (what a later part of the
+    // run wrote after the checkpoint goes). Fatal when it is missing or
+    // shorter.
+    void reprend_a(long long taille);
 
     // Logs the means and writes the remaining lines; once. A failure is the
     // fatal error, thrown to an embedding program from here.
@@ -55,6 +66,9 @@ public:
     void garde_lignes(std::vector<std::vector<int>>* copie) { copie_ = copie; }
     int lignes_ecrites() const { return lignes_ecrites_; }
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 private:
     std::string texte_ligne(int i) const;
     // Run by the fatal error routine and by a second stop request: appends
@@ -70,7 +84,7 @@ private:
     int nb_lignes_ = 0;
     int colonne_ = 1;
     int largeur_ = 0;
-    int cle_sauvetage_ = 0;
+    int cle_sauvetage_ = -1;
     bool termine_ = false;
     std::vector<std::vector<int>>* copie_ = nullptr;
     // Size of the file before the batch being written, -1 between batches.

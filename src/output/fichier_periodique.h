@@ -72,6 +72,9 @@ public:
     int force() const { return force_; }
     const std::string& nom() const { return nom_; }
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 protected:
     Trace* lien_ = nullptr;
     std::string dossier_;

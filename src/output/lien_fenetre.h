@@ -59,6 +59,9 @@ public:
     // Test support: drive a fake window.
     void attache_fenetre(FenetreTrace* fenetre);
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 private:
     int periode_ = 1;
     int compteur_ = 0;

@@ -57,6 +57,9 @@ public:
     // Nothing is reported after.
     int ferme_images();
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 private:
     std::string dossier_;
     Affichage affichage_;

@@ -2,9 +2,10 @@
 
 namespace tessara::noyau {
 
-const char* const USAGE_TESSARA = "Usage: tessara [OPTION]... [FICHIER.tso]";
+const char* const USAGE_TESSARA = "Usage: tessara [OPTION]... [FICHIER.tso]\n       tessara --resume BASE.chk [FICHIER.tso]";
 
 const char* const AIDE_TESSARA = R"(Usage: tessara [OPTION]... [FICHIER.tso]
+       tessara --resume BASE.chk [FICHIER.tso]
 
 Lance la simulation decrite par le fichier de parametres FICHIER.tso. Le nom
 de base BASE est le nom du fichier jusqu'a son premier '.', dossier garde;
@@ -18,6 +19,14 @@ Options (avant l'argument):
                  tabulations) et sort, sans rien creer
   --cles         affiche la table des cles du fichier de parametres (cle,
                  sens, unite, defaut, min, max, defaut en code, usage) et sort
+  --checkpoint-every N
+                 ecrit le point de reprise BASE.chk toutes les N annees et a
+                 la fin de l'execution
+  --resume BASE.chk
+                 continue l'execution du point de reprise, fichiers compris,
+                 comme si elle ne s'etait pas arretee; avec FICHIER.tso, ses
+                 parametres (nb_periodes_de_vie et les cles qui ne changent ni
+                 les genes ni les colonnes peuvent differer)
 
 Avec niveau_affichage 4 ou moins l'execution est sans fenetre: la graine est
 affichee, les annees sont calculees jusqu'a la fin, les fichiers ecrits.
@@ -38,9 +47,12 @@ Fichiers ecrits:
                  images des genomes, alliances, solution du labyrinthe
 Tous sauf BASE.tsd vont dans le dossier courant.
 
+Une execution sans fenetre arretee par SIGINT, SIGTERM ou SIGUSR1 finit son
+annee, ecrit son point de reprise BASE.chk et complete ses fichiers.
+
 Codes de sortie: 0 succes (fin normale ou Quit), 1 erreur fatale (voir
 tessara.err), 2 ligne de commande incorrecte, 128 + signal pour une execution
-sans fenetre arretee par SIGINT ou SIGTERM (fichiers completes).
+sans fenetre arretee par SIGINT, SIGTERM ou SIGUSR1 (fichiers completes).
 
 Chaque cle du fichier de parametres (sens, unite, defaut, valeurs admises):
 docs/parametres.md, installe sous share/doc/tessara/docs/ du prefixe

@@ -1,6 +1,7 @@
 #include "run/pilote.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -92,6 +93,19 @@ int initialise(const std::string& nom_base)
     return 1 - drapeau_erreur;
 }
 
+int reprend(const std::string& chemin, const std::string& parametres)
+{
+    std::unique_ptr<Parametres> changes;
+    if (!parametres.empty()) {
+        changes = std::make_unique<Parametres>(parametres);
+        if (drapeau_erreur)
+            return 0;
+    }
+    la_simulation = Simulation::reprend(chemin, std::move(changes));
+    sa_garde = std::make_unique<Simulation::GardeSecours>(*la_simulation);
+    return 1 - drapeau_erreur;
+}
+
 int etape(int mode) { return la_simulation ? la_simulation->etape(mode) : -1; }
 
 Bilan termine()
@@ -130,9 +144,20 @@ int montre_colonnes(const std::string& base)
 int tessara_main(int argc, char** argv)
 {
     // Answered before anything is created.
-    const LigneCommande ligne = analyse_ligne(argc, argv, {{"--colonnes", false}, {"--cles", false}});
+    const LigneCommande ligne = analyse_ligne(
+        argc, argv, {{"--colonnes", false}, {"--cles", false}, {"--resume", true}, {"--checkpoint-every", true}});
     if (!ligne.erreur.empty())
         return erreur_usage(stderr, "tessara", ligne.erreur, USAGE_TESSARA);
+    int tous_les = 0;
+    if (auto it = ligne.options.find("--checkpoint-every"); it != ligne.options.end()) {
+        const std::string& v = it->second;
+        char* fin = nullptr;
+        const long n = std::strtol(v.c_str(), &fin, 10);
+        if (v.empty() || *fin != '\0' || n <= 0 || n > 1000000000)
+            return erreur_usage(stderr, "tessara", "--checkpoint-every attend un nombre d'annees positif, pas '" + v + "'",
+                                USAGE_TESSARA);
+        tous_les = static_cast<int>(n);
+    }
     if (ligne.aide || ligne.version) {
         std::fputs(ligne.aide ? AIDE_TESSARA : texte_version("tessara").c_str(), stdout);
         return SORTIE_SUCCES;
@@ -142,11 +167,16 @@ int tessara_main(int argc, char** argv)
         return SORTIE_SUCCES;
     }
 
-    const std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
+    std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
     if (ligne.options.count("--colonnes"))
         return montre_colonnes(base);
-    if (!initialise(base))
+    if (auto it = ligne.options.find("--resume"); it != ligne.options.end()) {
+        if (!reprend(it->second, ligne.arguments.empty() ? "" : ligne.arguments[0]))
+            return SORTIE_ERREUR;
+        base = la_simulation->nom_base();
+    } else if (!initialise(base)) {
         return SORTIE_ERREUR;
+    }
 
     if (la_simulation->lien_fenetre().fenetre_active()) {
         // The user ended the run (Quit): a success, like a headless run's end.
@@ -158,12 +188,21 @@ int tessara_main(int argc, char** argv)
     // Headless: the same yearly step, driven by a plain loop.
     std::signal(SIGINT, demande_arret);
     std::signal(SIGTERM, demande_arret);
+    std::signal(SIGUSR1, demande_arret);
+    const std::string reprise = la_simulation->chemin_reprise();
     int resultat;
     do {
         resultat = etape(1);
         montre_progression(false);
+        if (tous_les > 0 && resultat != -1 && resultat != 2 && !signal_recu &&
+            (la_simulation->annee() + 1) % tous_les == 0)
+            la_simulation->ecrit_reprise(reprise);
     } while (resultat != 2 && resultat != -1 && !signal_recu);
     montre_progression(true);
+    // Stopped by a signal, or at its end when asked for checkpoints: the run
+    // can go on from here (a later limit, or after a batch system's limit).
+    if (resultat != -1 && (signal_recu || tous_les > 0))
+        la_simulation->ecrit_reprise(reprise);
     const int derniere_annee = la_simulation->annee();
     const char* raison = signal_recu                       ? "arret demande"
                          : resultat == -1                  ? "population eteinte"
@@ -175,8 +214,10 @@ int tessara_main(int argc, char** argv)
                 bilan.images > 1 ? "s" : "");
     std::fflush(stdout);
     if (signal_recu) {
-        std::fprintf(stderr, "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets\n",
-                     static_cast<int>(signal_recu), derniere_annee);
+        std::fprintf(stderr,
+                     "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets; pour continuer: "
+                     "tessara --resume %s\n",
+                     static_cast<int>(signal_recu), derniere_annee, reprise.c_str());
         return 128 + signal_recu;
     }
     return 0;

@@ -19,6 +19,9 @@ namespace tessara::noyau {
 std::string nom_de_base(const std::string& argument);
 
 int initialise(const std::string& nom_base);
+// The program's run continued from the checkpoint `chemin`, with the
+// parameters of the file `parametres` when one is named.
+int reprend(const std::string& chemin, const std::string& parametres);
 // One yearly step; see the run modes in the window's contract:
 // 0 one year, no year limit; 1 and 2 year limit then one year; 3 a forced
 // genome picture only. Returns 2 at the end, -1 when the run stopped for good.
@@ -37,7 +40,8 @@ Population* population_courante();
 // The program: options (-h/--help, --version), then at most one argument.
 // Exit status 0 once a run ended (its year limit, or the user's Quit), 1 on a
 // fatal error, 2 for a wrong command line (nothing created), 128 + the
-// signal for a headless run stopped by SIGINT or SIGTERM.
+// signal for a headless run stopped by SIGINT, SIGTERM or SIGUSR1 (its
+// checkpoint written first).
 int tessara_main(int argc, char** argv);
 
 } // namespace tessara::noyau

@@ -55,7 +55,8 @@ Simulation::GardeSecours::~GardeSecours()
 
 Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
                        std::optional<std::uint32_t> graine, bool annonce_graine)
-    : dossier_(dossier), parametres_(std::move(parametres)), lien_(std::make_unique<Trace>()), journal_(dossier),
+    : dossier_(dossier), nom_base_(nom_base), parametres_(std::move(parametres)), lien_(std::make_unique<Trace>()),
+      journal_(dossier),
       reserve_(std::make_unique<Reserve>(sizeof(Individu))), sorties_(dossier),
       contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_, sorties_},
                 compteurs_,
@@ -74,6 +75,18 @@ Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string
     }
 }
 
+Simulation::Simulation(EnReprise, std::unique_ptr<Parametres> parametres, const std::string& nom_base,
+                       const std::string& dossier)
+    : dossier_(dossier), nom_base_(nom_base), parametres_(std::move(parametres)), lien_(std::make_unique<Trace>()),
+      journal_(dossier), reserve_(std::make_unique<Reserve>(sizeof(Individu))), sorties_(dossier),
+      contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_, sorties_},
+                compteurs_,
+                numeros_,
+                *reserve_}
+{
+    sauvetages_.dossier = &dossier_;
+}
+
 void Simulation::libere()
 {
     population_.reset();
@@ -81,34 +94,10 @@ void Simulation::libere()
     sorties_.ferme_images();
 }
 
-void Simulation::construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine)
+void Simulation::construit(const std::string&, std::optional<std::uint32_t> graine, bool annonce_graine)
 {
+    prepare(false);
     Parametres& p = *parametres_;
-    // Refused before any run file is touched.
-    if (p.taille_max_de_groupe <= 0)
-        erreur(MESSAGE_TAILLE_GROUPE);
-    // The genes are laid out first: a file whose genes do not fit stops
-    // here, before any file is touched.
-    table_genes_.declare(p);
-    const std::int64_t depart =
-        Population::fondateurs(p.taille_max_population, p.taille_max_de_groupe) + std::max(p.nombre_mutants_depart, 0);
-    if (!reserve_->a_place_pour(depart)) {
-        const std::string besoin = std::to_string(depart) + " individus de " + std::to_string(reserve_->taille()) +
-                                   " octets, plus que les " + std::to_string(reserve_->octets_max() >> 20) +
-                                   " Mo que la population peut occuper (les trois quarts de la mémoire)";
-        precise_erreur("la population de départ ne tient pas dans la mémoire de cette machine : " + besoin +
-                       " ; réduisez taille_max_population ou nombre_mutants_depart");
-        erreur(MESSAGE_MEMOIRE_DEPART, besoin);
-    }
-
-    lien_ = std::make_unique<Trace>(nom_base, p.niveau_affichage);
-    lien_->fixe_periode(p.aff_periode, 1);
-    sorties_.relie(lien_.get());
-    sorties_.regle_periode_images(p.photo_periode);
-
-    courbes_ = std::make_unique<Stockage>(nom_base + ".tsd", &journal_);
-    courbes_->regle_periode(p.sauve_periode);
-
     graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine) : graine_horloge();
     tirages_.seme(graine_);
     if (annonce_graine) {
@@ -120,6 +109,35 @@ void Simulation::construit(const std::string& nom_base, std::optional<std::uint3
     annee_suivante();
     population_ = std::make_unique<Population>(contexte_, p.taille_max_population);
     lien_->nomme_courbes(colonnes_.noms_courbes());
+}
+
+void Simulation::prepare(bool reprise)
+{
+    Parametres& p = *parametres_;
+    // Refused before any run file is touched.
+    if (p.taille_max_de_groupe <= 0)
+        erreur(MESSAGE_TAILLE_GROUPE);
+    // The genes are laid out first: a file whose genes do not fit stops
+    // here, before any file is touched.
+    table_genes_.declare(p);
+    const std::int64_t depart =
+        Population::fondateurs(p.taille_max_population, p.taille_max_de_groupe) + std::max(p.nombre_mutants_depart, 0);
+    if (!reprise && !reserve_->a_place_pour(depart)) {
+        const std::string besoin = std::to_string(depart) + " individus de " + std::to_string(reserve_->taille()) +
+                                   " octets, plus que les " + std::to_string(reserve_->octets_max() >> 20) +
+                                   " Mo que la population peut occuper (les trois quarts de la mémoire)";
+        precise_erreur("la population de départ ne tient pas dans la mémoire de cette machine : " + besoin +
+                       " ; réduisez taille_max_population ou nombre_mutants_depart");
+        erreur(MESSAGE_MEMOIRE_DEPART, besoin);
+    }
+
+    lien_ = std::make_unique<Trace>(nom_base_, p.niveau_affichage);
+    lien_->fixe_periode(p.aff_periode, 1);
+    sorties_.relie(lien_.get());
+    sorties_.regle_periode_images(p.photo_periode);
+
+    courbes_ = std::make_unique<Stockage>(nom_base_ + ".tsd", &journal_, !reprise);
+    courbes_->regle_periode(p.sauve_periode);
 }
 
 Simulation::~Simulation()

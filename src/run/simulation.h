@@ -59,6 +59,20 @@ public:
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
+    // Continues the run whose checkpoint is `chemin` (run/reprise.h), from
+    // the year it was written after: its parameters, or `changes` when
+    // given (they may differ only where Reprise::cle_refusee allows), its
+    // files under the base name it had, which must still stand as they
+    // stood then or further (the curve file is cut back to its size at the
+    // checkpoint). Everything is read and checked before any file is
+    // touched; a checkpoint that cannot be used is a fatal error.
+    static std::unique_ptr<Simulation> reprend(const std::string& chemin, std::unique_ptr<Parametres> changes = {},
+                                               const std::string& dossier = "");
+    // Writes the run's checkpoint to `chemin` (between two years).
+    void ecrit_reprise(const std::string& chemin) const;
+    // "`nom_base`.chk", where the program keeps its run's checkpoint.
+    std::string chemin_reprise() const { return nom_base_ + ".chk"; }
+
     // One yearly step; see the run modes in the window's contract:
     // 0 one year, no year limit; 1 and 2 year limit then one year; 3 a forced
     // genome picture only. Returns 2 at the end (year limit or convergence),
@@ -91,6 +105,7 @@ public:
     std::uint32_t graine() const { return graine_; }
     int compteur_convergence() const { return convergence_; }
     const std::string& dossier() const { return dossier_; }
+    const std::string& nom_base() const { return nom_base_; }
     bool terminee() const { return !population_; }
 
     // The yearly summary as the curve file records it: from now on every
@@ -117,6 +132,9 @@ public:
         Simulation* precedente_;
     };
 
+    // The checkpoint reads and restores the whole state (run/reprise.cpp).
+    friend class Reprise;
+
 private:
     // Opens a new year: the year count, the optimiser's yearly reset and the
     // display link's count of periods.
@@ -127,10 +145,17 @@ private:
     // then the year's line to the curve data file.
     void clot_periode(ResumeAnnee& r);
     void construit(const std::string& nom_base, std::optional<std::uint32_t> graine, bool annonce_graine);
+    // The parts a run has before its population, for a new run or one
+    // continued from its checkpoint (whose curve file is not emptied).
+    void prepare(bool reprise);
+    struct EnReprise {};
+    Simulation(EnReprise, std::unique_ptr<Parametres> parametres, const std::string& nom_base,
+               const std::string& dossier);
     // Frees the population and the outputs (they write nothing more after a
     // fatal error).
     void libere();
     std::string dossier_;
+    std::string nom_base_;
     std::unique_ptr<Parametres> parametres_;
     std::unique_ptr<Trace> lien_;
     Journal journal_;
@@ -156,6 +181,8 @@ private:
     std::uint32_t graine_ = 0;
     int convergence_ = 0;
     bool fin_enregistree_ = false;
+    // A continued run: the curve file's size at its checkpoint.
+    long long taille_courbes_reprise_ = -1;
 };
 
 } // namespace tessara::noyau

@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> cas_de_reference()
-{
-    std::vector<std::string> noms;
-    for (const auto& e : fs::directory_iterator(TESSARA_REFERENCES))
-        if (e.is_directory())
-            noms.push_back(e.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
-}
-
 // Every file of a folder but the parameter file, by name.
 std::set<std::string> fichiers_ecrits(const fs::path& dossier, const std::string& parametres)
 {
@@ -49,7 +39,7 @@ TEST(ReferenceCases, AtLeastOnePerExample)
     std::size_t exemples = 0;
     for (const auto& e : fs::directory_iterator(TESSARA_EXAMPLES))
         exemples += e.path().extension() == ".tso";
-    EXPECT_GE(cas_de_reference().size(), exemples);
+    EXPECT_GE(sous_dossiers(TESSARA_REFERENCES).size(), exemples);
 }
 
 TEST_P(Reference, SameFilesByteForByte)
@@ -83,5 +73,5 @@ TEST_P(Reference, SameFilesByteForByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cas, Reference, ::testing::ValuesIn(cas_de_reference()),
+INSTANTIATE_TEST_SUITE_P(Cas, Reference, ::testing::ValuesIn(sous_dossiers(TESSARA_REFERENCES)),
                          [](const auto& info) { return info.param; });

@@ -1,5 +1,6 @@
 #include "support/fichiers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,4 +59,14 @@ std::string sans_heure(const std::string& journal)
         resultat += "<time>" + (tab == std::string::npos ? std::string() : l.substr(tab)) + "\n";
     }
     return resultat;
+}
+
+std::vector<std::string> sous_dossiers(const std::string& dossier)
+{
+    std::vector<std::string> noms;
+    for (const auto& e : std::filesystem::directory_iterator(dossier))
+        if (e.is_directory())
+            noms.push_back(e.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    return noms;
 }
