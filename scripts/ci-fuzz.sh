@@ -3,7 +3,8 @@
 #  1. the mutation test of parameter files through the sanitizer build
 #     (scripts/mutation.sh, 300 mutants);
 #  2. the libFuzzer harnesses built with Debian's clang, each run for a
-#     minute from seed corpora made of the examples.
+#     minute from seed corpora made of the examples (and checkpoints of
+#     short runs of them).
 # Usage: scripts/ci-fuzz.sh [seconds per fuzzer (default 60)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,11 +32,16 @@ cmake --build build-fuzz -j "$(nproc)" > build-fuzz/build.log 2>&1 || { tail -50
 
 travail="$(mktemp -d)"
 trap 'rm -rf "$travail"' EXIT
-mkdir -p "$travail"/{graines_parametres,graines_lignes,corpus_parametres,corpus_mise_en_place,corpus_lignes,run}
+mkdir -p "$travail"/{graines_parametres,graines_lignes,graines_reprise,corpus_parametres,corpus_mise_en_place,corpus_lignes,corpus_reprise,run}
 cp examples/*.tso "$travail/graines_parametres/"
 # Curve files of a real run, and a few odd lines, for traceur's reader.
 (cd "$travail/run" && sed 's/^nb_periodes_de_vie .*/nb_periodes_de_vie 40/' "$racine/examples/scenario3_echange.tso" > s.tso &&
   : > tessara.mem && "$racine/build-asan/src/tessara" s.tso > /dev/null && cp s.tsd "$travail/graines_lignes/")
+# Checkpoints of two short runs, one of each mode, for the checkpoint reader.
+(cd "$travail/run" && for e in scenario3_echange optimiseur_bits; do
+   sed 's/^nb_periodes_de_vie .*/nb_periodes_de_vie 3/; s/^taille_max_population .*/taille_max_population 60/' \
+     "$racine/examples/$e.tso" > "$e.tso" && "$racine/build-asan/src/tessara" --checkpoint-every 3 "$e.tso" > /dev/null &&
+   cp "$e.chk" "$travail/graines_reprise/"; done)
 printf '\x010\t5\t7\r\n1\t-6\t99999999999\n' > "$travail/graines_lignes/crlf"
 printf '\x021 2 3 4 5 6 7 8 9 10\n3 x\n' > "$travail/graines_lignes/arret"
 
@@ -57,4 +63,5 @@ fuzz() { # name, corpus, seeds, extra options
 fuzz fuzz_parametres "$travail/corpus_parametres" "$travail/graines_parametres"
 fuzz fuzz_mise_en_place "$travail/corpus_mise_en_place" "$travail/graines_parametres"
 fuzz fuzz_lignes_traceur "$travail/corpus_lignes" "$travail/graines_lignes"
+fuzz fuzz_reprise "$travail/corpus_reprise" "$travail/graines_reprise"
 echo "fuzzing: $total executions in all, no fault"

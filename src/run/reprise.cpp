@@ -628,7 +628,13 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
                    ("'" + chemin + "': la cle " + cle + " change la forme de l'etat ou les colonnes enregistrees").c_str());
         lus = std::move(changes);
     }
-    std::unique_ptr<Simulation> s(new Simulation(EnReprise{}, std::move(lus), entete.nom_base, dossier));
+    // The files are the ones beside the checkpoint, named after it: the name
+    // the run had is kept in the file for the record only, so that a
+    // checkpoint never names what it rewrites.
+    std::string nom_base = chemin;
+    if (nom_base.size() > 4 && nom_base.compare(nom_base.size() - 4, 4, ".chk") == 0)
+        nom_base.resize(nom_base.size() - 4);
+    std::unique_ptr<Simulation> s(new Simulation(EnReprise{}, std::move(lus), nom_base, dossier));
     GardeSecours garde(*s);
     try {
         s->prepare(true);

@@ -19,6 +19,7 @@
 #include "base/aleatoire.h"
 #include "base/compteurs_run.h"
 #include "base/erreur.h"
+#include "base/parametres.h"
 #include "base/tirages.h"
 #include "genetics/labyrinthe.h"
 #include "genetics/optimisation.h"
@@ -30,7 +31,6 @@
 
 namespace tessara::noyau {
 
-class Parametres;
 class Population;
 class Reserve;
 class Stockage;
@@ -61,10 +61,10 @@ public:
 
     // Continues the run whose checkpoint is `chemin` (run/reprise.h), from
     // the year it was written after: its parameters, or `changes` when
-    // given (they may differ only where Reprise::cle_refusee allows), its
-    // files under the base name it had, which must still stand as they
-    // stood then or further (the curve file is cut back to its size at the
-    // checkpoint). Everything is read and checked before any file is
+    // given (they may differ only where Reprise::cle_refusee allows). Its
+    // base name is `chemin` without ".chk": its curve file BASE.tsd must
+    // still hold what it held then, or more (it is cut back to its size at
+    // the checkpoint). Everything is read and checked before any file is
     // touched; a checkpoint that cannot be used is a fatal error.
     static std::unique_ptr<Simulation> reprend(const std::string& chemin, std::unique_ptr<Parametres> changes = {},
                                                const std::string& dossier = "");
