@@ -21,14 +21,24 @@ std::uint64_t empreinte(std::string_view octets, std::uint64_t depart)
 
 void Ecriture::u32(std::uint32_t v)
 {
+    char o[4];
     for (int i = 0; i < 4; ++i)
-        u8(static_cast<std::uint8_t>(v >> (8 * i)));
+        o[i] = static_cast<char>(v >> (8 * i));
+    texte_.append(o, 4);
 }
 
 void Ecriture::u64(std::uint64_t v)
 {
+    char o[8];
     for (int i = 0; i < 8; ++i)
-        u8(static_cast<std::uint8_t>(v >> (8 * i)));
+        o[i] = static_cast<char>(v >> (8 * i));
+    texte_.append(o, 8);
+}
+
+void Ecriture::remplace_u64(std::size_t position, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        texte_[position + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
 void Ecriture::f32(float v)

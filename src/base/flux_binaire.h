@@ -29,6 +29,8 @@ public:
     // A length, then the bytes.
     void chaine(std::string_view s);
     void octets(const void* source, std::size_t n);
+    // Writes `v` over the 8 bytes at `position` (a length known later).
+    void remplace_u64(std::size_t position, std::uint64_t v);
 
     const std::string& texte() const { return texte_; }
     std::string& texte() { return texte_; }

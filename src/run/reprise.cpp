@@ -163,7 +163,16 @@ std::string Reprise::etat(const Simulation& sc)
     auto& s = const_cast<Simulation&>(sc);
     if (!s.population_)
         erreur(MESSAGE_REPRISE_ECRITURE, "le run est termine");
+    // The head, the state, then the state's length and the checksum.
     Ecriture e;
+    e.texte().reserve(static_cast<std::size_t>(s.population_->effectif) * 240 + (1 << 16));
+    e.octets(MAGIQUE.data(), MAGIQUE.size());
+    e.u32(VERSION_FORMAT);
+    e.chaine(std::string(TESSARA_VERSION) + " (" + TESSARA_COMMIT + ")");
+    e.u64(empreinte(s.parametres_->texte()));
+    const std::size_t place_longueur = e.texte().size();
+    e.u64(0);
+    const std::size_t debut_etat = e.texte().size();
     e.chaine(s.nom_base_);
     e.chaine(s.parametres_->texte());
     e.u32(s.graine_);
@@ -258,16 +267,9 @@ std::string Reprise::etat(const Simulation& sc)
         pour_chaque(g.tete, [&](Maillon* x) { membres.membre(*static_cast<Individu*>(x)); });
     });
 
-    // The head and the checksum around the state.
-    Ecriture fichier;
-    fichier.octets(MAGIQUE.data(), MAGIQUE.size());
-    fichier.u32(VERSION_FORMAT);
-    fichier.chaine(std::string(TESSARA_VERSION) + " (" + TESSARA_COMMIT + ")");
-    fichier.u64(empreinte(s.parametres_->texte()));
-    fichier.u64(e.texte().size());
-    fichier.octets(e.texte().data(), e.texte().size());
-    fichier.u64(empreinte(fichier.texte()));
-    return std::move(fichier.texte());
+    e.remplace_u64(place_longueur, e.texte().size() - debut_etat);
+    e.u64(empreinte(e.texte()));
+    return std::move(e.texte());
 }
 
 void Reprise::ecrit(const Simulation& s, const std::string& chemin)
