@@ -48,18 +48,31 @@ Stockage::~Stockage()
         retire_sauvetage(cle_sauvetage_);
 }
 
-void Stockage::reprend_a(long long taille)
+void Stockage::reprend_a(long long taille, const std::string& source)
 {
+    const std::string& depart = source.empty() ? nom_ : source;
     struct stat etat {};
-    if (::stat(nom_.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < taille) {
-        const std::string detail = "'" + nom_ + "' : " +
-                                   (::stat(nom_.c_str(), &etat) != 0 ? std::string(std::strerror(errno))
-                                                                      : std::to_string(etat.st_size) + " octets, " +
-                                                                            std::to_string(taille) + " attendus");
+    if (::stat(depart.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < taille) {
+        const std::string detail = "'" + depart + "' : " +
+                                   (::stat(depart.c_str(), &etat) != 0 ? std::string(std::strerror(errno))
+                                                                        : std::to_string(etat.st_size) + " octets, " +
+                                                                              std::to_string(taille) + " attendus");
         erreur(MESSAGE_REPRISE_COURBES, detail.c_str());
     }
-    if (etat.st_size > taille && ::truncate(nom_.c_str(), taille) != 0)
-        erreur(MESSAGE_REPRISE_COURBES, ("'" + nom_ + "' : " + std::strerror(errno)).c_str());
+    if (depart == nom_) {
+        if (etat.st_size > taille && ::truncate(nom_.c_str(), taille) != 0)
+            erreur(MESSAGE_REPRISE_COURBES, ("'" + nom_ + "' : " + std::strerror(errno)).c_str());
+    } else {
+        std::string debut(static_cast<std::size_t>(taille), '\0');
+        std::FILE* f = std::fopen(depart.c_str(), "rb");
+        const bool lu = f && std::fread(debut.data(), 1, debut.size(), f) == debut.size();
+        if (f)
+            std::fclose(f);
+        if (!lu)
+            erreur(MESSAGE_REPRISE_COURBES, ("'" + depart + "' : lecture impossible").c_str());
+        if (remplace_d_un_bloc(nom_, debut) != 0)
+            erreur(MESSAGE_ECRITURE, ("'" + nom_ + "'").c_str());
+    }
     termine_ = false;
     cle_sauvetage_ = enregistre_sauvetage([this] { sauve_tampon(); });
 }

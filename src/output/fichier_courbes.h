@@ -35,11 +35,12 @@ public:
     // and reported: a destructor lets it go).
     ~Stockage() override;
 
-    // A run continued from its checkpoint: the file, which must hold at
-    // least `taille` bytes, is cut back to them (what a later part of the
-    // run wrote after the checkpoint goes). Fatal when it is missing or
-    // shorter.
-    void reprend_a(long long taille);
+    // A run continued from its checkpoint: the curve file `source` (this
+    // one when empty), which must hold at least `taille` bytes, is cut back
+    // to them (what a later part of the run wrote after the checkpoint
+    // goes), or, when another, its first `taille` bytes are copied into this
+    // one. Fatal when it is missing or shorter.
+    void reprend_a(long long taille, const std::string& source = "");
 
     // Logs the means and writes the remaining lines; once. A failure is the
     // fatal error, thrown to an embedding program from here.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/aleatoire.h"
+#include "base/dossier.h"
 #include "base/erreur.h"
 #include "base/flux_binaire.h"
 #include "base/parametres.h"
@@ -633,9 +634,13 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
     // The files are the ones beside the checkpoint, named after it: the name
     // the run had is kept in the file for the record only, so that a
     // checkpoint never names what it rewrites.
-    std::string nom_base = chemin;
-    if (nom_base.size() > 4 && nom_base.compare(nom_base.size() - 4, 4, ".chk") == 0)
-        nom_base.resize(nom_base.size() - 4);
+    std::string base_reprise = chemin;
+    if (base_reprise.size() > 4 && base_reprise.compare(base_reprise.size() - 4, 4, ".chk") == 0)
+        base_reprise.resize(base_reprise.size() - 4);
+    // In another directory: a branch of the run, whose curve file starts as
+    // a copy of what the checkpoint's held.
+    const std::string nom_base =
+        dossier.empty() ? base_reprise : chemin_dans(dossier, base_reprise.substr(base_reprise.rfind('/') + 1));
     std::unique_ptr<Simulation> s(new Simulation(EnReprise{}, std::move(lus), nom_base, dossier));
     GardeSecours garde(*s);
     try {
@@ -644,7 +649,7 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
         Reprise::restaure(*s, octets, debut_etat, "'" + chemin + "'");
         // The last step, once everything read holds together: the curve
         // file back to what it held at the checkpoint.
-        s->courbes_->reprend_a(s->taille_courbes_reprise_);
+        s->courbes_->reprend_a(s->taille_courbes_reprise_, dossier.empty() ? "" : base_reprise + ".tsd");
         s->lien_->nomme_courbes(s->colonnes_.noms_courbes());
     } catch (...) {
         s->libere();

@@ -64,7 +64,10 @@ public:
     // given (they may differ only where Reprise::cle_refusee allows). Its
     // base name is `chemin` without ".chk": its curve file BASE.tsd must
     // still hold what it held then, or more (it is cut back to its size at
-    // the checkpoint). Everything is read and checked before any file is
+    // the checkpoint). With a `dossier`, the run goes on there as a branch:
+    // its files are written in `dossier` (the curve file starting as a copy
+    // of what BASE.tsd held), and those beside the checkpoint stay as they
+    // are, so that one checkpoint can be continued several ways. Everything is read and checked before any file is
     // touched; a checkpoint that cannot be used is a fatal error.
     static std::unique_ptr<Simulation> reprend(const std::string& chemin, std::unique_ptr<Parametres> changes = {},
                                                const std::string& dossier = "");

@@ -1,0 +1,93 @@
+// One checkpoint continued several ways: each branch writes in its own
+// directory, starting from the history the checkpoint's curve file held,
+// and the files beside the checkpoint stay as they were.
+
+#include "run/reprise.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/parametres.h"
+#include "run/simulation.h"
+#include "support/dossier_temporaire.h"
+#include "support/fichiers.h"
+#include "support/parametres_test.h"
+
+using namespace tessara::noyau;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Branches = TestDansDossier;
+
+// The bit-count optimiser over `annees` years, seeded, recording every year;
+// the cap strikes with deadly accidents.
+std::unique_ptr<Parametres> parametres(int annees, int mutation = 5)
+{
+    return Parametres::depuis_texte(
+        texte_parametres({{"nb_periodes_de_vie", annees}, {"taux_mutation", mutation}, {"graine", 9}, {"accident", -1000}}));
+}
+
+void jusqua_la_fin(Simulation& s)
+{
+    while (s.etape(1) == 1) {
+    }
+    s.termine();
+}
+
+} // namespace
+
+TEST_F(Branches, EachBranchGoesOnInItsOwnDirectoryFromTheSharedHistory)
+{
+    fs::create_directory("entier");
+    {
+        Simulation entier(parametres(300), "entier/run", "entier", {}, false);
+        jusqua_la_fin(entier);
+    }
+    {
+        Simulation debut(parametres(300), "run", "", {}, false);
+        for (int k = 0; k < 280; ++k)
+            debut.etape(1);
+        debut.ecrit_reprise("run.chk");
+    }
+    const std::string courbes = lit_fichier("run.tsd");
+    const std::string reprise = lit_fichier("run.chk");
+    ASSERT_FALSE(courbes.empty()); // past 256 years: lines were written
+
+    fs::create_directory("meme");
+    fs::create_directory("autre");
+    auto meme = Simulation::reprend("run.chk", {}, "meme");
+    auto autre = Simulation::reprend("run.chk", parametres(300, 60), "autre");
+    jusqua_la_fin(*meme);
+    jusqua_la_fin(*autre);
+
+    EXPECT_EQ(lit_fichier("meme/run.tsd"), lit_fichier("entier/run.tsd"));
+    const std::string branche = lit_fichier("autre/run.tsd");
+    EXPECT_EQ(branche.compare(0, courbes.size(), courbes), 0);
+    EXPECT_NE(branche, lit_fichier("entier/run.tsd"));
+    EXPECT_EQ(lignes(branche).size(), lignes(lit_fichier("entier/run.tsd")).size());
+    // The checkpoint and its curve file are as they were.
+    EXPECT_EQ(lit_fichier("run.tsd"), courbes);
+    EXPECT_EQ(lit_fichier("run.chk"), reprise);
+}
+
+TEST_F(Branches, AChangeOfGenesOrColumnsIsRefusedAndTheYearLimitMayGrow)
+{
+    const auto avant = parametres(10);
+    struct Cas {
+        const char* cle;
+        int valeur;
+        std::string refusee;
+    };
+    for (const Cas& c : {Cas{"nb_periodes_de_vie", 500, ""}, Cas{"taux_mutation", 80, ""}, Cas{"parametre3", 7, ""},
+                         Cas{"surface_gene", 4, "surface_gene"}, Cas{"evaluation", 1, "evaluation"},
+                         Cas{"aff_score_max", 1, "aff_score_max"}, Cas{"graine", 4, "graine"}}) {
+        SCOPED_TRACE(c.cle);
+        auto apres = Parametres::depuis_texte(
+            texte_parametres({{"nb_periodes_de_vie", 10}, {"taux_mutation", 5}, {"graine", 9}, {c.cle, c.valeur}}));
+        EXPECT_EQ(Reprise::cle_refusee(*avant, *apres), c.refusee);
+    }
+}
