@@ -164,6 +164,8 @@ std::string Reprise::etat(const Simulation& sc)
     auto& s = const_cast<Simulation&>(sc);
     if (!s.population_)
         erreur(MESSAGE_REPRISE_ECRITURE, "le run est termine");
+    if (s.fin_enregistree_)
+        return s.reprise_avant_fin_;
     // The head, the state, then the state's length and the checksum.
     Ecriture e;
     e.texte().reserve(static_cast<std::size_t>(s.population_->effectif) * 240 + (1 << 16));
@@ -616,6 +618,8 @@ std::string Reprise::cle_refusee(const Parametres& a, const Parametres& b)
 }
 
 // The run's side of its checkpoint.
+
+std::string Simulation::etat_reprise() const { return Reprise::etat(*this); }
 
 std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::unique_ptr<Parametres> changes,
                                                 const std::string& dossier)

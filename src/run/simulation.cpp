@@ -258,6 +258,7 @@ void Simulation::enregistre_la_fin()
     GardeSecours garde(*this);
     if (fin_enregistree_ || drapeau_erreur || !population_)
         return;
+    reprise_avant_fin_ = etat_reprise();
     fin_enregistree_ = true;
     ResumeAnnee r = population_->resume();
     clot_periode(r);
@@ -273,7 +274,11 @@ Bilan Simulation::termine()
     // before it goes: a fatal error thrown to an embedding program leaves
     // here, never from a destructor. After a fatal error nothing more is
     // recorded.
-    enregistre_la_fin();
+    if (!fin_enregistree_ && !drapeau_erreur) {
+        fin_enregistree_ = true;
+        ResumeAnnee r = population_->resume();
+        clot_periode(r);
+    }
     population_.reset();
     bilan.journal_ecrit = journal_.consigne_parametres(*parametres_, compteurs_.annee);
     bilan.journal_absent = !bilan.journal_ecrit;

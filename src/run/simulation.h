@@ -87,7 +87,10 @@ public:
     // Makes the run's last record now, as `termine` would make it (its
     // line then stands in `lignes_resume`); `termine` does not make it
     // again. For a run that has reached its end and whose reader wants the
-    // whole of it before the files are completed.
+    // whole of it before the files are completed. The record changes the
+    // run (its census, ranking, the maze's walk): the run's checkpoint as it
+    // stood before is kept, so that `ecrit_reprise` still writes the run a
+    // later year limit continues.
     void enregistre_la_fin();
 
     // The columns of the curve data file that a run of these parameters
@@ -184,6 +187,10 @@ private:
     std::uint32_t graine_ = 0;
     int convergence_ = 0;
     bool fin_enregistree_ = false;
+    // The run's checkpoint as bytes (run/reprise.cpp), and as it stood
+    // before its last record was made.
+    std::string etat_reprise() const;
+    std::string reprise_avant_fin_;
     // A continued run: the curve file's size at its checkpoint.
     long long taille_courbes_reprise_ = -1;
 };

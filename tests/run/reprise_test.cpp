@@ -91,3 +91,25 @@ TEST_F(Branches, AChangeOfGenesOrColumnsIsRefusedAndTheYearLimitMayGrow)
         EXPECT_EQ(Reprise::cle_refusee(*avant, *apres), c.refusee);
     }
 }
+
+TEST_F(Branches, ARunWhoseEndWasRecordedGoesOnToALaterLimitAsIfItHadNotStopped)
+{
+    fs::create_directory("entier");
+    {
+        Simulation entier(parametres(300), "entier/run", "entier", {}, false);
+        jusqua_la_fin(entier);
+    }
+    {
+        // As a reader embedding the run sees it: its end recorded at its
+        // limit, then its checkpoint.
+        Simulation court(parametres(200), "run", "", {}, false);
+        while (court.etape(1) == 1) {
+        }
+        court.enregistre_la_fin();
+        court.ecrit_reprise("run.chk");
+        court.termine();
+    }
+    auto suite = Simulation::reprend("run.chk", parametres(300));
+    jusqua_la_fin(*suite);
+    EXPECT_EQ(lit_fichier("run.tsd"), lit_fichier("entier/run.tsd"));
+}
