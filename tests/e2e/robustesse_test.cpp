@@ -56,6 +56,16 @@ int attend(pid_t pid, std::chrono::seconds delai = std::chrono::seconds(120))
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
 }
 
+// Whether `signal` waits to be delivered to the process `pid`.
+bool signal_en_attente(pid_t pid, int signal)
+{
+    for (const auto& l : lignes(lit_fichier("/proc/" + std::to_string(pid) + "/status")))
+        if (l.rfind("ShdPnd:", 0) == 0 || l.rfind("SigPnd:", 0) == 0)
+            if ((std::stoull(l.substr(7), nullptr, 16) >> (signal - 1)) & 1u)
+                return true;
+    return false;
+}
+
 // Every line whole (ended, same width) and the years in order from 0.
 void lignes_entieres(const std::string& fichier)
 {
@@ -90,6 +100,10 @@ TEST_F(Robustesse, ASecondStopRequestEndsTheRunAtOnceKeepingEveryWholeLine)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(3), 2 * essai));
     ::kill(pid, SIGTERM);
+    // Two requests: the second once the first was taken (a signal sent while
+    // the same one is still pending merges with it, on a loaded machine).
+    for (int i = 0; i < 500 && signal_en_attente(pid, SIGTERM); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(attend(pid), 128 + SIGTERM);
