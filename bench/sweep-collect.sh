@@ -48,7 +48,7 @@ for size in "${sizes[@]}"; do
   rm -rf "$exp"
   printf 'base %s\nset nb_periodes_de_vie %d\nset sauve_periode 1\nvary taux_mutation 1 2 3 4 5 6 7 8 9 10\nreplicates %d\nseed 1\n' \
     "$PWD/examples/optimiseur_bits.tso" "$years" "$((runs / 10))" > "$WORK/collect-$size.exp"
-  python3 "$tool" prepare "$WORK/collect-$size.exp" "$exp" > /dev/null
+  python3 "$tool" prepare "$WORK/collect-$size.exp" "$exp" --tessara "$tessara" > /dev/null
   per=$((runs / 10)); width=${#runs}; ((width >= 4)) || width=4
   for ((c = 0; c < 10; c++)); do
     "$helper" bench "$tessara" "$exp" "$(printf 'runs/%0*d' "$width" $((c * per + 1)))" > /dev/null
@@ -62,7 +62,7 @@ for c in range(10):
         for name in ("run.tsd", "tessara.mem", "tessara.sgn", "sweep-started.json", "sweep-result.json"):
             os.link(os.path.join(run(c * per + 1), name), os.path.join(run(c * per + r), name))
 EOF
-  read -r kb seconds < <(peak python3 "$tool" collect "$exp")
+  read -r kb seconds < <(peak python3 "$tool" collect "$exp" --tessara "$tessara")
   lines=$(($(wc -l < "$exp/results/curves.csv") - 1))
   mb=$(du -m "$exp/results/curves.csv" | cut -f1)
   row="| $runs x $years | $lines | $mb MB | $((kb / 1024)) MB | $seconds s |"

@@ -49,7 +49,7 @@ for n in "${sizes[@]}"; do
   rm -rf "$exp"
   printf 'base %s\nset nb_periodes_de_vie 1\nvary parametre1 0\nreplicates %d\nseed 1\n' \
     "$PWD/examples/optimiseur_bits.tso" "$n" > "$WORK/cost-$n.exp"
-  python3 "$tool" prepare "$WORK/cost-$n.exp" "$exp" --max-runs "$n" > /dev/null
+  python3 "$tool" prepare "$WORK/cost-$n.exp" "$exp" --max-runs "$n" --tessara "$tessara" > /dev/null
   find "$exp/runs" -mindepth 1 -maxdepth 1 | sort > "$WORK/cost-$n.dirs"
   plain="cd {} && : > tessara.mem && exec $(printf %q "$tessara") run.tso > stdout.txt 2> stderr.txt"
   for ((r = 1; r <= rounds; r++)); do
