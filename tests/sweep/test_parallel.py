@@ -59,11 +59,12 @@ def test_every_run_is_done_and_collected(parallel_sweep):
     with open(os.path.join(exp, "results", "collect.json")) as f:
         side = json.load(f)
     assert side["engines"] == ["parallel"] and len(side["experiment_sha256"]) == 64
-    # The version is the one the program that ran the runs says.
-    version = subprocess.run([TESSARA, "--version"], capture_output=True, text=True, check=True).stdout.split()
-    assert side["tessara"] == [{"path": os.path.realpath(TESSARA), "sha256": side["tessara"][0]["sha256"],
-                                "version": " ".join(version[1:])}]
-    assert side["tessara_version"] == version[1] and len(side["tessara"][0]["sha256"]) == 64
+    # The version is what the program asked for the columns says, the one
+    # that ran the runs (same digest).
+    version = subprocess.run([TESSARA, "--version"], capture_output=True, text=True, check=True).stdout
+    assert version.startswith("tessara ") and side["tessara_version"] == version[len("tessara "):].strip()
+    assert side["tessara"] == [{"path": os.path.realpath(TESSARA), "sha256": side["tessara_asked"]["sha256"]}]
+    assert len(side["tessara_asked"]["sha256"]) == 64
 
 
 def summary_from_curves(curves, runs, varied):
@@ -96,7 +97,7 @@ def test_summary_merged_a_few_runs_at_a_time_is_the_same(parallel_sweep, tmp_pat
     from tessara_sweep import collect, layout
     from tessara_sweep import program
     monkeypatch.setattr(collect, "FAN_IN", 2)
-    collect.collect(layout.Manifest(copy), program.Programs(TESSARA, None), out=open(os.devnull, "w"))
+    collect.collect(layout.Manifest(copy), program.Program(TESSARA), out=open(os.devnull, "w"))
     assert tables(copy) == tables(exp)
     assert sorted(os.listdir(os.path.join(copy, "results"))) == ["collect.json", "curves.csv", "runs.csv",
                                                                 "summary.csv", "timings.csv"]

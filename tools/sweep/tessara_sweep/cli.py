@@ -30,10 +30,6 @@ def _tessara(args):
     return _found(args.tessara or default_tessara())
 
 
-def _programs(args):
-    """The programs to ask about the runs: --tessara, else the one that ran
-    each run, else the default one."""
-    return program.Programs(_tessara(args) if args.tessara else None, lambda: _found(default_tessara()))
 
 
 def _parser():
@@ -77,8 +73,7 @@ def _parser():
 
     s = sub.add_parser("collect", help="merge the finished runs into results/*.csv")
     s.add_argument("directory")
-    s.add_argument("--tessara", help="the tessara to ask the runs' columns (default: the one that ran them, "
-                                     "else beside this tool, else on PATH)")
+    s.add_argument("--tessara", help="the tessara to ask the runs' columns (default: beside this tool, else on PATH)")
 
     s = sub.add_parser("plot", help="mean curve of a column per combination, +- one standard deviation")
     s.add_argument("directory")
@@ -86,8 +81,7 @@ def _parser():
                                   "locus2)")
     s.add_argument("-o", "--output", help="PNG or SVG file (default: results/COLUMN.png)")
     s.add_argument("--title")
-    s.add_argument("--tessara", help="the tessara to ask the runs' columns (default: the one that ran them, "
-                                     "else beside this tool, else on PATH)")
+    s.add_argument("--tessara", help="the tessara to ask the runs' columns (default: beside this tool, else on PATH)")
 
     return p
 
@@ -152,11 +146,11 @@ def _command(args):
         return 0 if status.report(manifest, sys.stdout).all_done() else 1
     if args.command == "collect":
         from . import collect
-        return collect.collect(manifest, _programs(args))
+        return collect.collect(manifest, program.Program(_tessara(args)))
     if args.command == "plot":
         from . import plot
         output = args.output or os.path.join(manifest.folder("results"), args.column + ".png")
         if not args.output and os.path.islink(output):
             raise SweepError("%s is a symbolic link: the experiment's picture is not written through it" % output)
-        return plot.plot(manifest, args.column, output, _programs(args), args.title)
+        return plot.plot(manifest, args.column, output, program.Program(_tessara(args)), args.title)
     return 2

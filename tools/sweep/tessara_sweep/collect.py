@@ -4,7 +4,7 @@
     results/curves.csv    one row per run and recorded year (done runs)
     results/summary.csv   per combination, curve column and year: n, mean, sd
     results/timings.csv   where, how long and how much memory each run took
-    results/collect.json  tessara programs and their versions, experiment file hash, date, engines
+    results/collect.json  tessara programs, version, experiment file hash, date, engines
 
 The first three depend only on what the runs computed, so the same
 experiment gives the same bytes after any engine or any resume; what differs
@@ -101,14 +101,14 @@ class _Layouts:
 
     NONE = 0xFFFFFFFF
 
-    def __init__(self, manifest, programs):
+    def __init__(self, manifest, tessara):
         self.manifest = manifest
-        self.programs = programs
+        self.tessara = tessara
         self.layouts = []
         self.number = {}
         self.of_combination = array.array("I")
 
-    def columns(self, run, state):
+    def columns(self, run):
         """The program.Columns of a done run's combination."""
         index = run.combination - 1
         while len(self.of_combination) <= index:
@@ -116,7 +116,7 @@ class _Layouts:
         if self.of_combination[index] == self.NONE:
             path = self.manifest.run_path(run, layout.RUN_TSO)
             try:
-                columns = tuple(self.programs.of(state.result.get("tessara")).columns(path))
+                columns = tuple(self.tessara.columns(path))
             except program.Refused as e:
                 raise SweepError("%s (run %d is done: was it run by another tessara? give it with --tessara)"
                                  % (e, run.run_id))
@@ -162,10 +162,10 @@ class _Columns:
     """What the first pass learns: the run log fields and curve columns of all
     the runs, counts, engines, tessara programs."""
 
-    def __init__(self, manifest, programs):
+    def __init__(self, manifest, tessara):
         self.fields = []
         seen_fields = set()
-        self.layouts = _Layouts(manifest, programs)
+        self.layouts = _Layouts(manifest, tessara)
         order = []
         wanted = None
         if os.path.isfile(manifest.path("curves")):
@@ -194,7 +194,7 @@ class _Columns:
                     seen_fields.add(name)
                     if name != LOG_TIME_FIELD and not _repeats(name, manifest.varied):
                         self.fields.append(name)
-            columns = self.layouts.columns(run, state)
+            columns = self.layouts.columns(run)
             names = curve_names(directory, columns)
             if names is None:
                 continue
@@ -299,9 +299,9 @@ class _Summary:
                 yield int(cells[0]), [tuple(map(int, c.split(","))) if c else None for c in cells[1:]]
 
 
-def collect(manifest, programs, out=sys.stdout):
-    """programs: a program.Programs, to ask the columns of the runs."""
-    learnt = _Columns(manifest, programs)
+def collect(manifest, tessara, out=sys.stdout):
+    """tessara: the program.Program asked for the columns of the runs."""
+    learnt = _Columns(manifest, tessara)
     results = manifest.folder("results")
     parts = {name: os.path.join(results, name + ".part") for name in TABLES}
     files = {name: layout.create_text(path) for name, path in parts.items()}
@@ -319,16 +319,16 @@ def collect(manifest, programs, out=sys.stdout):
             if name.endswith(".part"):
                 os.remove(os.path.join(results, name))
 
-    # Each program that ran runs says its version (and build), when it is still there.
-    tessara = [{"path": p, "sha256": h, "version": program.Program(p).version() if h != "missing" else None}
-               for p, h in sorted(learnt.binaries.items())]
-    versions = ", ".join(sorted({t["version"].split()[0] for t in tessara if t["version"]}))
+    # The version is what the program asked for the columns says of itself
+    # (tessara --version); its digest tells whether it is one that ran the runs.
+    asked = {"path": tessara.path, "sha256": _sha256(tessara.path) if os.path.isfile(tessara.path) else "missing"}
     side = {
         "collected": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "experiment_sha256": hashlib.sha256(layout.read_file(manifest.path("experiment.txt"))).hexdigest(),
         "engines": sorted(learnt.engines),
-        "tessara_version": versions or None,
-        "tessara": tessara,
+        "tessara_version": tessara.version(),
+        "tessara_asked": asked,
+        "tessara": [{"path": p, "sha256": h} for p, h in sorted(learnt.binaries.items())],
         "runs": len(learnt.kept), "done": learnt.done, "failed": learnt.failed,
         "not_collected": len(learnt.kept) - learnt.done - learnt.failed,
     }
@@ -371,7 +371,7 @@ def _write_tables(manifest, learnt, writers, results):
                                          log.get(LOG_TIME_FIELD, "")])
         if state.name != status.DONE:
             continue
-        names = curve_names(directory, learnt.layouts.columns(run, state))
+        names = curve_names(directory, learnt.layouts.columns(run))
         if names is None:
             continue
         path = os.path.join(directory, layout.RUN_TSD)

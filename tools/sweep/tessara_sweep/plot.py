@@ -10,35 +10,35 @@ program's columns of each combination.
 import csv
 import os
 
-from . import layout, program, status
+from . import layout, program
 from .errors import SweepError
 
 
 def _first_runs(manifest, combinations):
-    """The first run of each of these combinations, with its state."""
+    """The first run of each of these combinations."""
     for run in manifest.runs():
         if run.combination in combinations:
             combinations = combinations - {run.combination}
-            yield run, status.state_of(manifest, run)
+            yield run
         if not combinations:
             return
 
 
-def _columns(manifest, programs, run, state):
+def _columns(manifest, tessara, run):
     try:
-        return programs.of(state.result.get("tessara")).columns(manifest.run_path(run, layout.RUN_TSO))
+        return tessara.columns(manifest.run_path(run, layout.RUN_TSO))
     except program.Refused as e:
         raise SweepError("%s (give the tessara that ran it with --tessara)" % e)
 
 
-def _by_names(manifest, programs, rows, column):
+def _by_names(manifest, tessara, rows, column):
     """The rows of the column, each combination's columns renamed from their
     former names, and the program's columns of the first combination."""
     chosen = []
     first = None
     combinations = {int(r["combination"]) for r in rows}
-    for run, state in _first_runs(manifest, combinations):
-        columns = _columns(manifest, programs, run, state)
+    for run in _first_runs(manifest, combinations):
+        columns = _columns(manifest, tessara, run)
         first = first or columns
         rename = program.rename(columns)
         target = rename.get(column, column)
@@ -47,14 +47,14 @@ def _by_names(manifest, programs, rows, column):
     return chosen, first
 
 
-def _label(manifest, programs, rows, column, columns):
+def _label(manifest, tessara, rows, column, columns):
     """The column's name, with ' (hundredths)' when the program says it is in
     hundredths. The label only adorns the axis: without a program to ask, it
     is the column as given."""
     if columns is None:
         try:
-            run, state = next(_first_runs(manifest, {int(rows[0]["combination"])}))
-            columns = _columns(manifest, programs, run, state)
+            run = next(_first_runs(manifest, {int(rows[0]["combination"])}))
+            columns = _columns(manifest, tessara, run)
         except (SweepError, StopIteration):
             return column
     name = program.rename(columns).get(column, column)
@@ -62,7 +62,7 @@ def _label(manifest, programs, rows, column, columns):
     return name + (" (hundredths)" if "hundredths" in meaning else "")
 
 
-def plot(manifest, column, output, programs, title=None):
+def plot(manifest, column, output, tessara, title=None):
     summary = manifest.path("results", "summary.csv")
     if not os.path.isfile(summary):
         raise SweepError("no %s: run 'tessara-sweep collect' first" % summary)
@@ -78,7 +78,7 @@ def plot(manifest, column, output, programs, title=None):
     known = sorted({r["column"] for r in rows})
     chosen, columns = [r for r in rows if r["column"] == column], None
     if not chosen and rows:
-        chosen, columns = _by_names(manifest, programs, rows, column)
+        chosen, columns = _by_names(manifest, tessara, rows, column)
     if not chosen:
         raise SweepError("no column '%s' in %s (columns: %s)" % (column, summary, " ".join(known)))
     rows = chosen
@@ -98,7 +98,7 @@ def plot(manifest, column, output, programs, title=None):
         ax.fill_between(years, [m - s for m, s in zip(mean, sd)], [m + s for m, s in zip(mean, sd)],
                         color=line.get_color(), alpha=0.2, linewidth=0)
     ax.set_xlabel("year")
-    ax.set_ylabel(_label(manifest, programs, rows, column, columns))
+    ax.set_ylabel(_label(manifest, tessara, rows, column, columns))
     n = max(int(r["n"]) for r in rows)
     ax.set_title(title or "%s: mean over %d replicates, band of one standard deviation"
                  % (os.path.basename(manifest.dir), n))

@@ -143,29 +143,6 @@ class Program:
         return self._version
 
 
-class Programs:
-    """The program to ask about a run: the one given (--tessara), else the
-    one that ran it, as its record says, when it is still there, else the
-    default one (`default` is called for its path when first needed)."""
-
-    def __init__(self, given, default):
-        self.given = given
-        self.default = default
-        self.default_path = None
-        self.programs = {}
-
-    def of(self, recorded=None):
-        path = self.given
-        if path is None and isinstance(recorded, str) and os.path.isfile(recorded) and os.access(recorded, os.X_OK):
-            path = recorded
-        if path is None:
-            self.default_path = self.default_path or self.default()
-            path = self.default_path
-        if path not in self.programs:
-            self.programs[path] = Program(path)
-        return self.programs[path]
-
-
 def rename(columns):
     """{former name: name} of a run's columns."""
     return {c.former: c.name for c in columns}
