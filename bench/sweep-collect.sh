@@ -16,18 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(1000x1000 10000x1000)
-if [ -z "${TESSARA_BIN:-}" ]; then
-  scripts/setup.sh build-sweep -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
-  TESSARA_BIN=build-sweep/src/tessara
-fi
-tessara=$(realpath "$TESSARA_BIN")
-helper="$(dirname "$tessara")/tessara-sweep-run"
-tool="$PWD/tools/sweep/tessara-sweep"
-
-if [ -z "${WORK:-}" ]; then
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+. bench/commun.sh
+sweep_bench
 if [ -n "${BEFORE:-}" ]; then
   mkdir -p "$WORK/before"
   git archive "$BEFORE" tools/sweep | tar -x -C "$WORK/before"

@@ -19,19 +19,9 @@ shift || true
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(1000 10000 100000)
 jobs="${JOBS:-2}"
-if [ -z "${TESSARA_BIN:-}" ]; then
-  scripts/setup.sh build-sweep -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
-  TESSARA_BIN=build-sweep/src/tessara
-fi
-tessara=$(realpath "$TESSARA_BIN")
-tool="$PWD/tools/sweep/tessara-sweep"
 command -v parallel > /dev/null || { echo "GNU parallel is needed (Debian package 'parallel')" >&2; exit 1; }
-
 . bench/commun.sh
-if [ -z "${WORK:-}" ]; then
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK" "$resultats"' EXIT
-fi
+sweep_bench
 
 # measure COMMAND...: runs it (its output dropped), prints "wall_seconds cpu_seconds"
 measure() {

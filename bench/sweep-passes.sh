@@ -14,18 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(1000 10000 100000)
-if [ -z "${TESSARA_BIN:-}" ]; then
-  scripts/setup.sh build-sweep -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
-  TESSARA_BIN=build-sweep/src/tessara
-fi
-tessara=$(realpath "$TESSARA_BIN")
-helper="$(dirname "$tessara")/tessara-sweep-run"
-tool="$PWD/tools/sweep/tessara-sweep"
-
-if [ -z "${WORK:-}" ]; then
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+. bench/commun.sh
+sweep_bench
 
 # seconds COMMAND...: its wall time (its output dropped; status 1, some run not done, is expected)
 seconds() {
