@@ -274,8 +274,9 @@ def test_ctrl_c_stops_the_runs_records_them_and_prints_the_summary(tmp_path):
     assert running >= 1
     assert tool.returncode == 128 + signal.SIGINT, out + err
     assert "Traceback" not in out + err and "stopped by signal 2" in out
-    done, incomplete, not_started = map(int, re.search(
-        r"done (\d+)   failed 0   incomplete (\d+)   running 0   not started (\d+)", out).groups())
+    totals = re.search(r"done (\d+)   failed 0   incomplete (\d+)   running 0   not started (\d+)", out)
+    assert totals, out + err + sweep("status", exp, check=False).stdout
+    done, incomplete, not_started = map(int, totals.groups())
     assert incomplete >= 1 and done + incomplete + not_started == 4
     assert not tessara_processes_in(os.path.join(exp, "runs"))
     assert "incomplete %d" % incomplete in sweep("status", exp, check=False).stdout
