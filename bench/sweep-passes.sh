@@ -39,12 +39,18 @@ for n in "${sizes[@]}"; do
   first="$exp/runs/$(printf '%0*d' "$width" 1)"
   "$helper" bench "$tessara" "$exp" "runs/$(printf '%0*d' "$width" 1)" > /dev/null
   python3 - "$exp" "$n" "$width" <<'EOF'
-import os, sys
+import os, shutil, sys
 exp, n, width = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-first = os.path.join(exp, "runs", "%0*d" % (width, 1))
+run = lambda i: os.path.join(exp, "runs", "%0*d" % (width, i))
+names = ("run.tsd", "tessara.mem", "tessara.sgn", "sweep-started.json", "sweep-result.json")
+# A file takes at most 65 000 links: every 50 000 runs a copy is linked from.
 for i in range(2, n + 1):
-    for name in ("run.tsd", "tessara.mem", "tessara.sgn", "sweep-started.json", "sweep-result.json"):
-        os.link(os.path.join(first, name), os.path.join(exp, "runs", "%0*d" % (width, i), name))
+    source = run(1 + (i - 1) // 50000 * 50000)
+    for name in names:
+        if (i - 1) % 50000 == 0:
+            shutil.copyfile(os.path.join(run(1), name), os.path.join(source, name))
+        else:
+            os.link(os.path.join(source, name), os.path.join(run(i), name))
 EOF
   after=$(seconds python3 "$tool" status "$exp")
   python3 "$tool" status "$exp" > /dev/null || { echo "the linked runs are not done" >&2; exit 1; }
