@@ -6,3 +6,20 @@ mediane() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v
 # A temporary file for a script's results, removed on exit.
 resultats=$(mktemp)
 trap 'rm -f "$resultats"' EXIT
+# sweep_bench: for the sweep benchmarks, the tessara measured ($tessara:
+# TESSARA_BIN, else build-sweep/ built without window or tests), the runner
+# beside it ($helper), the tool ($tool), and WORK (given, or a temporary
+# directory removed on exit with the results file).
+sweep_bench() {
+  if [ -z "${TESSARA_BIN:-}" ]; then
+    scripts/setup.sh build-sweep -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
+    TESSARA_BIN=build-sweep/src/tessara
+  fi
+  tessara=$(realpath "$TESSARA_BIN")
+  helper="$(dirname "$tessara")/tessara-sweep-run"
+  tool="$PWD/tools/sweep/tessara-sweep"
+  if [ -z "${WORK:-}" ]; then
+    WORK=$(mktemp -d)
+    trap 'rm -rf "$WORK" "$resultats"' EXIT
+  fi
+}

@@ -16,18 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(1000x1000 10000x1000)
-if [ -z "${TESSARA_BIN:-}" ]; then
-  scripts/setup.sh build-sweep -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
-  TESSARA_BIN=build-sweep/src/tessara
-fi
-tessara=$(realpath "$TESSARA_BIN")
-helper="$(dirname "$tessara")/tessara-sweep-run"
-tool="$PWD/tools/sweep/tessara-sweep"
-
-if [ -z "${WORK:-}" ]; then
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+. bench/commun.sh
+sweep_bench
 if [ -n "${BEFORE:-}" ]; then
   mkdir -p "$WORK/before"
   git archive "$BEFORE" tools/sweep | tar -x -C "$WORK/before"
@@ -48,7 +38,7 @@ for size in "${sizes[@]}"; do
   rm -rf "$exp"
   printf 'base %s\nset nb_periodes_de_vie %d\nset sauve_periode 1\nvary taux_mutation 1 2 3 4 5 6 7 8 9 10\nreplicates %d\nseed 1\n' \
     "$PWD/examples/optimiseur_bits.tso" "$years" "$((runs / 10))" > "$WORK/collect-$size.exp"
-  python3 "$tool" prepare "$WORK/collect-$size.exp" "$exp" > /dev/null
+  python3 "$tool" prepare "$WORK/collect-$size.exp" "$exp" --tessara "$tessara" > /dev/null
   per=$((runs / 10)); width=${#runs}; ((width >= 4)) || width=4
   for ((c = 0; c < 10; c++)); do
     "$helper" bench "$tessara" "$exp" "$(printf 'runs/%0*d' "$width" $((c * per + 1)))" > /dev/null
@@ -62,7 +52,7 @@ for c in range(10):
         for name in ("run.tsd", "tessara.mem", "tessara.sgn", "sweep-started.json", "sweep-result.json"):
             os.link(os.path.join(run(c * per + 1), name), os.path.join(run(c * per + r), name))
 EOF
-  read -r kb seconds < <(peak python3 "$tool" collect "$exp")
+  read -r kb seconds < <(peak python3 "$tool" collect "$exp" --tessara "$tessara")
   lines=$(($(wc -l < "$exp/results/curves.csv") - 1))
   mb=$(du -m "$exp/results/curves.csv" | cut -f1)
   row="| $runs x $years | $lines | $mb MB | $((kb / 1024)) MB | $seconds s |"

@@ -19,19 +19,9 @@ shift || true
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(1000 10000 100000)
 jobs="${JOBS:-2}"
-if [ -z "${TESSARA_BIN:-}" ]; then
-  scripts/setup.sh build-sweep -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
-  TESSARA_BIN=build-sweep/src/tessara
-fi
-tessara=$(realpath "$TESSARA_BIN")
-tool="$PWD/tools/sweep/tessara-sweep"
 command -v parallel > /dev/null || { echo "GNU parallel is needed (Debian package 'parallel')" >&2; exit 1; }
-
 . bench/commun.sh
-if [ -z "${WORK:-}" ]; then
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK" "$resultats"' EXIT
-fi
+sweep_bench
 
 # measure COMMAND...: runs it (its output dropped), prints "wall_seconds cpu_seconds"
 measure() {
@@ -49,7 +39,7 @@ for n in "${sizes[@]}"; do
   rm -rf "$exp"
   printf 'base %s\nset nb_periodes_de_vie 1\nvary parametre1 0\nreplicates %d\nseed 1\n' \
     "$PWD/examples/optimiseur_bits.tso" "$n" > "$WORK/cost-$n.exp"
-  python3 "$tool" prepare "$WORK/cost-$n.exp" "$exp" --max-runs "$n" > /dev/null
+  python3 "$tool" prepare "$WORK/cost-$n.exp" "$exp" --max-runs "$n" --tessara "$tessara" > /dev/null
   find "$exp/runs" -mindepth 1 -maxdepth 1 | sort > "$WORK/cost-$n.dirs"
   plain="cd {} && : > tessara.mem && exec $(printf %q "$tessara") run.tso > stdout.txt 2> stderr.txt"
   for ((r = 1; r <= rounds; r++)); do

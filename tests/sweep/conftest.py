@@ -34,8 +34,17 @@ seed        2024
 TABLES = ("runs.csv", "curves.csv", "summary.csv")
 
 
+def with_tessara_on_path(env=None):
+    """The environment (os.environ by default) with the tested tessara first
+    on PATH: the tool finds it there when no --tessara names it."""
+    env = dict(os.environ if env is None else env)
+    env["PATH"] = os.path.dirname(TESSARA) + os.pathsep + env.get("PATH", "")
+    return env
+
+
 def sweep(*args, check=True, **kwargs):
     """Runs tessara-sweep; returns the completed process (text output)."""
+    kwargs["env"] = with_tessara_on_path(kwargs.get("env"))
     r = subprocess.run([sys.executable, TOOL] + [str(a) for a in args], capture_output=True, text=True, **kwargs)
     if check and r.returncode != 0:
         raise AssertionError("tessara-sweep %s: exit %d\n%s%s" % (" ".join(map(str, args)), r.returncode,
@@ -75,6 +84,23 @@ def unwritable(path):
         yield
     finally:
         subprocess.run(["chattr", "-i", str(path)], check=True)
+
+
+def fake_tessara(folder, keys="", columns="", elsewise='exec "$real" "$@"'):
+    """A tessara that answers --cles and --colonnes with the real one's tables
+    changed by these sed scripts, and does the rest as the real one does."""
+    script = folder / "tessara"
+    script.write_text("""#!/bin/bash
+set -o pipefail
+real=%s
+case "$1" in
+  --cles) "$real" "$@" | sed -e '%s' ;;
+  --colonnes) "$real" "$@" | sed -e '%s' ;;
+  *) %s ;;
+esac
+""" % (TESSARA, keys, columns, elsewise))
+    script.chmod(0o755)
+    return script
 
 
 def one_line_error(r, *parts):

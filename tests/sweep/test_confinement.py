@@ -2,6 +2,7 @@
 commands write and remove nothing outside its directory; a run directory
 that cannot be written is one run that does not start, with a message."""
 
+import json
 import os
 import shutil
 
@@ -104,3 +105,25 @@ def test_a_run_directory_that_cannot_be_written_is_one_run_left(tmp_path):
                                                    "cannot write: " % exp), r.stderr
     assert "done 1   failed 0   incomplete 0   running 0   not started 1" in status
     assert "done 2 of 2 runs" in sweep("run", exp, "--jobs", 1, "--tessara", TESSARA).stdout
+
+
+def test_collect_runs_no_program_that_a_run_record_names(tmp_path):
+    need("parallel")
+    (tmp_path / "exp.txt").write_text(SMALL)
+    sweep("prepare", "exp.txt", cwd=tmp_path)
+    exp = str(tmp_path / "exp")
+    sweep("run", exp, "--jobs", 1, "--tessara", TESSARA)
+    # A record that names another program: collect asks its own tessara only.
+    planted = tmp_path / "planted"
+    planted.write_text("#!/bin/sh\ntouch %s\nexec %s \"$@\"\n" % (tmp_path / "it-ran", TESSARA))
+    planted.chmod(0o755)
+    record = os.path.join(exp, "runs", "0001", "sweep-result.json")
+    with open(record) as f:
+        text = f.read()
+    with open(record, "w") as f:
+        f.write(text.replace(json.dumps(os.path.realpath(TESSARA)), json.dumps(str(planted))))
+    sweep("collect", exp)
+    assert not (tmp_path / "it-ran").exists()
+    with open(os.path.join(exp, "results", "collect.json")) as f:
+        side = json.load(f)
+    assert sorted(t["path"] for t in side["tessara"]) == sorted([str(planted), os.path.realpath(TESSARA)])

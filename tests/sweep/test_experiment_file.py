@@ -10,8 +10,8 @@ import time
 
 import pytest
 
-from conftest import EXAMPLES, TOOL, one_line_error, sweep, unwritable
-from tessara_sweep import parameters, prepare
+from conftest import EXAMPLES, TESSARA, TOOL, fake_tessara, one_line_error, sweep, unwritable, with_tessara_on_path
+from tessara_sweep import parameters, prepare, program
 
 BASE = os.path.join(EXAMPLES, "scenario3_echange.tso")
 
@@ -35,15 +35,30 @@ BAD = [
     (GOOD + ["set niveau_affichage 5"],
      "exp.txt:5: niveau_affichage 5 opens the window; runs of a sweep are headless (4 or below)"),
     (GOOD + ["vary age_max 10 10"], "exp.txt:5: a value of age_max is repeated"),
-    (GOOD + ["vary age_max 99999999999"], "exp.txt:5: age_max: 99999999999 does not fit in 32 bits"),
+    # Each key's range is the program's (tessara --cles).
+    (GOOD + ["vary age_max 99999999999"],
+     "exp.txt:5: age_max: 99999999999 is out of range (tessara accepts 0..2147483647)"),
+    (GOOD + ["vary taux_migration 50 101"], "exp.txt:5: taux_migration: 101 is out of range (tessara accepts 0..100)"),
+    (GOOD + ["combination taux_mutation 50 nb_pts_cross 16", "vary nb_pts_cross 2"],
+     "exp.txt:5: nb_pts_cross: 16 is out of range (tessara accepts 0..15)"),
+    (GOOD + ["set taille_max_population 0"],
+     "exp.txt:5: taille_max_population: 0 is out of range (tessara accepts 1..2147483647)"),
+    (GOOD[:3] + ["seed 2147483648"], "exp.txt:4: seed: 2147483648 is out of range (tessara accepts 0..2147483647)"),
+    (GOOD[:3] + ["seed -1"], "exp.txt:4: seed must be 0 or more"),
     (GOOD + ["combination taux_mutation 50 age_max"], "exp.txt:5: combination takes pairs of a key and an integer"),
     (["base %s" % BASE, "combination age_max 50 taux_mutation 5", "combination age_max 60", "replicates 2",
       "seed 7"], "exp.txt:3: combination gives no value for taux_mutation"),
     (GOOD + ["combination taux_mutation 20"], "exp.txt:5: combination repeats combination 2"),
-    (GOOD + ["curves locus9"], "exp.txt:5: unknown curve column 'locus9'"),
-    (GOOD + ["curves score_max"], "exp.txt:5: curve column 'score_max' is not recorded by these runs"),
-    (GOOD + ["vary aff_distance 0 1", "curves distance"],
-     "exp.txt:6: curve column 'distance' is not recorded by the runs of aff_distance=0"),
+    # Curve columns by the program's names or their former ones (tessara --colonnes).
+    (GOOD + ["curves locus9"], "exp.txt:5: curve column 'locus9' is not recorded by the runs of taux_mutation=5 "
+                               "(they record: year emetteur1 (locus2) recepteur1 (locus3) distance)"),
+    (GOOD + ["curves score_max"], "exp.txt:5: curve column 'score_max' is not recorded by the runs of taux_mutation=5"),
+    (GOOD + ["vary aff_distance 1 0", "curves distance"],
+     "exp.txt:6: curve column 'distance' is not recorded by the runs of taux_mutation=5, aff_distance=0"),
+    (GOOD + ["curves emetteur1 locus3 distance"], None),
+    # A combination the program refuses records nothing to check: its runs fail as they would anyway.
+    (["base %s" % os.path.join(EXAMPLES, "optimiseur_bits.tso"), "vary evaluation 2 3", "replicates 1", "seed 7",
+      "curves score_max"], None),
     # Values are read as the parameter file reads an integer in full: tessara reads '1_50' as 1.
     (["base %s" % BASE, "vary parametre3 50 1_50", "replicates 2", "seed 7"],
      "exp.txt:2: parametre3: '1_50' is not an integer"),
@@ -97,9 +112,10 @@ def test_grid_and_combinations_expand_to_runs_with_distinct_seeds(tmp_path):
     assert len({r["seed"] for r in rows}) == len(rows)
 
     # Each run's file is a complete parameter file that tessara reads as meant.
+    keys = program.Program(TESSARA).keys()
     for r in rows:
         text = (tmp_path / "exp" / r["directory"] / "run.tso").read_bytes()
-        values = parameters.read_values(text)
+        values = parameters.read_values(text, keys)
         assert values["graine"] == int(r["seed"])
         assert values["taux_mutation"] == int(r["taux_mutation"])
         assert values["parametre1"] == int(r["parametre1"])
@@ -162,7 +178,7 @@ def test_an_interrupted_prepare_leaves_nothing(tmp_path):
     # Large enough to be caught while it writes its runs.
     (tmp_path / "exp.txt").write_text("\n".join(GOOD[:2] + ["replicates 100000", "seed 7"]) + "\n")
     p = subprocess.Popen([sys.executable, TOOL, "prepare", "exp.txt"], cwd=tmp_path, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, text=True)
+                         stderr=subprocess.PIPE, text=True, env=with_tessara_on_path())
     runs = tmp_path / "exp" / "runs"
     end = time.monotonic() + 60
     while p.poll() is None and time.monotonic() < end and not (runs.is_dir() and any(runs.iterdir())):
@@ -187,3 +203,57 @@ def test_a_prepare_killed_outright_is_cleared_by_the_next(tmp_path):
     one_line_error(sweep("prepare", "exp.txt", "other", check=False, cwd=tmp_path),
                    "other exists and is not an experiment directory")
     assert os.listdir(tmp_path / "other") == [prepare.PREPARING]
+
+
+def test_the_keys_their_ranges_and_the_column_names_are_the_programs(tmp_path):
+    # Another program's tables: age_max renamed, taux_migration up to 50, the offer gene renamed.
+    tessara = fake_tessara(tmp_path, keys=r"s/^age_max\t/age_limite\t/; /^taux_migration\t/s/\t0\t100\t/\t0\t50\t/",
+                           columns=r"s/^emetteur1\t/donneur\t/")
+    cases = [
+        (["set age_max 40"], "exp.txt:5: unknown key 'age_max' (not a tessara parameter)"),
+        (["vary taux_migration 50 60"], "exp.txt:5: taux_migration: 60 is out of range (tessara accepts 0..50)"),
+        (["curves emetteur1"], "exp.txt:5: curve column 'emetteur1' is not recorded by the runs of taux_mutation=5 "
+                               "(they record: year donneur (locus2) recepteur1 (locus3) distance)"),
+        (["set age_limite 40", "vary taux_migration 40 50", "curves donneur locus2"], None),
+    ]
+    for lines, message in cases:
+        (tmp_path / "exp.txt").write_text("\n".join(GOOD + lines) + "\n")
+        r = sweep("prepare", "exp.txt", "out", "--tessara", tessara, check=False, cwd=tmp_path)
+        if message is None:
+            assert r.returncode == 0, r.stderr
+            assert "age_limite 40\n" in (tmp_path / "out" / "runs" / "0001" / "run.tso").read_text()
+        else:
+            one_line_error(r, message)
+            assert not (tmp_path / "out").exists()
+    # The same file against the real program's tables: age_limite is no key.
+    one_line_error(sweep("prepare", "exp.txt", "other", check=False, cwd=tmp_path),
+                   "exp.txt:5: unknown key 'age_limite' (not a tessara parameter)")
+
+
+# (what the program does instead of answering, what prepare says)
+BROKEN_PROGRAMS = [
+    ('echo "tessara: boom" >&2; exit 3', "--cles: exit 3: tessara: boom"),
+    ("printf 'key\tmin\tmax\nage_max\t0\n'", "--cles: line 2: 2 fields, its header has 3"),
+    ("printf 'key\tmin\tmax\nage_max\t0\tbeaucoup\n'", "--cles: line 2: the range of age_max is not two integers"),
+    ("printf 'cle\tmin\tmax\n'", "--cles: line 1: no column key in its header"),
+    ("kill -KILL $$", "--cles: killed by signal 9: no message"),
+]
+
+
+@pytest.mark.parametrize("answer,message", BROKEN_PROGRAMS, ids=[m for _, m in BROKEN_PROGRAMS])
+def test_a_program_whose_key_table_cannot_be_read_is_said_in_one_line(tmp_path, answer, message):
+    tessara = tmp_path / "tessara"
+    tessara.write_text("#!/bin/bash\n%s\n" % answer)
+    tessara.chmod(0o755)
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD) + "\n")
+    one_line_error(sweep("prepare", "exp.txt", "--tessara", tessara, check=False, cwd=tmp_path),
+                   "%s %s" % (tessara, message))
+    assert sorted(os.listdir(tmp_path)) == ["exp.txt", "tessara"]
+
+
+def test_prepare_without_a_tessara_says_how_to_give_one(tmp_path):
+    (tmp_path / "exp.txt").write_text("\n".join(GOOD) + "\n")
+    for given in (tmp_path / "nowhere", tmp_path):
+        one_line_error(sweep("prepare", "exp.txt", "--tessara", given, check=False, cwd=tmp_path),
+                       "no tessara program at '%s' (give one with --tessara)" % given)
+    assert sorted(os.listdir(tmp_path)) == ["exp.txt"]

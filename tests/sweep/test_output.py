@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import EXAMPLES, TOOL, one_line_error, sweep
+from conftest import EXAMPLES, TOOL, one_line_error, sweep, with_tessara_on_path
 
 SMALL = ("base %s\nset nb_periodes_de_vie 1\nvary taux_mutation 5 20\nreplicates 1\nseed 3\n"
          % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
@@ -21,7 +21,7 @@ def test_a_closed_pipe_ends_quietly(tmp_path, command):
     os.close(reader)
     try:
         # Output buffered as it is by default, not line by line.
-        env = {k: v for k, v in os.environ.items() if k != "PYTHONUNBUFFERED"}
+        env = with_tessara_on_path({k: v for k, v in os.environ.items() if k != "PYTHONUNBUFFERED"})
         r = subprocess.run([sys.executable, TOOL] + command, cwd=tmp_path, stdout=writer, stderr=subprocess.PIPE,
                            text=True, env=env)
     finally:

@@ -15,7 +15,8 @@ from fractions import Fraction
 
 import pytest
 
-from conftest import EXAMPLES, EXPERIMENT, REQUIRE_ENGINES, TESSARA, TOOL, need, sweep, tables, write_experiment
+from conftest import (EXAMPLES, EXPERIMENT, REQUIRE_ENGINES, TESSARA, TOOL, fake_tessara, need, one_line_error, sweep,
+                      tables, write_experiment)
 
 EXPERIMENT_TEXT = EXPERIMENT.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso"))
 
@@ -39,11 +40,12 @@ def test_every_run_is_done_and_collected(parallel_sweep):
                for r in runs)
     assert "p1" not in runs[0] and "taux_mutation" in runs[0]
 
+    # The curve columns under the program's names (tessara --colonnes).
     curves = read_csv(os.path.join(exp, "results", "curves.csv"))
-    assert list(curves[0]) == ["run_id", "combination", "replicate", "year", "locus2", "locus3", "distance"]
+    assert list(curves[0]) == ["run_id", "combination", "replicate", "year", "emetteur1", "recepteur1", "distance"]
     first = [c for c in curves if c["run_id"] == "1"]
     with open(os.path.join(exp, "runs", "0001", "run.tsd")) as f:
-        assert [[c["year"], c["locus2"], c["locus3"], c["distance"]] for c in first] == \
+        assert [[c["year"], c["emetteur1"], c["recepteur1"], c["distance"]] for c in first] == \
             [line.split() for line in f]
 
     # The summary is the replicates' mean and deviation, year by year, as
@@ -57,7 +59,12 @@ def test_every_run_is_done_and_collected(parallel_sweep):
     with open(os.path.join(exp, "results", "collect.json")) as f:
         side = json.load(f)
     assert side["engines"] == ["parallel"] and len(side["experiment_sha256"]) == 64
-    assert side["tessara_version"] and side["tessara"][0]["sha256"] != "missing"
+    # The version is what the program asked for the columns says, the one
+    # that ran the runs (same digest).
+    version = subprocess.run([TESSARA, "--version"], capture_output=True, text=True, check=True).stdout
+    assert version.startswith("tessara ") and side["tessara_version"] == version[len("tessara "):].strip()
+    assert side["tessara"] == [{"path": os.path.realpath(TESSARA), "sha256": side["tessara_asked"]["sha256"]}]
+    assert len(side["tessara_asked"]["sha256"]) == 64
 
 
 def summary_from_curves(curves, runs, varied):
@@ -88,11 +95,39 @@ def test_summary_merged_a_few_runs_at_a_time_is_the_same(parallel_sweep, tmp_pat
     shutil.copytree(exp, copy, symlinks=True)
     shutil.rmtree(os.path.join(copy, "results"))
     from tessara_sweep import collect, layout
+    from tessara_sweep import program
     monkeypatch.setattr(collect, "FAN_IN", 2)
-    collect.collect(layout.Manifest(copy), out=open(os.devnull, "w"))
+    collect.collect(layout.Manifest(copy), program.Program(TESSARA), out=open(os.devnull, "w"))
     assert tables(copy) == tables(exp)
     assert sorted(os.listdir(os.path.join(copy, "results"))) == ["collect.json", "curves.csv", "runs.csv",
                                                                 "summary.csv", "timings.csv"]
+
+
+def test_the_columns_are_named_by_the_program_and_kept_by_either_name(parallel_sweep, tmp_path):
+    exp, _ = parallel_sweep
+    whole = read_csv(os.path.join(exp, "results", "curves.csv"))
+    copy = str(tmp_path / "exp")
+    shutil.copytree(exp, copy, symlinks=True)
+    # An experiment prepared with 'curves locus2', a former name.
+    with open(os.path.join(copy, "curves"), "w") as f:
+        f.write("year locus2\n")
+    renamed = fake_tessara(tmp_path, columns=r"s/^emetteur1\t/donneur\t/")
+    for tessara, name in ((renamed, "donneur"), (TESSARA, "emetteur1")):
+        sweep("collect", copy, "--tessara", tessara)
+        curves = read_csv(os.path.join(copy, "results", "curves.csv"))
+        assert list(curves[0]) == ["run_id", "combination", "replicate", "year", name]
+        assert [(c["run_id"], c["year"], c[name]) for c in curves] == \
+            [(c["run_id"], c["year"], c["emetteur1"]) for c in whole]
+        assert {s["column"] for s in read_csv(os.path.join(copy, "results", "summary.csv"))} == {name}
+
+    # A program that refuses the runs' files cannot name their columns.
+    refusing = tmp_path / "refusing"
+    refusing.write_text('#!/bin/bash\n[ "$1" = --colonnes ] && { echo "tessara: non" >&2; exit 1; }\nexec %s "$@"\n'
+                        % TESSARA)
+    refusing.chmod(0o755)
+    one_line_error(sweep("collect", copy, "--tessara", refusing, check=False),
+                   "%s/runs/0001/run.tso: tessara refuses it: tessara: non (run 1 is done: was it run by another "
+                   "tessara? give it with --tessara)" % os.path.realpath(copy))
 
 
 def test_a_run_replays_alone_with_plain_tessara(parallel_sweep, tmp_path):
@@ -108,12 +143,35 @@ def test_plot_draws_the_mean_curves(parallel_sweep, tmp_path):
     exp, _ = parallel_sweep
     if not REQUIRE_ENGINES:
         pytest.importorskip("matplotlib")
-    for name in ("locus2.png", "locus2.svg"):
-        sweep("plot", exp, "locus2", "-o", tmp_path / name)
-    assert (tmp_path / "locus2.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
-    assert b"<svg" in (tmp_path / "locus2.svg").read_bytes()[:400]
+    for name in ("emetteur1.png", "emetteur1.svg"):
+        sweep("plot", exp, "emetteur1", "-o", tmp_path / name, "--title", "t")
+    assert (tmp_path / "emetteur1.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert b"<svg" in (tmp_path / "emetteur1.svg").read_bytes()[:400]
+    # The axis says the unit the program gives the column.
+    assert b"<!-- emetteur1 (hundredths) -->" in (tmp_path / "emetteur1.svg").read_bytes()
+
+    # By its former name, and from a summary written with the former names:
+    # the same picture.
+    old = str(tmp_path / "old")
+    shutil.copytree(exp, old, symlinks=True)
+    summary = os.path.join(old, "results", "summary.csv")
+    with open(summary) as f:
+        text = f.read()
+    with open(summary, "w") as f:
+        f.write(text.replace(",emetteur1,", ",locus2,").replace(",recepteur1,", ",locus3,"))
+    for where, column, name in ((exp, "locus2", "former.png"), (old, "emetteur1", "old.png"),
+                                (old, "locus2", "old-former.png")):
+        sweep("plot", where, column, "-o", tmp_path / name, "--title", "t")
+        assert (tmp_path / name).read_bytes() == (tmp_path / "emetteur1.png").read_bytes(), (where, column)
+    assert (tmp_path / "old.png").read_bytes() != plot_of(exp, "recepteur1", tmp_path)
+
     r = sweep("plot", exp, "locus9", check=False)
-    assert r.returncode != 0 and "no column 'locus9'" in r.stderr
+    assert r.returncode != 0 and "no column 'locus9'" in r.stderr and "emetteur1" in r.stderr
+
+
+def plot_of(exp, column, folder):
+    sweep("plot", exp, column, "-o", folder / "other.png", "--title", "t")
+    return (folder / "other.png").read_bytes()
 
 
 def tessara_processes_in(folder):
@@ -182,8 +240,8 @@ def test_a_killed_run_is_reported_and_redone_alone(parallel_sweep, tmp_path):
 
 def test_a_failed_run_shows_its_error_and_its_exit_status(tmp_path):
     need("parallel")
-    # The gene table refuses 16 crossover points: that run stops with a fatal error.
-    write_experiment(str(tmp_path), "base %s\nset nb_periodes_de_vie 3\nvary nb_pts_cross 2 16\nreplicates 1\n"
+    # The optimiser has no evaluation 3: that run stops with a fatal error.
+    write_experiment(str(tmp_path), "base %s\nset nb_periodes_de_vie 3\nvary evaluation 2 3\nreplicates 1\n"
                      "seed 5\ncurves bosses score_max\n" % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
     exp = str(tmp_path / "exp")
     sweep("prepare", tmp_path / "echange.exp", exp)
@@ -216,8 +274,9 @@ def test_ctrl_c_stops_the_runs_records_them_and_prints_the_summary(tmp_path):
     assert running >= 1
     assert tool.returncode == 128 + signal.SIGINT, out + err
     assert "Traceback" not in out + err and "stopped by signal 2" in out
-    done, incomplete, not_started = map(int, re.search(
-        r"done (\d+)   failed 0   incomplete (\d+)   running 0   not started (\d+)", out).groups())
+    totals = re.search(r"done (\d+)   failed 0   incomplete (\d+)   running 0   not started (\d+)", out)
+    assert totals, out + err + sweep("status", exp, check=False).stdout
+    done, incomplete, not_started = map(int, totals.groups())
     assert incomplete >= 1 and done + incomplete + not_started == 4
     assert not tessara_processes_in(os.path.join(exp, "runs"))
     assert "incomplete %d" % incomplete in sweep("status", exp, check=False).stdout

@@ -25,11 +25,15 @@ def runner(exp, run="runs/0001", **kwargs):
                             text=True, **kwargs)
 
 
-def catches_sigterm(parent):
-    """Whether the child of parent (tessara) has its SIGTERM handler in place."""
+def tessara_catches_sigterm(parent):
+    """Whether the child of parent is tessara itself (not the runner's copy of
+    itself before it execs, which shows the runner's handlers) with its SIGTERM
+    handler in place: from then on a SIGTERM stops the run after its year."""
     try:
         with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
             children = f.read().split()
+        if os.readlink("/proc/%s/exe" % children[0]) != os.path.realpath(TESSARA):
+            return False
         with open("/proc/%s/status" % children[0]) as f:
             caught = next(line for line in f if line.startswith("SigCgt:")).split()[1]
     except (OSError, IndexError):
@@ -38,13 +42,18 @@ def catches_sigterm(parent):
 
 
 def test_a_signal_to_the_runner_reaches_tessara(tmp_path):
-    exp = prepared(tmp_path, EXPERIMENT.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
+    # A run that never ends by itself, however slow the machine: only the
+    # signal ends it.
+    endless = EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie 2000000000")
+    assert endless != EXPERIMENT
+    exp = prepared(tmp_path, endless.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
     p = runner(exp)
-    end = time.monotonic() + 60
-    while not catches_sigterm(p.pid) and time.monotonic() < end:
+    end = time.monotonic() + 120
+    while not tessara_catches_sigterm(p.pid):
+        assert p.poll() is None and time.monotonic() < end, "tessara never got ready for a signal"
         time.sleep(0.005)
     p.send_signal(signal.SIGTERM)  # the runner alone, as `scancel --batch` would
-    out, _ = p.communicate(timeout=60)
+    out, _ = p.communicate(timeout=300)
     assert p.returncode == 128 + signal.SIGTERM, out
     with open(os.path.join(exp, "runs", "0001", "sweep-result.json")) as f:
         result = json.load(f)

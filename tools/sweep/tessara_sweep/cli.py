@@ -6,7 +6,7 @@ import shutil
 import sys
 import traceback
 
-from . import experiment, layout, status
+from . import experiment, layout, program, status
 from .errors import SweepError
 
 
@@ -19,12 +19,17 @@ def default_tessara():
     return shutil.which("tessara") or "tessara"
 
 
-def _tessara(args):
-    path = args.tessara or default_tessara()
+def _found(path):
     found = shutil.which(path) if os.sep not in path else path
-    if not found or not os.access(found, os.X_OK):
+    if not found or not os.path.isfile(found) or not os.access(found, os.X_OK):
         raise SweepError("no tessara program at '%s' (give one with --tessara)" % path)
     return os.path.abspath(found)
+
+
+def _tessara(args):
+    return _found(args.tessara or default_tessara())
+
+
 
 
 def _parser():
@@ -40,6 +45,8 @@ def _parser():
                    help="delete an experiment prepared from another file, with all its runs")
     s.add_argument("--max-runs", type=int, default=experiment.MAX_RUNS,
                    help="refuse an experiment of more runs than this (default %(default)d)")
+    s.add_argument("--tessara", help="the tessara whose keys and columns the experiment is checked against "
+                                     "(default: beside this tool, else on PATH)")
 
     s = sub.add_parser("run", help="run every run not done through GNU parallel")
     s.add_argument("directory")
@@ -66,12 +73,15 @@ def _parser():
 
     s = sub.add_parser("collect", help="merge the finished runs into results/*.csv")
     s.add_argument("directory")
+    s.add_argument("--tessara", help="the tessara to ask the runs' columns (default: beside this tool, else on PATH)")
 
     s = sub.add_parser("plot", help="mean curve of a column per combination, +- one standard deviation")
     s.add_argument("directory")
-    s.add_argument("column", help="a curve column of results/summary.csv, e.g. locus2")
+    s.add_argument("column", help="a curve column of results/summary.csv, e.g. emetteur1 (or its former name, "
+                                  "locus2)")
     s.add_argument("-o", "--output", help="PNG or SVG file (default: results/COLUMN.png)")
     s.add_argument("--title")
+    s.add_argument("--tessara", help="the tessara to ask the runs' columns (default: beside this tool, else on PATH)")
 
     return p
 
@@ -115,7 +125,8 @@ def _command(args):
     if args.command == "prepare":
         from . import prepare
         target = args.directory or os.path.splitext(os.path.basename(args.experiment_file))[0]
-        prepare.prepare(args.experiment_file, target, args.start_over, args.max_runs)
+        prepare.prepare(args.experiment_file, target, program.Program(_tessara(args)), args.start_over,
+                        args.max_runs)
         return 0
     manifest = layout.Manifest(args.directory)
     if args.command == "run":
@@ -135,11 +146,11 @@ def _command(args):
         return 0 if status.report(manifest, sys.stdout).all_done() else 1
     if args.command == "collect":
         from . import collect
-        return collect.collect(manifest)
+        return collect.collect(manifest, program.Program(_tessara(args)))
     if args.command == "plot":
         from . import plot
         output = args.output or os.path.join(manifest.folder("results"), args.column + ".png")
         if not args.output and os.path.islink(output):
             raise SweepError("%s is a symbolic link: the experiment's picture is not written through it" % output)
-        return plot.plot(manifest, args.column, output, args.title)
+        return plot.plot(manifest, args.column, output, program.Program(_tessara(args)), args.title)
     return 2

@@ -4,24 +4,30 @@
     results/curves.csv    one row per run and recorded year (done runs)
     results/summary.csv   per combination, curve column and year: n, mean, sd
     results/timings.csv   where, how long and how much memory each run took
-    results/collect.json  tessara version and binary, experiment file hash, date, engines
+    results/collect.json  tessara programs, version, experiment file hash, date, engines
 
 The first three depend only on what the runs computed, so the same
 experiment gives the same bytes after any engine or any resume; what differs
 from one execution to the next (times, hosts, the run log's end time) is in
 timings.csv and collect.json.
 
+The curve columns carry the program's names: the columns of a combination's
+curve files are asked of the program (`tessara --colonnes`) once, on its first
+done run's parameter file.
+
 The tables stream: a first pass over the runs learns the columns (the run log
 fields, the curve columns), a second writes every row as its run is read. The
 summary of a combination comes from running sums (n, sum, sum of squares, per
 column and year) merged year by year from its runs' curve files, read side by
 side a few at a time; more runs than that are summed into a spill file of
-the same shape first. Memory holds neither the runs nor the years.
+the same shape first. Memory holds neither the runs nor the years (only a
+number per combination: which of the few column layouts it has).
 """
 
 import csv
 import datetime
 import hashlib
+import array
 import heapq
 import json
 import math
@@ -29,7 +35,7 @@ import os
 import sys
 from fractions import Fraction
 
-from . import layout, parameters, status, version
+from . import layout, program, status
 from .errors import SweepError
 
 # The run log's end time differs between two executions of the same run.
@@ -62,22 +68,63 @@ def _repeats(field, varied):
     return field[:1] == "p" and field[1:].isdigit() and "parametre" + field[1:] in varied
 
 
-def curve_names(directory):
-    """Names of the curve file's columns, from the run's parameters, or None
-    for an empty curve file.
+def curve_names(directory, columns):
+    """Names of the curve file's columns, or None for an empty curve file.
 
-    The first line's width gives their count; the run's parameter file says
-    which statistics they are. Should the two disagree, the columns are named
-    c1, c2, ... after the year.
+    The first line's width gives their count; the program's columns of the
+    run's parameters (program.Column) say which statistics they are. Should
+    the two disagree, the columns are named c1, c2, ... after the year.
     """
     first = _first_line(os.path.join(directory, layout.RUN_TSD))
     if first is None:
         return None
     width = len(first.split("\t"))
-    names = parameters.curve_columns(parameters.read_values(layout.read_file(os.path.join(directory, layout.RUN_TSO))))
-    if len(names) == width:
-        return names
+    if len(columns) == width:
+        return [c.name for c in columns]
     return ["year"] + ["c%d" % i for i in range(1, width)]
+
+
+def merge_order(order, names):
+    """Adds to the list `order` the names it lacks, each after the name before
+    it in `names`: the columns of every layout in the order their runs record
+    them."""
+    for i, name in enumerate(names):
+        if name in order:
+            continue
+        order.insert(order.index(names[i - 1]) + 1 if i and names[i - 1] in order else len(order), name)
+
+
+class _Layouts:
+    """The curve columns of each combination, asked of the program once per
+    combination (on the parameter file of its first done run): the few
+    distinct layouts, and for each combination the number of its own."""
+
+    NONE = 0xFFFFFFFF
+
+    def __init__(self, manifest, tessara):
+        self.manifest = manifest
+        self.tessara = tessara
+        self.layouts = []
+        self.number = {}
+        self.of_combination = array.array("I")
+
+    def columns(self, run):
+        """The program.Columns of a done run's combination."""
+        index = run.combination - 1
+        while len(self.of_combination) <= index:
+            self.of_combination.append(self.NONE)
+        if self.of_combination[index] == self.NONE:
+            path = self.manifest.run_path(run, layout.RUN_TSO)
+            try:
+                columns = tuple(self.tessara.columns(path))
+            except program.Refused as e:
+                raise SweepError("%s (run %d is done: was it run by another tessara? give it with --tessara)"
+                                 % (e, run.run_id))
+            if columns not in self.number:
+                self.number[columns] = len(self.layouts)
+                self.layouts.append(columns)
+            self.of_combination[index] = self.number[columns]
+        return self.layouts[self.of_combination[index]]
 
 
 def _curve_lines(path):
@@ -115,10 +162,15 @@ class _Columns:
     """What the first pass learns: the run log fields and curve columns of all
     the runs, counts, engines, tessara programs."""
 
-    def __init__(self, manifest):
+    def __init__(self, manifest, tessara):
         self.fields = []
         seen_fields = set()
-        found = set()
+        self.layouts = _Layouts(manifest, tessara)
+        order = []
+        wanted = None
+        if os.path.isfile(manifest.path("curves")):
+            wanted = layout.read_file(manifest.path("curves")).decode("latin-1").split() or None
+        kept = set()
         self.kept = bytearray()   # per run: its state's place in status.ORDER
         self.done = self.failed = 0
         self.engines = set()
@@ -142,14 +194,18 @@ class _Columns:
                     seen_fields.add(name)
                     if name != LOG_TIME_FIELD and not _repeats(name, manifest.varied):
                         self.fields.append(name)
-            found.update((curve_names(directory) or [])[1:])
-        order = {c: i for i, c in enumerate(parameters.ALL_CURVE_COLUMNS)}
-        self.columns = sorted(found, key=lambda c: (order.get(c, len(order)), c))
-        wanted = None
-        if os.path.isfile(manifest.path("curves")):
-            wanted = layout.read_file(manifest.path("curves")).decode("latin-1").split() or None
-        if wanted:
-            self.columns = [c for c in self.columns if c in wanted]
+            columns = self.layouts.columns(run)
+            names = curve_names(directory, columns)
+            if names is None:
+                continue
+            merge_order(order, names[1:])
+            if wanted:
+                # The curves line names a column by its name or its former name.
+                if names == [c.name for c in columns]:
+                    kept.update(program.wanted(columns, wanted))
+                else:
+                    kept.update(n for n in names if n in wanted)
+        self.columns = [c for c in order if not wanted or c in kept]
 
 
 class _Summary:
@@ -243,8 +299,9 @@ class _Summary:
                 yield int(cells[0]), [tuple(map(int, c.split(","))) if c else None for c in cells[1:]]
 
 
-def collect(manifest, out=sys.stdout):
-    learnt = _Columns(manifest)
+def collect(manifest, tessara, out=sys.stdout):
+    """tessara: the program.Program asked for the columns of the runs."""
+    learnt = _Columns(manifest, tessara)
     results = manifest.folder("results")
     parts = {name: os.path.join(results, name + ".part") for name in TABLES}
     files = {name: layout.create_text(path) for name, path in parts.items()}
@@ -262,11 +319,15 @@ def collect(manifest, out=sys.stdout):
             if name.endswith(".part"):
                 os.remove(os.path.join(results, name))
 
+    # The version is what the program asked for the columns says of itself
+    # (tessara --version); its digest tells whether it is one that ran the runs.
+    asked = {"path": tessara.path, "sha256": _sha256(tessara.path) if os.path.isfile(tessara.path) else "missing"}
     side = {
         "collected": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "experiment_sha256": hashlib.sha256(layout.read_file(manifest.path("experiment.txt"))).hexdigest(),
         "engines": sorted(learnt.engines),
-        "tessara_version": version.tessara_version(),
+        "tessara_version": tessara.version(),
+        "tessara_asked": asked,
         "tessara": [{"path": p, "sha256": h} for p, h in sorted(learnt.binaries.items())],
         "runs": len(learnt.kept), "done": learnt.done, "failed": learnt.failed,
         "not_collected": len(learnt.kept) - learnt.done - learnt.failed,
@@ -310,7 +371,7 @@ def _write_tables(manifest, learnt, writers, results):
                                          log.get(LOG_TIME_FIELD, "")])
         if state.name != status.DONE:
             continue
-        names = curve_names(directory)
+        names = curve_names(directory, learnt.layouts.columns(run))
         if names is None:
             continue
         path = os.path.join(directory, layout.RUN_TSD)

@@ -66,7 +66,9 @@ def run(manifest, jobs, tessara, sshloginfile=None):
 
     joblog = os.path.join(folder, "joblog")
     _keep_old_log(joblog)
-    command = ["parallel", "--quote", "--jobs", str(jobs), "--joblog", joblog]
+    # --ungroup: each run says one line, written at once when its runner
+    # ends; gathering it in temporary files cost GNU parallel about 3 ms a run.
+    command = ["parallel", "--ungroup", "--quote", "--jobs", str(jobs), "--joblog", joblog]
     if sys.stderr.isatty():
         command.append("--bar")
     if sshloginfile:

@@ -8,8 +8,10 @@
     combination taux_mutation 50 parametre1 0  one more point, not crossed
     replicates  3
     seed        2024                master seed, every run's seed derives from it
-    curves      locus2 distance     curve columns kept in curves.csv (default: all)
+    curves      emetteur1 distance  curve columns kept in curves.csv (default: all)
 
+Keys and their ranges are those of the program's key table (`tessara --cles`);
+a curve column is named by its name or its former name (`tessara --colonnes`).
 Every mistake is an ExperimentError naming the file and line.
 """
 
@@ -39,6 +41,7 @@ class ExperimentError(SweepError):
 class Experiment:
     def __init__(self):
         self.path = None          # the experiment file
+        self.name = None          # as given, for messages
         self.text = b""           # its bytes
         self.base = None          # path of the base parameter file
         self.base_text = ""
@@ -48,8 +51,9 @@ class Experiment:
         self.explicit = []        # (line, {key: value}) of the combination lines
         self.replicates = None
         self.seed = None
-        self.curves = None        # curve columns kept, or None for all
+        self.curves = None        # the words of the curves line (names or former names), or None for all
         self.curves_line = None
+        self.keys = {}            # the program's key table: name -> program.Key
 
     def combinations(self):
         """Every combination as a dict key -> value, one at a time: the grid,
@@ -79,17 +83,19 @@ class Experiment:
         return h.hexdigest()
 
 
-def _integer(where, word, what):
+def _integer(where, word, what, key=None):
+    """A plain integer; within the range tessara accepts for key, if given."""
     if not _PLAIN_INTEGER.match(word):
         raise ExperimentError("%s: %s: '%s' is not an integer" % (where, what, word))
     value = int(word, 10)
-    if not parameters.INT_MIN <= value <= parameters.INT_MAX:
-        raise ExperimentError("%s: %s: %s does not fit in 32 bits" % (where, what, word))
+    if key is not None and not key.minimum <= value <= key.maximum:
+        raise ExperimentError("%s: %s: %s is out of range (tessara accepts %d..%d)"
+                              % (where, what, word, key.minimum, key.maximum))
     return value
 
 
-def _key(where, word):
-    if word not in parameters.KEYS:
+def _key(exp, where, word):
+    if word not in exp.keys:
         raise ExperimentError("%s: unknown key '%s' (not a tessara parameter)" % (where, word))
     if word == "graine":
         raise ExperimentError("%s: graine is given to each run from the master seed (use 'seed')" % where)
@@ -114,19 +120,19 @@ def _base(exp, where, args, _number):
             exp.base_text = f.read().decode("latin-1")
     except OSError as e:
         raise ExperimentError("%s: base file '%s': %s" % (where, args[0], e.strerror))
-    level = parameters.read_values(exp.base_text).get("niveau_affichage")
+    level = parameters.read_values(exp.base_text, exp.keys).get("niveau_affichage")
     if level is not None:
         _check_value("%s: in %s" % (where, args[0]), "niveau_affichage", level)
 
 
-def _one_integer(where, args, directive, minimum, bound):
+def _one_integer(where, args, directive, minimum, bound, key=None):
     """The single integer of a directive that takes one, at least `minimum`."""
     if len(args) != 1:
         raise ExperimentError("%s: %s takes one integer" % (where, directive))
     value = _integer(where, args[0], directive)
     if value < minimum:
         raise ExperimentError("%s: %s must be %s" % (where, directive, bound))
-    return value
+    return _integer(where, args[0], directive, key)
 
 
 def _replicates(exp, where, args, _number):
@@ -134,28 +140,29 @@ def _replicates(exp, where, args, _number):
 
 
 def _seed(exp, where, args, _number):
-    exp.seed = _one_integer(where, args, "seed", 0, "0 or more")
+    # The master seed takes the range of the runs' own seeds.
+    exp.seed = _one_integer(where, args, "seed", 0, "0 or more", exp.keys.get("graine"))
 
 
 def _set(exp, where, args, _number):
     if len(args) != 2:
         raise ExperimentError("%s: set takes a key and one integer" % where)
-    key = _key(where, args[0])
+    key = _key(exp, where, args[0])
     if key in exp.fixed or key in exp.varied:
         raise ExperimentError("%s: %s is already given" % (where, key))
-    exp.fixed[key] = _integer(where, args[1], key)
+    exp.fixed[key] = _integer(where, args[1], key, exp.keys[key])
     _check_value(where, key, exp.fixed[key])
 
 
 def _vary(exp, where, args, _number):
     if not args:
         raise ExperimentError("%s: vary needs a key and its values" % where)
-    key = _key(where, args[0])
+    key = _key(exp, where, args[0])
     if key in exp.fixed or key in [k for k, _ in exp.grid]:
         raise ExperimentError("%s: %s is already given" % (where, key))
     if len(args) == 1:
         raise ExperimentError("%s: empty list of values for %s" % (where, key))
-    values = [_integer(where, w, key) for w in args[1:]]
+    values = [_integer(where, w, key, exp.keys[key]) for w in args[1:]]
     for v in values:
         _check_value(where, key, v)
     if len(set(values)) != len(values):
@@ -170,12 +177,12 @@ def _combination(exp, where, args, number):
         raise ExperimentError("%s: combination takes pairs of a key and an integer" % where)
     values = {}
     for k, v in zip(args[0::2], args[1::2]):
-        key = _key(where, k)
+        key = _key(exp, where, k)
         if key in values:
             raise ExperimentError("%s: %s is given twice" % (where, key))
         if key in exp.fixed:
             raise ExperimentError("%s: %s is already given by 'set'" % (where, key))
-        values[key] = _integer(where, v, key)
+        values[key] = _integer(where, v, key, exp.keys[key])
         _check_value(where, key, values[key])
     exp.explicit.append((number, values))
     for key in values:
@@ -186,10 +193,8 @@ def _combination(exp, where, args, number):
 def _curves(exp, where, args, number):
     if not args:
         raise ExperimentError("%s: curves needs at least one column name" % where)
-    for c in args:
-        if c not in parameters.ALL_CURVE_COLUMNS:
-            raise ExperimentError("%s: unknown curve column '%s' (known: %s)"
-                                  % (where, c, " ".join(parameters.ALL_CURVE_COLUMNS)))
+    # Which columns the runs record is the program's answer for each
+    # combination: prepare checks the names against it (check_curves).
     exp.curves = list(dict.fromkeys(["year"] + args))
     exp.curves_line = number
 
@@ -201,10 +206,13 @@ DIRECTIVES = {"base": _base, "replicates": _replicates, "seed": _seed, "set": _s
 ONCE = ("base", "replicates", "seed", "curves")
 
 
-def read(path, max_runs=MAX_RUNS):
-    """Reads and checks an experiment file; raises ExperimentError on the first mistake."""
+def read(path, program, max_runs=MAX_RUNS):
+    """Reads and checks an experiment file against the key table of the
+    program (a program.Program); raises ExperimentError on the first mistake."""
     exp = Experiment()
+    exp.name = path
     exp.path = os.path.abspath(path)
+    exp.keys = program.keys()
     try:
         with open(path, "rb") as f:
             exp.text = f.read()
@@ -234,8 +242,8 @@ def read(path, max_runs=MAX_RUNS):
 
 def _check_whole(exp, name, given, max_runs):
     """What no single line shows: every combination complete and distinct, the
-    size, the curve columns. The grid is never built: a combination line is
-    looked up in it by its values."""
+    size. The grid is never built: a combination line is looked up in it by
+    its values."""
     grid = dict(exp.grid)
     for number, values in exp.explicit:
         extra = [k for k in values if grid and k not in grid]
@@ -261,8 +269,6 @@ def _check_whole(exp, name, given, max_runs):
         if position is not None:
             raise ExperimentError("%s:%d: combination repeats combination %d" % (name, number, position))
         seen[signature] = exp.grid_size() + index + 1
-    if exp.curves is not None:
-        _check_curves(exp, name)
 
 
 def _grid_position(grid, values):
@@ -275,34 +281,13 @@ def _grid_position(grid, values):
     return position + 1 if grid else None
 
 
-def run_values(exp, combo):
-    """The values tessara will read in a run of this combination."""
-    overrides = dict(exp.fixed)
-    overrides.update(combo)
-    values = parameters.read_values(exp.base_text)
-    values.update(overrides)
-    return values
-
-
-def _check_curves(exp, name):
-    """Every kept column is recorded by every run. Which columns a run records
-    depends on a few keys only: each distinct choice of those is tried once,
-    the grid's as a product of the varied ones."""
-    relevant = parameters.CURVE_KEYS
-    grid = [(k, v) for k, v in exp.grid if k in relevant]
-    choices = [dict(zip([k for k, _ in grid], values)) for values in itertools.product(*[v for _, v in grid])]
-    if not exp.grid:
-        choices = []
-    choices += [{k: v for k, v in values.items() if k in relevant} for _, values in exp.explicit]
-    tried = set()
-    for combo in choices:
-        signature = tuple(sorted(combo.items()))
-        if signature in tried:
-            continue
-        tried.add(signature)
-        columns = parameters.curve_columns(run_values(exp, combo))
-        for c in exp.curves:
-            if c not in columns:
-                which = ("the runs of " + ", ".join("%s=%d" % kv for kv in combo.items())) if combo else "these runs"
-                raise ExperimentError("%s:%d: curve column '%s' is not recorded by %s (they record: %s)"
-                                      % (name, exp.curves_line, c, which, " ".join(columns)))
+def check_curves(exp, combo, columns):
+    """Every column the curves line keeps is recorded by the runs of this
+    combination, whose curve file has these columns (program.Column)."""
+    for word in exp.curves:
+        if not any(word in (c.name, c.former) for c in columns):
+            recorded = " ".join(c.name + (" (%s)" % c.former if c.former != c.name else "") for c in columns)
+            raise ExperimentError("%s:%d: curve column '%s' is not recorded by the runs of %s (they record: %s)"
+                                  % (exp.name, exp.curves_line, word,
+                                     ", ".join("%s=%d" % kv for kv in combo.items()),
+                                     recorded))

@@ -15,7 +15,7 @@ import os
 import shutil
 import signal
 
-from . import experiment, layout, parameters
+from . import experiment, layout, parameters, program
 from .errors import SweepError
 
 SEED_MAX = 2 ** 31 - 1  # tessara's graine is a non-negative 32-bit int
@@ -144,8 +144,9 @@ def _make_room(target, digest, start_over):
     return True
 
 
-def prepare(experiment_file, target, start_over=False, max_runs=experiment.MAX_RUNS):
-    exp = experiment.read(experiment_file, max_runs)
+def prepare(experiment_file, target, tessara, start_over=False, max_runs=experiment.MAX_RUNS):
+    """tessara: the program.Program whose key table and columns the experiment is checked against."""
+    exp = experiment.read(experiment_file, tessara, max_runs)
     digest = exp.digest()
     target = os.path.abspath(target)
     if not _make_room(target, digest, start_over):
@@ -156,7 +157,7 @@ def prepare(experiment_file, target, start_over=False, max_runs=experiment.MAX_R
         raise SweepError("cannot create the experiment directory %s: %s" % (target, e.strerror))
     handlers = {s: signal.signal(s, _raise) for s in (signal.SIGTERM, signal.SIGHUP)}
     try:
-        _write(exp, target, digest)
+        _write(exp, target, digest, tessara)
     except BaseException:
         shutil.rmtree(target, ignore_errors=True)
         raise
@@ -168,7 +169,7 @@ def prepare(experiment_file, target, start_over=False, max_runs=experiment.MAX_R
           % (target, runs // exp.replicates, exp.replicates, runs))
 
 
-def _write(exp, target, digest):
+def _write(exp, target, digest, tessara):
     def create(name, text, encoding="latin-1"):
         with open(os.path.join(target, name), "w", encoding=encoding, newline="") as f:
             f.write(text)
@@ -188,6 +189,16 @@ def _write(exp, target, digest):
             os.mkdir(directory)
             with open(os.path.join(directory, layout.RUN_TSO), "w", encoding="latin-1", newline="") as f:
                 f.write(run_file(exp, template, run))
+            if exp.curves and run.replicate == 1:
+                # The columns are the program's answer for the combination's
+                # first run file. One it refuses records nothing: its runs
+                # fail, as they would without a curves line.
+                try:
+                    columns = tessara.columns(os.path.join(directory, layout.RUN_TSO))
+                except program.Refused:
+                    columns = None
+                if columns is not None:
+                    experiment.check_curves(exp, run.values, columns)
             rows.writerow(layout.manifest_row(run, exp.varied))
     create(layout.PREPARED, digest + "\n")
     os.remove(os.path.join(target, PREPARING))
