@@ -9,6 +9,13 @@
 //     tessara::Resume r = s.resume();                  // column names, one row per recorded year
 //     s.termine();                                     // the curve file and run log completed
 //
+// A run saved between two years goes on later, or several ways at once:
+//
+//     s.sauve("runs/histoire.chk");                    // and runs/histoire.tsd, its curves so far
+//     tessara::Parametres q = tessara::Parametres::depuis_reprise("runs/histoire.chk");
+//     q.fixe("parametre3", 150);
+//     tessara::Simulation b = tessara::Simulation::reprend("runs/histoire.chk", "runs/b", &q);
+//
 // Each Simulation owns its whole run: several may live in one program, be
 // stepped in turn, or each on its own thread (one thread at a time per
 // simulation). A fatal error of a run (what ends the `tessara` program with
@@ -49,6 +56,11 @@ public:
     Parametres() = default;
     // Reads a parameter file; throws Erreur when it cannot be read.
     static Parametres depuis_fichier(const std::string& chemin);
+    // The parameters of the run saved in the checkpoint `chemin` (see
+    // `Simulation::sauve`), to continue it with some of them changed; its
+    // name is the checkpoint's base name. Throws Erreur when the checkpoint
+    // cannot be used.
+    static Parametres depuis_reprise(const std::string& chemin);
 
     // Sets `cle`, replacing its earlier value. Throws Erreur (the message of
     // the parameter file's check) for an unknown key or a refused value.
@@ -66,7 +78,8 @@ public:
     // code (see `Cle::defaut_en_code`).
     std::string texte() const;
     // The run's name: the file's name up to its first '.', "tessara" for
-    // parameters set in code.
+    // parameters set in code, the checkpoint's file name without ".chk" for
+    // a checkpoint's.
     const std::string& nom() const { return nom_; }
 
 private:
@@ -157,6 +170,33 @@ public:
     // exists in the directory); the run computes nothing more.
     void termine();
 
+    // Writes the run's checkpoint to `chemin`: its whole state between two
+    // years (versioned, checksummed, written beside then renamed), and, when
+    // they are not the run's own, the curves recorded so far to BASE.tsd
+    // beside it (BASE: `chemin` without ".chk"): the run goes on from that
+    // pair (`reprend`). A run that has reached its end is saved as it stood
+    // before its last record, so that it may go on to a later year limit.
+    // Throws Erreur for a run finished, failed or died out, and when the
+    // files cannot be written (the run is left as it was).
+    void sauve(const std::string& chemin);
+    // Continues the run saved in the checkpoint `chemin` from the year it
+    // was saved after; each year is then the one the uninterrupted run
+    // would have lived. Without `dossier`, in place: its files are those
+    // beside the checkpoint (BASE.tsd is cut back to what it held then).
+    // With a `dossier` (created when missing), as a branch: its files are
+    // written there, its curve file starting as a copy of the history, and
+    // those beside the checkpoint stay as they are, so that one checkpoint
+    // may go on several ways. `changes`: the parameters to go on with (from
+    // `Parametres::depuis_reprise`), which may differ only in keys that
+    // change neither the genes nor the recorded columns (rates, free
+    // parameters, the year limit...). Headless, as every embedded run.
+    // Throws Erreur when the checkpoint cannot be used or a change is
+    // refused, before any file is touched. `resume` holds every recorded
+    // year from the first for a run saved by `sauve`; for a checkpoint of
+    // the program, those from the checkpoint on (BASE.tsd holds the others).
+    static Simulation reprend(const std::string& chemin, const std::string& dossier = "",
+                              const Parametres* changes = nullptr);
+
     Etat etat() const;
     int annee() const;
     std::uint32_t graine() const;
@@ -166,6 +206,7 @@ public:
 
 private:
     struct Interne;
+    explicit Simulation(std::unique_ptr<Interne> interne);
     std::unique_ptr<Interne> interne_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "tessara/tessara.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,12 +12,14 @@
 #include "model/individu.h"
 #include "model/groupe.h"
 #include "model/population.h"
+#include "output/ecriture.h"
 #include "output/journal.h"
 #include "output/fichier_courbes.h"
 #include "base/cles_parametres.h"
 #include "base/erreur.h"
 #include "base/parametres.h"
 #include "base/version.h"
+#include "run/reprise.h"
 #include "run/simulation.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +38,7 @@ using noyau::Groupe;
 using noyau::Individu;
 using noyau::Maillon;
 using noyau::Population;
+using noyau::Reprise;
 using noyau::TESSARA_VERSION;
 using noyau::TESSARA_COMMIT;
 
@@ -63,6 +67,25 @@ std::string nom_du_fichier(const std::string& chemin)
     return nom.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
 }
 
+// A checkpoint's base: its path without ".chk", as the run continued from
+// it names its files.
+std::string base_de_reprise(const std::string& chemin)
+{
+    const std::string suffixe = ".chk";
+    if (chemin.size() > suffixe.size() && chemin.compare(chemin.size() - suffixe.size(), suffixe.size(), suffixe) == 0)
+        return chemin.substr(0, chemin.size() - suffixe.size());
+    return chemin;
+}
+
+// Creates `dossier` when missing; throws Erreur when it cannot be.
+void cree_dossier(const std::string& dossier)
+{
+    std::error_code ec;
+    fs::create_directories(dossier, ec);
+    if (!fs::is_directory(dossier))
+        throw Erreur("dossier de sortie impossible a creer", dossier, "");
+}
+
 } // namespace
 
 Erreur::Erreur(const std::string& message, const std::string& detail, const std::string& rapport)
@@ -82,6 +105,18 @@ Parametres Parametres::depuis_fichier(const std::string& chemin)
     p.texte_fichier_ = tampon.str();
     p.nom_ = nom_du_fichier(chemin);
     protege([&] { return noyau::Parametres::depuis_texte(p.texte()); });
+    return p;
+}
+
+Parametres Parametres::depuis_reprise(const std::string& chemin)
+{
+    Parametres p;
+    p.texte_fichier_ = protege([&] {
+        std::string octets;
+        std::size_t debut_etat = 0;
+        return Reprise::lit_entete(chemin, octets, debut_etat).parametres;
+    });
+    p.nom_ = fs::path(base_de_reprise(chemin)).filename().string();
     return p;
 }
 
@@ -173,6 +208,10 @@ const char* nom_etat(Etat e)
 struct Simulation::Interne {
     std::unique_ptr<noyau::Simulation> run;
     Etat etat = Etat::en_cours;
+    // The checkpoint of a run that has reached its year limit or its
+    // convergence, taken before its last record: saved later, it goes on as
+    // the run would have gone on with a later limit.
+    std::string avant_la_fin;
 
     // Runs `f` inside the run; a fatal error leaves the run failed.
     template <class F>
@@ -192,10 +231,7 @@ struct Simulation::Interne {
 Simulation::Simulation(const Parametres& parametres, const std::string& dossier, std::optional<std::uint32_t> graine)
     : interne_(std::make_unique<Interne>())
 {
-    std::error_code ec;
-    fs::create_directories(dossier, ec);
-    if (!fs::is_directory(dossier))
-        throw Erreur("dossier de sortie impossible a creer", dossier, "");
+    cree_dossier(dossier);
     protege([&] {
         auto p = noyau::Parametres::depuis_texte(parametres.texte());
         // A window needs the program's event loop: an embedded run is headless.
@@ -229,6 +265,8 @@ Simulation::~Simulation()
     }
 }
 
+Simulation::Simulation(std::unique_ptr<Interne> interne) : interne_(std::move(interne)) {}
+
 Simulation::Simulation(Simulation&&) noexcept = default;
 Simulation& Simulation::operator=(Simulation&&) noexcept = default;
 
@@ -246,7 +284,12 @@ Etat Simulation::avance(int annees)
                 i.etat = i.run->fin_atteinte() ? Etat::limite_annees : Etat::convergence;
         }
         // The run has reached its end: its last line is recorded now, so
-        // that a reader has the whole run before the files are completed.
+        // that a reader has the whole run before the files are completed;
+        // what it was before, for a checkpoint that goes on from there.
+        if (i.etat == Etat::limite_annees || i.etat == Etat::convergence) {
+            noyau::Simulation::GardeSecours garde(*i.run);
+            i.avant_la_fin = Reprise::etat(*i.run);
+        }
         if (i.etat != Etat::en_cours)
             i.run->enregistre_la_fin();
         return i.etat;
@@ -270,6 +313,67 @@ void Simulation::termine()
         return 0;
     });
     i.etat = Etat::terminee;
+    i.avant_la_fin = std::string();
+}
+
+void Simulation::sauve(const std::string& chemin)
+{
+    Interne& i = *interne_;
+    if (i.etat == Etat::terminee)
+        throw Erreur(noyau::MESSAGE_REPRISE_ECRITURE, "'" + chemin + "': le run est termine", "");
+    if (i.etat == Etat::eteinte)
+        throw Erreur(noyau::MESSAGE_REPRISE_ECRITURE, "'" + chemin + "': la population est eteinte", "");
+    // A fault of the state is the run's; the files written after it are
+    // the caller's, and their failure leaves the run as it was.
+    const std::string octets = i.dans_le_run([&] {
+        if (i.etat != Etat::en_cours)
+            return i.avant_la_fin;
+        noyau::Simulation::GardeSecours garde(*i.run);
+        return Reprise::etat(*i.run);
+    });
+    const std::string courbes = i.run->nom_base() + ".tsd";
+    const std::string histoire = base_de_reprise(chemin) + ".tsd";
+    std::error_code ec;
+    if (!fs::equivalent(courbes, histoire, ec)) {
+        std::ifstream f(courbes, std::ios::binary);
+        std::stringstream tampon;
+        tampon << f.rdbuf();
+        if (!f)
+            throw Erreur(noyau::MESSAGE_REPRISE_ECRITURE, "'" + courbes + "': lecture impossible", "");
+        if (const int cause = noyau::remplace_d_un_bloc(histoire, tampon.str()))
+            throw Erreur(noyau::MESSAGE_REPRISE_ECRITURE, "'" + histoire + "': " + std::strerror(cause), "");
+    }
+    protege([&] {
+        Reprise::ecrit_octets(octets, chemin);
+        return 0;
+    });
+}
+
+Simulation Simulation::reprend(const std::string& chemin, const std::string& dossier, const Parametres* changes)
+{
+    // In place, the files that the run names itself (run log, pictures, error
+    // log) go beside the checkpoint too, where the curve file goes on.
+    std::string ici = dossier;
+    if (ici.empty()) {
+        const std::string::size_type barre = chemin.rfind('/');
+        if (barre != std::string::npos)
+            ici = chemin.substr(0, barre == 0 ? 1 : barre);
+    } else {
+        cree_dossier(ici);
+    }
+    auto interne = std::make_unique<Interne>();
+    protege([&] {
+        std::unique_ptr<noyau::Parametres> p;
+        if (changes) {
+            p = noyau::Parametres::depuis_texte(changes->texte());
+            if (p->niveau_affichage > 4)
+                p->niveau_affichage = 4;
+        }
+        interne->run = noyau::Simulation::reprend(chemin, std::move(p), ici);
+        interne->run->garde_resume();
+        return 0;
+    });
+    return Simulation(std::move(interne));
 }
 
 Etat Simulation::etat() const { return interne_->etat; }

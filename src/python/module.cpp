@@ -12,8 +12,10 @@
 #include <chrono>
 #include <climits>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace py = pybind11;
 
@@ -53,6 +55,16 @@ public:
     Course(const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine)
         : run_(p, dossier, graine)
     {
+    }
+    explicit Course(tessara::Simulation run) : run_(std::move(run)) {}
+
+    // The run saved in the checkpoint `chemin`, continued in place ("") or
+    // in `dossier`, with `changes` when given; read with the GIL released.
+    static std::unique_ptr<Course> reprend(const std::string& chemin, const std::string& dossier,
+                                           const std::optional<tessara::Parametres>& changes)
+    {
+        return std::make_unique<Course>(
+            sans_gil([&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr); }));
     }
 
     // Runs `f` on the run, the GIL released while it waits and works.
@@ -124,6 +136,15 @@ public:
         });
     }
 
+    // The run's checkpoint, and its curves so far beside it.
+    void sauve(const std::string& chemin)
+    {
+        avec_verrou([&] {
+            run_.sauve(chemin);
+            return 0;
+        });
+    }
+
     int etat() { return static_cast<int>(avec_verrou([&] { return run_.etat(); })); }
     int annee() { return avec_verrou([&] { return run_.annee(); }); }
     std::uint32_t graine() { return avec_verrou([&] { return run_.graine(); }); }
@@ -187,6 +208,10 @@ PYBIND11_MODULE(_tessara, m)
     py::class_<tessara::Parametres>(m, "Parametres")
         .def(py::init<>())
         .def_static("depuis_fichier", &tessara::Parametres::depuis_fichier)
+        .def_static("depuis_reprise",
+                    [](const std::string& chemin) {
+                        return sans_gil([&] { return tessara::Parametres::depuis_reprise(chemin); });
+                    })
         .def("fixe", &tessara::Parametres::fixe)
         .def("valeur", &tessara::Parametres::valeur)
         .def("valeurs", &tessara::Parametres::valeurs)
@@ -199,6 +224,8 @@ PYBIND11_MODULE(_tessara, m)
         .def("jusqua_la_fin", &Course::jusqua_la_fin)
         .def("termine", &Course::termine)
         .def("ferme", &Course::ferme)
+        .def_static("reprend", &Course::reprend)
+        .def("sauve", &Course::sauve)
         .def("etat", &Course::etat)
         .def("annee", &Course::annee)
         .def("graine", &Course::graine)

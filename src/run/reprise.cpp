@@ -275,9 +275,10 @@ std::string Reprise::etat(const Simulation& sc)
     return std::move(e.texte());
 }
 
-void Reprise::ecrit(const Simulation& s, const std::string& chemin)
+void Reprise::ecrit(const Simulation& s, const std::string& chemin) { ecrit_octets(etat(s), chemin); }
+
+void Reprise::ecrit_octets(const std::string& octets, const std::string& chemin)
 {
-    const std::string octets = etat(s);
     const std::string provisoire = chemin + ".part";
     auto echec = [&](const std::string& nom) {
         const int cause = errno;

@@ -44,6 +44,8 @@ public:
     // renamed over it; the previous checkpoint is kept as `chemin`.prev until
     // the new one is complete. A failure is fatal, naming the file.
     static void ecrit(const Simulation& s, const std::string& chemin);
+    // The same for a checkpoint made earlier by `etat`.
+    static void ecrit_octets(const std::string& octets, const std::string& chemin);
 
     // What the head of a checkpoint says, once its checksum is verified; the
     // state stays to be read.

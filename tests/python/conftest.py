@@ -4,6 +4,7 @@ reference cases, runs made by the binary to compare with."""
 import os
 import shutil
 import subprocess
+import threading
 
 import pytest
 
@@ -34,6 +35,27 @@ def run_binary(tso, directory):
     r = subprocess.run([TESSARA, os.path.basename(copy)], cwd=directory, capture_output=True, text=True)
     assert r.returncode == 0, r.stderr
     return os.path.join(directory, os.path.basename(tso).split(".")[0] + ".tsd")
+
+
+def in_threads(work, items):
+    """Calls ``work(item)`` for each item, each in its own thread, all at
+    once; returns the exceptions they raised."""
+    start = threading.Barrier(len(items))
+    failures = []
+
+    def one(item):
+        try:
+            start.wait()
+            work(item)
+        except Exception as e:  # reported by the caller
+            failures.append(e)
+
+    threads = [threading.Thread(target=one, args=(item,)) for item in items]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return failures
 
 
 def read_bytes(path):

@@ -1,10 +1,8 @@
 """Four runs stepped in four Python threads at once leave the curve files of
 the same four runs made one by one by the program."""
 
-import threading
-
 import tessara
-from conftest import read_bytes, reference_tso, run_binary, with_seed
+from conftest import in_threads, read_bytes, reference_tso, run_binary, with_seed
 
 SEEDS = (3, 17, 2024, 900001)
 
@@ -19,24 +17,13 @@ def test_four_threads_four_seeds_give_the_binarys_curves(tmp_path):
 
     simulations = {seed: tessara.Simulation(tmp_path / ("s%d.tso" % seed), directory=tmp_path / ("py%d" % seed))
                    for seed in SEEDS}
-    start = threading.Barrier(len(SEEDS))
-    failures = []
 
     def step(sim):
-        try:
-            start.wait()
-            while sim.step() is tessara.State.RUNNING:
-                pass
-            sim.close()
-        except Exception as e:  # reported by the main thread
-            failures.append(e)
+        while sim.step() is tessara.State.RUNNING:
+            pass
+        sim.close()
 
-    threads = [threading.Thread(target=step, args=(s,)) for s in simulations.values()]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    assert failures == []
+    assert in_threads(step, list(simulations.values())) == []
     for seed in SEEDS:
         assert simulations[seed].seed == seed
         assert read_bytes(tmp_path / ("py%d" % seed) / ("s%d.tsd" % seed)) == read_bytes(expected[seed]), seed

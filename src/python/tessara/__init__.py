@@ -13,6 +13,12 @@ stops them after the current year. A fatal error of a run raises
 ``.message`` and ``.detail`` what it appends to "tessara.err"; the run is
 then unusable but safe. Refused parameters raise ValueError.
 
+``sim.save("history.chk")`` writes the run's checkpoint (and its curves so
+far beside it); ``tessara.Simulation.load("history.chk", directory, **changes)``
+goes on from it, in place or as a branch in another directory with some keys
+changed (free parameters, rates, the year limit): one saved history, several
+futures.
+
 The names of keys and columns are the program's own: ``tessara.keys()`` is
 the table its reader checks values against, ``tessara.columns(parameters)``
 the columns a run of those parameters records.

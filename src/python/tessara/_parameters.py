@@ -68,7 +68,14 @@ def make(parameters, changes=None):
     else:
         raise TypeError("parameters: a parameter file's path or a dict of keys to integers, not %s"
                         % type(parameters).__name__)
-    for key, value in given + list((changes or {}).items()):
+    return set_keys(p, given + list((changes or {}).items()))
+
+
+def set_keys(p, items):
+    """Sets each (key, value) of ``items`` on ``p`` (_tessara.Parametres),
+    checked as the file's keys are; a refusal raises ValueError naming the
+    key. Returns ``p``."""
+    for key, value in items:
         if not isinstance(key, str):
             raise ValueError("parameter %r: a key is a string" % (key,))
         number = integer("parameter %s" % key, value)
@@ -77,6 +84,16 @@ def make(parameters, changes=None):
         except Error as e:
             raise ValueError("parameter %s = %r refused: %s" % (key, value, readable(e))) from None
     return p
+
+
+def from_checkpoint(path, changes=None):
+    """The parameters of the run saved in the checkpoint ``path``
+    (_tessara.Parametres, named after the checkpoint), with ``changes`` set
+    on top. A missing file raises FileNotFoundError, one that cannot be
+    used tessara.Error, a refused key or value ValueError."""
+    if not os.path.isfile(path):
+        raise FileNotFoundError(path)
+    return set_keys(_tessara.Parametres.depuis_reprise(path), list((changes or {}).items()))
 
 
 def values(p):

@@ -90,6 +90,57 @@ class Simulation:
         # its files, and only then is its temporary directory removed.
         weakref.finalize(self, _finish, run, temporary)
 
+    @classmethod
+    def load(cls, path, directory=None, **changes):
+        """The run saved by ``save`` in the checkpoint ``path``, going on from
+        the year it was saved after: year after year, what the run would
+        have done had it never stopped.
+
+        ``directory``: None goes on in place, beside the checkpoint (its
+        curve file BASE.tsd, BASE the checkpoint's path without ".chk", is
+        cut back to the history it held then); a directory makes a branch
+        there (created when missing): its files are written there, its curve
+        file starting as a copy of the history, and the files beside the
+        checkpoint stay as they are. So one checkpoint may be loaded several
+        times, into several directories, each with its own ``changes``.
+
+        ``changes`` (keyword arguments, as for ``Simulation``): keys whose
+        value the continued run takes instead of the saved one: the free
+        parameters (``parametre3=50``), the rates (``taux_mutation``), the
+        year limit (``nb_periodes_de_vie``, to go on past it)... A key that
+        would change the genes or the recorded columns (``locusN``,
+        ``aff_...``, ``simulation``, ``scenario``, ``graine``...) is refused
+        with tessara.Error, as is a checkpoint that cannot be used (another
+        format, damaged, its history missing), before any file is touched; a
+        key or value the file would refuse raises ValueError, a missing
+        checkpoint FileNotFoundError.
+
+        ``curves()`` holds every year from the first: the saved history
+        then the years lived since."""
+        path = os.fsdecode(os.fspath(path))
+        p = _parameters.from_checkpoint(path, changes)
+        values = _parameters.values(p)
+        where = "" if directory is None else os.fsdecode(os.fspath(directory))
+        run = _tessara.Course.reprend(path, where, p if changes else None)
+        self = cls.__new__(cls)
+        self._run = run
+        self._values = values
+        self.directory = where or os.path.dirname(path) or os.curdir
+        self.name = p.nom()
+        weakref.finalize(self, _finish, run, None)
+        return self
+
+    def save(self, path):
+        """Writes the run's checkpoint to ``path`` (BASE.chk): its whole state
+        between two years, from which ``Simulation.load`` goes on. The curves
+        recorded so far go to BASE.tsd beside it, unless that is the run's
+        own curve file: keep the two together. A run that has reached its
+        end (year limit, convergence) is saved as it stood before its last
+        record, so that it may be loaded with a later ``nb_periodes_de_vie``.
+        The run itself goes on unchanged. Raises tessara.Error for a run closed, failed or
+        died out, or when the files cannot be written."""
+        self._run.sauve(os.fsdecode(os.fspath(path)))
+
     def step(self, years=1):
         """Computes up to ``years`` years (fewer if the run ends); returns the
         State. Ctrl+C stops it after the current year (KeyboardInterrupt), the
