@@ -208,10 +208,6 @@ const char* nom_etat(Etat e)
 struct Simulation::Interne {
     std::unique_ptr<noyau::Simulation> run;
     Etat etat = Etat::en_cours;
-    // The checkpoint of a run that has reached its year limit or its
-    // convergence, taken before its last record: saved later, it goes on as
-    // the run would have gone on with a later limit.
-    std::string avant_la_fin;
 
     // Runs `f` inside the run; a fatal error leaves the run failed.
     template <class F>
@@ -284,12 +280,9 @@ Etat Simulation::avance(int annees)
                 i.etat = i.run->fin_atteinte() ? Etat::limite_annees : Etat::convergence;
         }
         // The run has reached its end: its last line is recorded now, so
-        // that a reader has the whole run before the files are completed;
-        // what it was before, for a checkpoint that goes on from there.
-        if (i.etat == Etat::limite_annees || i.etat == Etat::convergence) {
-            noyau::Simulation::GardeSecours garde(*i.run);
-            i.avant_la_fin = Reprise::etat(*i.run);
-        }
+        // that a reader has the whole run before the files are completed
+        // (the run keeps its checkpoint as it stood before, for a later
+        // year limit).
         if (i.etat != Etat::en_cours)
             i.run->enregistre_la_fin();
         return i.etat;
@@ -313,7 +306,6 @@ void Simulation::termine()
         return 0;
     });
     i.etat = Etat::terminee;
-    i.avant_la_fin = std::string();
 }
 
 void Simulation::sauve(const std::string& chemin)
@@ -326,8 +318,6 @@ void Simulation::sauve(const std::string& chemin)
     // A fault of the state is the run's; the files written after it are
     // the caller's, and their failure leaves the run as it was.
     const std::string octets = i.dans_le_run([&] {
-        if (i.etat != Etat::en_cours)
-            return i.avant_la_fin;
         noyau::Simulation::GardeSecours garde(*i.run);
         return Reprise::etat(*i.run);
     });

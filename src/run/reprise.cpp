@@ -652,6 +652,11 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
         s->prepare(true);
         s->colonnes_ = ColonnesAnnee(*s->parametres_, s->table_genes_);
         Reprise::restaure(*s, octets, debut_etat, "'" + chemin + "'");
+        // The periods are the parameters' (the same unless changed).
+        const Parametres& p = *s->parametres_;
+        s->courbes_->regle_periode(p.sauve_periode);
+        s->sorties_.regle_periode_images(p.photo_periode);
+        s->lien_->fixe_periode(p.aff_periode, 1);
         // The last step, once everything read holds together: the curve
         // file back to what it held at the checkpoint.
         s->courbes_->reprend_a(s->taille_courbes_reprise_, dossier.empty() ? "" : base_reprise + ".tsd");

@@ -113,3 +113,24 @@ TEST_F(Branches, ARunWhoseEndWasRecordedGoesOnToALaterLimitAsIfItHadNotStopped)
     jusqua_la_fin(*suite);
     EXPECT_EQ(lit_fichier("run.tsd"), lit_fichier("entier/run.tsd"));
 }
+
+TEST_F(Branches, AChangedRecordingPeriodTakesEffectFromTheCheckpoint)
+{
+    {
+        Simulation debut(parametres(40), "run", "", {}, false);
+        for (int k = 0; k < 20; ++k)
+            debut.etape(1);
+        debut.ecrit_reprise("run.chk");
+    }
+    auto p = Parametres::depuis_texte(texte_parametres(
+        {{"nb_periodes_de_vie", 40}, {"taux_mutation", 5}, {"graine", 9}, {"accident", -1000}, {"sauve_periode", 10}}));
+    auto suite = Simulation::reprend("run.chk", std::move(p));
+    jusqua_la_fin(*suite);
+    // Twenty yearly lines, then one line every ten years.
+    const auto l = lignes(lit_fichier("run.tsd"));
+    ASSERT_GT(l.size(), 20u);
+    EXPECT_EQ(champs(l[19])[0], "19");
+    for (std::size_t k = 20; k < l.size(); ++k)
+        EXPECT_EQ(std::stoi(champs(l[k])[0]) % 10, 0) << l[k];
+    EXPECT_LT(l.size(), 25u);
+}
