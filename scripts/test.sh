@@ -9,7 +9,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   scripts/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSARA_SANITIZE=ON
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd build-asan
 else
   scripts/setup.sh build

@@ -78,6 +78,11 @@ print("leaving", flush=True)
     finally:
         p.kill()
     assert p.returncode == 0, err
+    # In the sanitizer build, UBSan reports pybind11's dispatcher rethrowing
+    # the daemon thread's forced unwind (an exception without an object) as
+    # a reference bound to null: that line of the sanitizer is not the run's.
+    err = "".join(l for l in err.splitlines(True)
+                  if "reference binding to null pointer of type 'struct __forced_unwind'" not in l)
     assert out == "leaving\n" and err == ""
     # The exit stopped the run after a year and completed its files: whole
     # curve lines, and the run log line.
