@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import EXAMPLES, TOOL, need
+from conftest import EXAMPLES, TOOL, need, with_tessara_on_path
 
 
 def test_installed_tool_runs_the_installed_tessara(tmp_path):
@@ -41,5 +41,5 @@ def test_the_source_tree_is_left_as_it_was(tmp_path):
     (tmp_path / "exp.txt").write_text("base %s\nvary taux_mutation 5 20\nreplicates 1\nseed 1\n"
                                       % os.path.join(EXAMPLES, "optimiseur_bits.tso"))
     subprocess.run([sys.executable, tool / "tessara-sweep", "prepare", "exp.txt"], cwd=tmp_path, check=True,
-                   capture_output=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE=""))
+                   capture_output=True, env=with_tessara_on_path(dict(os.environ, PYTHONDONTWRITEBYTECODE="")))
     assert sorted(p for p, _, _ in os.walk(tool)) == before
