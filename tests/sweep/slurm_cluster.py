@@ -55,7 +55,8 @@ class Cluster:
             "SlurmdPort=%d" % _free_port(),
             "AuthType=auth/munge",
             "CredType=cred/munge",
-            "AuthInfo=socket=%s/munge.socket" % d,
+            # A requeued job waits for its credential to expire (120 s by default).
+            "AuthInfo=socket=%s/munge.socket,cred_expire=10" % d,
             "StateSaveLocation=%s/state" % d,
             "SlurmdSpoolDir=%s/spool" % d,
             "SlurmctldPidFile=%s/slurmctld.pid" % d,

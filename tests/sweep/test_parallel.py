@@ -189,17 +189,20 @@ def tessara_processes_in(folder):
     return found
 
 
-def test_a_killed_run_is_reported_and_redone_alone(parallel_sweep, tmp_path):
+def test_a_killed_run_goes_on_from_its_last_checkpoint_alone(parallel_sweep, tmp_path):
     exp_parallel, _ = parallel_sweep
     exp = str(tmp_path / "exp")
     sweep("prepare", write_experiment(str(tmp_path)), exp)
-    engine = subprocess.Popen([sys.executable, TOOL, "run", exp, "--jobs", "2", "--tessara", TESSARA],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    engine = subprocess.Popen([sys.executable, TOOL, "run", exp, "--jobs", "2", "--tessara", TESSARA,
+                               "--checkpoint-every", "100"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     killed = None
     end = time.monotonic() + 60
     while killed is None and time.monotonic() < end and engine.poll() is None:
         for pid in tessara_processes_in(os.path.join(exp, "runs")):
             run_dir = os.readlink("/proc/%d/cwd" % pid)
+            # Killed between two checkpoints, once it has written one.
+            if not os.path.exists(os.path.join(run_dir, "run.chk")):
+                continue
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -215,14 +218,15 @@ def test_a_killed_run_is_reported_and_redone_alone(parallel_sweep, tmp_path):
     status = sweep("status", exp, check=False)
     assert status.returncode == 1
     assert "done 11   failed 0   incomplete 1   running 0   not started 0" in status.stdout
-    assert "run %d (runs/%s" % (victim, killed) in status.stdout and "killed by signal 9" in status.stdout
+    assert "run %d (runs/%s" % (victim, killed) in status.stdout
+    assert "killed by signal 9; goes on from its checkpoint" in status.stdout
 
     results = {}
     for d in sorted(os.listdir(os.path.join(exp, "runs"))):
         with open(os.path.join(exp, "runs", d, "sweep-result.json")) as f:
             results[d] = f.read()
     second = sweep("run", exp, "--jobs", 2, "--tessara", TESSARA)
-    assert "1 runs to do, 11 done" in second.stdout
+    assert "1 runs to do, 11 done" in second.stdout and "runs/%s: tessara resumed, exited 0" % killed in second.stdout
     for d, before in results.items():
         with open(os.path.join(exp, "runs", d, "sweep-result.json")) as f:
             assert (f.read() == before) == (d != killed), d

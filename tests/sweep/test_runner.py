@@ -5,6 +5,7 @@ process holds alone."""
 import fcntl
 import json
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -20,9 +21,9 @@ def prepared(tmp_path, text):
     return exp
 
 
-def runner(exp, run="runs/0001", **kwargs):
-    return subprocess.Popen([RUNNER, "test", TESSARA, exp, run], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, **kwargs)
+def runner(exp, run="runs/0001", engine="test", options=(), **kwargs):
+    return subprocess.Popen([RUNNER] + list(options) + [engine, TESSARA, exp, run], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, **kwargs)
 
 
 def tessara_catches_sigterm(parent):
@@ -63,6 +64,53 @@ def test_a_signal_to_the_runner_reaches_tessara(tmp_path):
         assert "arret demande (signal 15)" in f.read()
     assert "run 1 (runs/0001, combination 1, replicate 1): incomplete: stopped by signal 15 (exit 143)" in \
         sweep("status", exp, check=False).stdout
+
+
+def log_without_time(folder):
+    """The last line of the run log, its end time left out."""
+    with open(os.path.join(folder, "tessara.sgn")) as f:
+        names = f.read().rstrip("\n").split("\t")
+    with open(os.path.join(folder, "tessara.mem")) as f:
+        values = f.read().splitlines()[-1].split("\t")
+    return [v for n, v in zip(names, values) if n != "time"]
+
+
+def test_a_stopped_run_goes_on_from_its_checkpoint_to_the_files_of_a_run_never_stopped(tmp_path):
+    long_run = EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie 6000")
+    exp = prepared(tmp_path, long_run.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
+    folder = os.path.join(exp, "runs", "0001")
+    never_stopped = tmp_path / "never_stopped"
+    never_stopped.mkdir()
+    shutil.copy(os.path.join(folder, "run.tso"), never_stopped)
+    (never_stopped / "tessara.mem").touch()
+    subprocess.run([TESSARA, "run.tso"], cwd=never_stopped, check=True, capture_output=True)
+
+    # Slurm's warning before a time limit, outside Slurm: no job to requeue.
+    p = runner(exp, engine="slurm")
+    end = time.monotonic() + 120
+    while not tessara_catches_sigterm(p.pid):
+        assert p.poll() is None and time.monotonic() < end, "tessara never got ready for a signal"
+        time.sleep(0.005)
+    p.send_signal(signal.SIGUSR1)
+    out, _ = p.communicate(timeout=300)
+    assert p.returncode == 128 + signal.SIGUSR1, out
+    assert "runs/0001: no SLURM_JOB_ID to requeue; submit again to go on from its checkpoint" in out
+    assert os.path.isfile(os.path.join(folder, "run.chk"))
+    assert "incomplete: stopped by signal 10 (exit 138); goes on from its checkpoint" in \
+        sweep("status", exp, check=False).stdout
+
+    p = runner(exp, options=["--checkpoint-every", "700"])
+    out, _ = p.communicate(timeout=300)
+    assert p.returncode == 0 and "runs/0001: tessara resumed, exited 0 after " in out, out
+    with open(os.path.join(folder, "sweep-started.json")) as f:
+        assert json.load(f)["resumed"] is True
+    with open(os.path.join(folder, "run.tsd"), "rb") as a, open(never_stopped / "run.tsd", "rb") as b:
+        assert a.read() == b.read()
+    with open(os.path.join(folder, "tessara.mem")) as f:
+        assert len(f.read().splitlines()) == 2  # the stopped part's line, then the run's
+    assert log_without_time(folder) == log_without_time(never_stopped)
+    assert not {"run.chk", "run.chk.prev"} & set(os.listdir(folder))
+    assert "done 1" in sweep("status", exp, check=False).stdout
 
 
 SHORT = ("base %s\nset nb_periodes_de_vie 1\nvary taux_mutation 5\nreplicates 1\nseed 3\n"

@@ -5,11 +5,14 @@ submission sends only the runs that are not done."""
 import os
 import shutil
 import subprocess
+import sys
+import time
 
 import pytest
 
 import slurm_cluster
-from conftest import REQUIRE_ENGINES, TESSARA, sweep, tables, write_experiment
+from conftest import (EXAMPLES, EXPERIMENT, REQUIRE_ENGINES, TESSARA, TOOL, need, sweep, tables, with_tessara_on_path,
+                      write_experiment)
 
 
 @pytest.fixture(scope="module")
@@ -84,3 +87,52 @@ def test_job_array_gives_the_tables_of_gnu_parallel(cluster, parallel_sweep, tmp
     assert "nothing to submit" in sweep("slurm", exp, "--tessara", TESSARA, env=cluster.env).stdout
     sweep("collect", exp)
     assert tables(exp) == tables(exp_parallel)
+
+
+def years_taking(seconds, folder):
+    """How many years of the experiment's runs take about that long on this machine."""
+    trial = folder / "trial"
+    trial.mkdir()
+    with open(os.path.join(EXAMPLES, "scenario3_echange.tso")) as f:
+        (trial / "run.tso").write_text("taille_max_population 100\nnb_periodes_de_vie 20000\nsauve_periode 10\n"
+                                       "graine 1\n" + f.read())
+    start = time.monotonic()
+    subprocess.run([TESSARA, "run.tso"], cwd=trial, check=True, capture_output=True)
+    return max(20000, int(20000 * seconds / (time.monotonic() - start)) // 1000 * 1000)
+
+
+def test_a_run_longer_than_its_time_limit_goes_on_through_the_warning_and_requeue(cluster, tmp_path):
+    # One run of about 45 s of computing against a time limit of one minute,
+    # warned 10 s before it (Slurm looks at its jobs' limits every 30 s and
+    # warns up to that much earlier): the task stops, requeues itself and
+    # goes on from its checkpoint, perhaps more than once. The same run through GNU parallel, never stopped, computes
+    # beside it.
+    need("parallel")
+    years = years_taking(45, tmp_path)
+    text = (EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie %d" % years)
+            .replace("vary        taux_mutation 5 20", "vary        taux_mutation 5")
+            .replace("vary        parametre1 10 40", "vary        parametre1 10")
+            .replace("replicates  3", "replicates  1"))
+    assert "nb_periodes_de_vie %d" % years in text and "replicates  1" in text
+    base = os.path.join(EXAMPLES, "scenario3_echange.tso")
+    exp_slurm, exp_plain = str(tmp_path / "slurm"), str(tmp_path / "plain")
+    for exp in (exp_slurm, exp_plain):
+        sweep("prepare", write_experiment(str(tmp_path), text.format(base=base)), exp)
+    plain = subprocess.Popen([sys.executable, TOOL, "run", exp_plain, "--jobs", "1", "--tessara", TESSARA],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=with_tessara_on_path())
+    sweep("slurm", exp_slurm, "--time", "1", "--checkpoint-warning", "10", "--tessara", TESSARA, env=cluster.env)
+    cluster.wait_idle(seconds=900)
+    assert plain.wait(timeout=900) == 0, plain.stdout.read()
+
+    job = open(os.path.join(exp_slurm, "slurm", "submit-001.job")).read().strip()
+    with open(os.path.join(exp_slurm, "slurm", "%s_1.out" % job)) as f:
+        log = f.read()
+    print(log)  # the parts of the run, for whoever reads the test's output
+    assert "tessara exited 138 after" in log and "requeued, to go on from its checkpoint" in log, \
+        log + cluster.logs()
+    assert log.rstrip("\n").split("\n")[-1].startswith(os.path.join(exp_slurm, "runs", "0001") +
+                                                       ": tessara resumed, exited 0 after"), log
+    assert "done 1" in sweep("status", exp_slurm).stdout
+    for exp in (exp_slurm, exp_plain):
+        sweep("collect", exp)
+    assert tables(exp_slurm) == tables(exp_plain)

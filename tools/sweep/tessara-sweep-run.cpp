@@ -1,6 +1,6 @@
 // tessara-sweep-run: one run of an experiment, as an engine starts it.
 //
-//   tessara-sweep-run ENGINE TESSARA EXPERIMENT_DIR runs/NNNN
+//   tessara-sweep-run [--checkpoint-every N] ENGINE TESSARA EXPERIMENT_DIR runs/NNNN
 //
 // GNU parallel starts one per run, a Slurm array task execs one. It works in
 // the run's directory alone (nothing else of the experiment is read), so its
@@ -8,12 +8,22 @@
 //   - it holds a write lock on run.tso while the run goes on: `status` sees the
 //     run as running, a second engine given the same run leaves it alone;
 //   - a run whose record says it is done is left as it is;
+//   - a run that left a checkpoint (run.chk: stopped by a signal, or killed
+//     after writing one) goes on from it, `tessara --resume run.chk run.tso`,
+//     its files kept (stdout.txt and stderr.txt appended to);
 //   - otherwise the directory is emptied but for run.tso, sweep-started.json
 //     written, tessara started there with an empty tessara.mem (it appends its
 //     log line only to an existing file), stdout.txt and stderr.txt;
-//   - SIGTERM, SIGINT and SIGHUP reach tessara, which completes its files;
+//   - with --checkpoint-every N, tessara writes run.chk every N years;
+//   - SIGTERM, SIGINT, SIGHUP and SIGUSR1 reach tessara, which ends its year,
+//     writes run.chk and completes its files;
 //   - sweep-result.json then says how it ended: exit status or signal, wall
-//     time, peak memory, host, engine, the tessara program.
+//     time, peak memory, host, engine, the tessara program;
+//   - a run done removes its checkpoint (its tables are complete; a sweep of
+//     many runs would otherwise keep one per run);
+//   - under Slurm, a run stopped by SIGUSR1 (the warning the job asked for
+//     before its time limit) requeues its job: the task starts again later
+//     and goes on from the checkpoint.
 // The run's directory is reached from the experiment's without following a
 // symbolic link, and every file is made or removed relative to it: nothing
 // outside the experiment is ever touched. Exit status: tessara's (128 + the
@@ -28,6 +38,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,6 +52,7 @@ namespace {
 
 const char* const RUN_TSO = "run.tso";
 const char* const RUN_TSD = "run.tsd";
+const char* const RUN_CHK = "run.chk";
 const char* const STARTED = "sweep-started.json";
 const char* const RESULT = "sweep-result.json";
 
@@ -162,14 +174,15 @@ long field(const std::string& record, const char* name, long otherwise)
 }
 
 // Done, as `tessara-sweep status` says it: exit 0 recorded, no signal, the
-// curve file there and one whole run log line under its header.
+// curve file there and whole run log lines under its header (one per part of
+// a run that was stopped and resumed: the last is the run's).
 bool done_already(int dir)
 {
     const std::string result = read_file(dir, RESULT);
     if (field(result, "exit_status", -1) != 0 || field(result, "signal", 0) != 0 || !regular_file(dir, RUN_TSD))
         return false;
     const std::string log = read_file(dir, "tessara.mem");
-    return lines(log) == 1 && log.back() == '\n' && lines(read_file(dir, "tessara.sgn")) == 1;
+    return lines(log) >= 1 && log.back() == '\n' && lines(read_file(dir, "tessara.sgn")) == 1;
 }
 
 // Removes an entry of a directory, a directory with what it holds; a symbolic
@@ -208,9 +221,10 @@ void clean(int dir)
     closedir(d);
 }
 
-int open_output(int dir, const char* name)
+int open_output(int dir, const char* name, bool append = false)
 {
-    const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        openat(dir, name, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         fail(run_name + "/" + name + ": cannot write", errno);
     return fd;
@@ -222,14 +236,44 @@ void forward(int signal)
         kill(child, signal);
 }
 
-const int FORWARDED[] = {SIGTERM, SIGINT, SIGHUP};
+const int FORWARDED[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1};
+
+// Asks Slurm to queue this job again (it was started with --requeue). The
+// task's own job id: each array task is a job of its own.
+void requeue()
+{
+    const char* job = std::getenv("SLURM_JOB_ID");
+    if (!job || !*job) {
+        std::printf("%s: no SLURM_JOB_ID to requeue; submit again to go on from its checkpoint\n", run_name.c_str());
+        return;
+    }
+    const char* args[] = {"scontrol", "requeue", job, nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    std::fflush(stdout);
+    if (posix_spawnp(&pid, "scontrol", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0 ||
+        waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("%s: scontrol requeue %s failed; submit again to go on from its checkpoint\n", run_name.c_str(),
+                    job);
+    else
+        std::printf("%s: job %s requeued, to go on from its checkpoint\n", run_name.c_str(), job);
+}
+
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: tessara-sweep-run ENGINE TESSARA EXPERIMENT_DIR runs/NNNN\n");
+    std::string every;
+    if (argc > 2 && std::strcmp(argv[1], "--checkpoint-every") == 0) {
+        every = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc != 5 || (!every.empty() && (every.find_first_not_of("0123456789") != std::string::npos ||
+                                         every.size() > 9 || std::atol(every.c_str()) <= 0))) {
+        std::fprintf(stderr,
+                     "usage: tessara-sweep-run [--checkpoint-every N] ENGINE TESSARA EXPERIMENT_DIR runs/NNNN\n");
         return 2;
     }
     const std::string engine = argv[1], tessara = argv[2], experiment = argv[3];
@@ -269,17 +313,24 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    clean(dir);
+    // A checkpoint left by an earlier attempt: go on from there.
+    const bool resume = regular_file(dir, RUN_CHK);
+    if (resume)
+        remove_entry(dir, RESULT);
+    else
+        clean(dir);
     char host[256] = "?";
     gethostname(host, sizeof host - 1);
     char started[64];
     std::snprintf(started, sizeof started, "%.3f", now(CLOCK_REALTIME));
     write_record(dir, STARTED,
                  "{\"engine\": " + json_string(engine) + ", \"host\": " + json_string(host) +
-                     ", \"pid\": " + std::to_string(getpid()) + ", \"started\": " + started + "}\n");
-    close(open_output(dir, "tessara.mem"));
-    const int out = open_output(dir, "stdout.txt");
-    const int err = open_output(dir, "stderr.txt");
+                     ", \"pid\": " + std::to_string(getpid()) + ", \"started\": " + started +
+                     (resume ? ", \"resumed\": true" : "") + "}\n");
+    if (!resume)
+        close(open_output(dir, "tessara.mem"));
+    const int out = open_output(dir, "stdout.txt", resume);
+    const int err = open_output(dir, "stderr.txt", resume);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     // Signals wait until the child's id is known, and the child starts with
@@ -308,11 +359,16 @@ int main(int argc, char** argv)
     posix_spawnattr_setsigdefault(&attributes, &forwarded);
     posix_spawnattr_setsigmask(&attributes, &before);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const char* args[] = {tessara.c_str(), RUN_TSO, nullptr};
+    std::vector<const char*> args = {tessara.c_str()};
+    if (!every.empty())
+        args.insert(args.end(), {"--checkpoint-every", every.c_str()});
+    if (resume)
+        args.insert(args.end(), {"--resume", RUN_CHK});
+    args.insert(args.end(), {RUN_TSO, nullptr});
     const double start = now(CLOCK_MONOTONIC);
     pid_t pid = 0;
     const int refused =
-        posix_spawn(&pid, tessara.c_str(), &actions, &attributes, const_cast<char* const*>(args), environ);
+        posix_spawn(&pid, tessara.c_str(), &actions, &attributes, const_cast<char* const*>(args.data()), environ);
     if (refused == 0)
         child = pid;
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -341,10 +397,16 @@ int main(int argc, char** argv)
     if (killed)
         record += ", \"signal\": " + std::to_string(WTERMSIG(status));
     write_record(dir, RESULT, record + "}\n");
+    if (!killed && code == 0)
+        for (const char* spent : {RUN_CHK, "run.chk.prev"})
+            remove_entry(dir, spent);
 
     if (killed)
         std::printf("%s: tessara killed by signal %d after %s s\n", run_name.c_str(), WTERMSIG(status), wall_text);
     else
-        std::printf("%s: tessara exited %d after %s s\n", run_name.c_str(), code, wall_text);
+        std::printf("%s: tessara %s %d after %s s\n", run_name.c_str(), resume ? "resumed, exited" : "exited", code,
+                    wall_text);
+    if (engine == "slurm" && code == 128 + SIGUSR1)
+        requeue();
     return code;
 }

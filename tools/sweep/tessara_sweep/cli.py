@@ -30,6 +30,17 @@ def _tessara(args):
     return _found(args.tessara or default_tessara())
 
 
+def _positive(text):
+    if not text.isdigit() or not 0 < int(text) <= 1000000000:
+        raise argparse.ArgumentTypeError("'%s' is not a whole number of at least 1" % text)
+    return int(text)
+
+
+def _checkpoint_option(s):
+    s.add_argument("--checkpoint-every", type=_positive, metavar="YEARS",
+                   help="each run writes its checkpoint every YEARS years, so that a run killed or lost goes on "
+                        "from there when run again (a run stopped by a signal writes one anyway)")
+
 
 
 def _parser():
@@ -52,6 +63,7 @@ def _parser():
     s.add_argument("directory")
     s.add_argument("--jobs", "-j", default="100%", help="runs at a time on each machine (parallel's --jobs)")
     s.add_argument("--sshloginfile", help="machines to run on, passed to parallel (shared file system)")
+    _checkpoint_option(s)
     s.add_argument("--tessara", help="the tessara program (default: beside this tool, else on PATH)")
 
     s = sub.add_parser("slurm", help="submit every run not done as a Slurm job array")
@@ -65,6 +77,11 @@ def _parser():
     s.add_argument("--sbatch-arg", action="append", help="one more #SBATCH line, e.g. --sbatch-arg=--qos=short")
     s.add_argument("--array-limit", type=int, default=1000,
                    help="most tasks in one array (the cluster's MaxArraySize - 1); more runs go as several arrays")
+    _checkpoint_option(s)
+    s.add_argument("--checkpoint-warning", type=_positive, default=120, metavar="SECONDS",
+                   help="how long before the time limit Slurm asks a run to stop at the end of its year, write "
+                        "its checkpoint and requeue (sbatch --signal; Slurm may send it up to a minute early; "
+                        "default %(default)d)")
     s.add_argument("--dry-run", action="store_true", help="write the script only")
     s.add_argument("--tessara", help="the tessara program, as the compute nodes see it")
 
@@ -131,7 +148,7 @@ def _command(args):
     manifest = layout.Manifest(args.directory)
     if args.command == "run":
         from . import engine_parallel
-        return engine_parallel.run(manifest, args.jobs, _tessara(args), args.sshloginfile)
+        return engine_parallel.run(manifest, args.jobs, _tessara(args), args.sshloginfile, args.checkpoint_every)
     if args.command == "slurm":
         from . import engine_parallel, engine_slurm
         # A dry run may be written on a machine without tessara, for the cluster's.

@@ -54,10 +54,21 @@ def _first_line(path):
     return None
 
 
+def _last_line(path):
+    last = None
+    with layout.open_text(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line:
+                last = line
+    return last
+
+
 def run_log(directory):
-    """{header name: value} of the run's log line."""
+    """{header name: value} of the run's log line: the last one, where a run
+    stopped and resumed wrote one for each part."""
     names = (_first_line(os.path.join(directory, "tessara.sgn")) or "").split("\t")
-    values = (_first_line(os.path.join(directory, "tessara.mem")) or "").split("\t")
+    values = (_last_line(os.path.join(directory, "tessara.mem")) or "").split("\t")
     return dict(zip(names, values))
 
 

@@ -7,8 +7,11 @@ another engine is left alone by tessara-sweep-run, a run being run by another
 process too.
 
 Ctrl+C (or SIGTERM, SIGHUP) stops GNU parallel, which stops its runs: each
-tessara completes its files and the run is recorded incomplete. The summary is
-printed all the same, and the next `run` redoes those runs.
+tessara ends its year, writes its checkpoint, completes its files and the run
+is recorded incomplete. The summary is printed all the same, and the next
+`run` goes on with those runs from their checkpoints (a run killed outright
+goes on from its last periodic checkpoint, --checkpoint-every, else from the
+start).
 """
 
 import os
@@ -31,6 +34,12 @@ def helper_beside(tessara):
     return helper
 
 
+def runner_command(helper, engine, tessara, experiment_dir, checkpoint_every):
+    """tessara-sweep-run and its arguments but the run's directory."""
+    every = ["--checkpoint-every", str(checkpoint_every)] if checkpoint_every else []
+    return [helper] + every + [engine, tessara, experiment_dir]
+
+
 def _keep_old_log(joblog):
     """Each run's job log is kept: joblog, then joblog.1, joblog.2, ..."""
     if not os.path.lexists(joblog):
@@ -41,7 +50,7 @@ def _keep_old_log(joblog):
     os.rename(joblog, "%s.%d" % (joblog, n))
 
 
-def run(manifest, jobs, tessara, sshloginfile=None):
+def run(manifest, jobs, tessara, sshloginfile=None, checkpoint_every=None):
     if shutil.which("parallel") is None:
         raise SweepError("GNU parallel is not installed (Debian package 'parallel')")
     helper = helper_beside(tessara)
@@ -73,7 +82,8 @@ def run(manifest, jobs, tessara, sshloginfile=None):
         command.append("--bar")
     if sshloginfile:
         command += ["--sshloginfile", sshloginfile]
-    command += [helper, "parallel", tessara, manifest.dir, "{}", "::::", pending_file]
+    command += runner_command(helper, "parallel", tessara, manifest.dir, checkpoint_every)
+    command += ["{}", "::::", pending_file]
     print("%d runs to do, %d done" % (pending, done), flush=True)
     stopped = _run_engine(command)
 
@@ -81,7 +91,7 @@ def run(manifest, jobs, tessara, sshloginfile=None):
     for run, state in status.states(manifest):
         summary.add(run, state)
     if stopped:
-        print("stopped by signal %d: the runs in progress are recorded incomplete, the next run redoes them"
+        print("stopped by signal %d: the runs in progress are recorded incomplete, the next run goes on with them"
               % stopped)
     print("done %d of %d runs" % (summary.counts[status.DONE], summary.runs))
     summary.write(sys.stdout)

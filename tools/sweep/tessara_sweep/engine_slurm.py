@@ -11,7 +11,7 @@ import shlex
 import shutil
 import subprocess
 
-from . import layout, status
+from . import engine_parallel, layout, status
 from .errors import SweepError
 
 
@@ -113,7 +113,13 @@ def script(manifest, runs_file, count, width, helper, tessara, options):
             lines.append("#SBATCH --%s=%s" % (flag, value))
     for extra in options.sbatch_arg or []:
         lines.append("#SBATCH %s" % extra)
-    command = " ".join(shlex.quote(w) for w in [helper, "slurm", tessara, manifest.dir])
+    lines += ["# Before the time limit the run is asked to stop at the end of its year and",
+              "# write its checkpoint; the task then requeues itself and goes on from there.",
+              "#SBATCH --signal=B:USR1@%d" % options.checkpoint_warning,
+              "#SBATCH --requeue",
+              "#SBATCH --open-mode=append"]
+    command = " ".join(shlex.quote(w) for w in engine_parallel.runner_command(
+        helper, "slurm", tessara, manifest.dir, options.checkpoint_every))
     lines += ["# Task i runs the run on line i of the list beside this script.",
               'run=$(sed -n "${SLURM_ARRAY_TASK_ID}p" %s)' % shlex.quote(runs_file),
               "printf -v directory 'runs/%%0*d' %d \"$run\"" % width,

@@ -22,6 +22,7 @@ from .errors import SweepError
 
 RUN_TSO = "run.tso"
 RUN_TSD = "run.tsd"
+RUN_CHK = "run.chk"
 STARTED = "sweep-started.json"
 RESULT = "sweep-result.json"
 MANIFEST = "manifest.csv"

@@ -65,12 +65,14 @@ def first_error(directory):
 
 
 def log_line_complete(directory):
+    """The run log holds whole lines under its header: one per part of a run
+    stopped and resumed, the last one the run's."""
     try:
         mem = layout.read_file(os.path.join(directory, "tessara.mem"))
         sgn = layout.read_file(os.path.join(directory, "tessara.sgn"))
     except OSError:
         return False
-    return mem.count(b"\n") == 1 and mem.endswith(b"\n") and sgn.count(b"\n") == 1
+    return mem.endswith(b"\n") and sgn.count(b"\n") == 1
 
 
 # struct flock of Linux: l_type, l_whence, l_start, l_len, l_pid.
@@ -94,6 +96,11 @@ def lock_holder(path):
     return None if kind == fcntl.F_UNLCK else pid
 
 
+def _resumes(directory):
+    """What an incomplete run will do when run again."""
+    return "; goes on from its checkpoint" if os.path.isfile(os.path.join(directory, layout.RUN_CHK)) else ""
+
+
 def state_of(manifest, run):
     directory = manifest.run_path(run)
     try:
@@ -114,16 +121,16 @@ def state_of(manifest, run):
             return State(NOT_STARTED)
         if started is None:
             return State(INCOMPLETE, "its start record is damaged")
-        return State(INCOMPLETE, "started on %s, never ended" % started.get("host", "?"))
+        return State(INCOMPLETE, "started on %s, never ended%s" % (started.get("host", "?"), _resumes(directory)))
     code = result.get("exit_status")
     if "signal" in result:
-        return State(INCOMPLETE, "killed by signal %s" % result["signal"], result)
+        return State(INCOMPLETE, "killed by signal %s%s" % (result["signal"], _resumes(directory)), result)
     if code == 0:
         if not os.path.isfile(os.path.join(directory, layout.RUN_TSD)) or not log_line_complete(directory):
             return State(INCOMPLETE, "exit 0 but its curve file or run log line is missing", result)
         return State(DONE, "", result)
     if isinstance(code, int) and code > 128:
-        return State(INCOMPLETE, "stopped by signal %d (exit %d)" % (code - 128, code), result)
+        return State(INCOMPLETE, "stopped by signal %d (exit %d)%s" % (code - 128, code, _resumes(directory)), result)
     return State(FAILED, "exit %s: %s" % (code, first_error(directory)), result)
 
 
