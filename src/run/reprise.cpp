@@ -623,7 +623,8 @@ std::string Reprise::cle_refusee(const Parametres& a, const Parametres& b)
 std::string Simulation::etat_reprise() const { return Reprise::etat(*this); }
 
 std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::unique_ptr<Parametres> changes,
-                                                const std::string& dossier)
+                                                const std::string& dossier,
+                                                std::shared_ptr<const ScenarioEnregistre> scenario)
 {
     std::string octets;
     std::size_t debut_etat = 0;
@@ -647,6 +648,7 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
     const std::string nom_base =
         dossier.empty() ? base_reprise : chemin_dans(dossier, base_reprise.substr(base_reprise.rfind('/') + 1));
     std::unique_ptr<Simulation> s(new Simulation(EnReprise{}, std::move(lus), nom_base, dossier));
+    s->scenario_propre_ = std::move(scenario);
     GardeSecours garde(*s);
     try {
         s->prepare(true);
