@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <string>
 
+#include "base/flux_binaire.h"
 #include "e2e/processus.h"
+#include "run/reprise.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
 
 namespace fs = std::filesystem;
+using tessara::noyau::Ecriture;
+using tessara::noyau::Reprise;
 
 namespace {
 
@@ -152,3 +156,96 @@ TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLine
 }
 
 } // namespace
+
+namespace {
+
+// The checkpoint's checksum made right again after a change.
+std::string resigne(std::string octets)
+{
+    const std::size_t fin = octets.size() - 8;
+    Ecriture somme;
+    somme.u64(tessara::noyau::empreinte(std::string_view(octets).substr(0, fin)));
+    return octets.replace(fin, 8, somme.texte());
+}
+
+// Where the scenario record of a checkpoint's head starts: after the magic,
+// the format, the program's version (a string) and the parameters' hash.
+std::size_t debut_scenario(const std::string& octets)
+{
+    const std::size_t version = Reprise::MAGIQUE.size() + 4;
+    std::uint64_t longueur = 0;
+    for (int k = 7; k >= 0; --k)
+        longueur = (longueur << 8) | static_cast<unsigned char>(octets[version + static_cast<std::size_t>(k)]);
+    return version + 8 + static_cast<std::size_t>(longueur) + 8;
+}
+
+} // namespace
+
+TEST_F(ModuleDeScenarios, ACheckpointRecordsTheModuleAndIsRefusedWithoutIt)
+{
+    const std::string tso = copie_cas("scenario6", 6, 106);
+    const std::string texte = lit_fichier(tso);
+    ecrit_fichier("tessara.mem", "");
+    ecrit_fichier(tso, "nb_periodes_de_vie 20\n" + texte);
+    const std::string module_favorable = module("gene_favorable");
+    Resultat r = execute({TESSARA_BIN, "--scenario-module", module_favorable, "--checkpoint-every", "10", tso});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    ecrit_fichier(tso, texte);
+    const std::string bon = lit_fichier("scenario6.chk");
+    const std::size_t s = debut_scenario(bon);
+    ASSERT_EQ(bon[s], 1);
+    std::string autre_version = bon;
+    const std::size_t v = autre_version.find("1.0", s);
+    ASSERT_NE(v, std::string::npos);
+    autre_version.replace(v, 3, "0.9");
+    struct Cas {
+        std::string nom, octets;
+        std::vector<std::string> options;
+        std::string detail;
+    } cas[] = {
+        {"without its module", bon, {}, "du module gene_favorable version 1.0, qui n'est pas charge"},
+        {"another module", bon, {"--scenario-module", module("echange")}, "qui n'est pas charge"},
+        {"another version", resigne(autre_version), {"--scenario-module", module_favorable},
+         "version 0.9, pas celui du module gene_favorable version 1.0 charge"},
+    };
+    const std::string courbes = lit_fichier("scenario6.tsd");
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrit_fichier("casse.chk", c.octets);
+        fs::copy_file("scenario6.tsd", "casse.tsd", fs::copy_options::overwrite_existing);
+        std::vector<std::string> arguments = {TESSARA_BIN};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--resume", "casse.chk"});
+        r = execute(arguments);
+        EXPECT_EQ(r.statut, 1);
+        const std::string err = lit_fichier("tessara.err");
+        EXPECT_NE(err.find(tessara::noyau::MESSAGE_REPRISE_SCENARIO), std::string::npos) << err;
+        EXPECT_NE(err.find(c.detail), std::string::npos) << err;
+        EXPECT_EQ(lit_fichier("casse.tsd"), courbes);
+        fs::remove("tessara.err");
+    }
+    // With its module the run goes on to the uninterrupted run's files.
+    r = execute({TESSARA_BIN, "--scenario-module", module_favorable, "--resume", "scenario6.chk", tso});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(lit_fichier("scenario6.tsd") == lit_fichier((references / "scenario6" / "scenario6.tsd").string()));
+}
+
+TEST_F(ModuleDeScenarios, ACheckpointOfTheFirstFormatStillGoesOn)
+{
+    // A built-in scenario's checkpoint written as the first format wrote it:
+    // no scenario record, format 1.
+    fs::copy_file(references / "scenario6" / "scenario6.tso", "scenario6.tso");
+    const std::string texte = lit_fichier("scenario6.tso");
+    ecrit_fichier("scenario6.tso", "nb_periodes_de_vie 20\n" + texte);
+    ASSERT_EQ(execute({TESSARA_BIN, "--checkpoint-every", "10", "scenario6.tso"}).statut, 0);
+    ecrit_fichier("scenario6.tso", texte);
+    std::string octets = lit_fichier("scenario6.chk");
+    const std::size_t s = debut_scenario(octets);
+    ASSERT_EQ(octets[s], 0);
+    octets.erase(s, 1);
+    octets[Reprise::MAGIQUE.size()] = 1;
+    ecrit_fichier("scenario6.chk", resigne(octets));
+    Resultat r = execute({TESSARA_BIN, "--resume", "scenario6.chk", "scenario6.tso"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs << lit_fichier("tessara.err");
+    EXPECT_TRUE(lit_fichier("scenario6.tsd") == lit_fichier((references / "scenario6" / "scenario6.tsd").string()));
+}

@@ -5,11 +5,14 @@
 # runs the reference case of scenario 6 as scenario 106 with the module:
 # the curve file is the reference's byte for byte, and so is the run log
 # but for its time and the scenario number it records.
-#   tests/hors_arbre/essaie.sh BUILD_DIR TESSARA_BIN
+#   tests/hors_arbre/essaie.sh BUILD_DIR TESSARA_BIN [COMPILER_FLAGS]
+# COMPILER_FLAGS: those the build was made with that a program linking its
+# static libraries needs too (the sanitizers').
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 tessara=$2
+drapeaux=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --component dev --prefix "$tmp/prefixe" > /dev/null
@@ -22,6 +25,7 @@ for projet in module embarque; do
     extra=(-DEXEMPLE="$source_dir/examples/embarque/pas_a_pas.cpp")
   fi
   cmake -S "$src" -B "$tmp/$projet" -DCMAKE_PREFIX_PATH="$tmp/prefixe" -DCMAKE_BUILD_TYPE=Release "${extra[@]}" \
+    -DCMAKE_CXX_FLAGS="$drapeaux" -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_MODULE_LINKER_FLAGS="$drapeaux" \
     > "$tmp/$projet.log" 2>&1 || { cat "$tmp/$projet.log"; exit 1; }
   cmake --build "$tmp/$projet" > "$tmp/$projet.build.log" 2>&1 || { cat "$tmp/$projet.build.log"; exit 1; }
 done

@@ -170,3 +170,28 @@ def test_python_scenarios_in_threads_each_give_the_reference(tmp_path):
         t.join()
     want = read_bytes(os.path.join(REFERENCES, "scenario3", "scenario3.tsd"))
     assert [results[k] for k in range(3)] == [want] * 3
+
+
+def test_a_saved_run_goes_on_only_with_its_scenario(tmp_path):
+    Exchange = example().Exchange
+    sim = tessara.Simulation(reference_tso("scenario3"), directory=tmp_path, scenario=Exchange())
+    sim.step(15)
+    sim.save(tmp_path / "history.chk")
+    sim.close()
+
+    with pytest.raises(tessara.Error) as raised:
+        tessara.Simulation.load(tmp_path / "history.chk", tmp_path / "without")
+    assert raised.value.message == "point de reprise d'un scenario d'utilisateur absent"
+    assert "python:echange_exemple.Exchange version 1.0, qui n'est pas charge" in raised.value.detail
+
+    class Other(Exchange):
+        version = "2.0"
+
+    with pytest.raises(tessara.Error, match="pas celui du module"):
+        tessara.Simulation.load(tmp_path / "history.chk", tmp_path / "other", scenario=Other())
+
+    branch = tessara.Simulation.load(tmp_path / "history.chk", tmp_path / "branch", scenario=Exchange())
+    assert branch.run() is tessara.State.YEAR_LIMIT
+    branch.close()
+    want = read_bytes(os.path.join(REFERENCES, "scenario3", "scenario3.tsd"))
+    assert read_bytes(branch.curve_file) == want
