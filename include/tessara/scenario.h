@@ -95,6 +95,9 @@ struct Hote {
     int (*locus)(const void* run, const char* nom, std::size_t taille, int obligatoire);
     int (*gene)(const void* individu, const void* run, int locus);
     int (*gene_max)(const void* run, int locus);
+    // Whether a locus is expressed in its active state (the green-beard
+    // genes' test).
+    int (*actif)(const void* individu, const void* run, int locus);
     // A group: size, number, mean score, a locus' sum, member k.
     int (*taille)(const void* groupe);
     int (*numero)(const void* groupe);
@@ -189,6 +192,10 @@ public:
     // The largest value of that gene or locus.
     int gene_max(std::string_view nom) const { return h_->gene_max(run_, locus_de(nom)); }
     int gene_max(int locus) const { return h_->gene_max(run_, locus); }
+    // Whether that gene or locus is active: expressed, in its active state
+    // (what the green-beard scenario reads), whatever its value.
+    bool actif(std::string_view nom) const { return h_->actif(i_, run_, locus_de(nom)) != 0; }
+    bool actif(int locus) const { return h_->actif(i_, run_, locus) != 0; }
 
     int vitalite() const { return champ(Champ::vitalite); }
     int age() const { return champ(Champ::age); }

@@ -143,7 +143,7 @@ private:
             if constexpr (std::is_same_v<R, void>)
                 return;
             else if constexpr (std::is_same_v<R, bool>)
-                return resultat.cast<bool>();
+                return verite(resultat);
             else
                 return entier(resultat, k);
         } catch (py::error_already_set& e) {
@@ -151,14 +151,29 @@ private:
         }
     }
 
-    // An int within 32 bits; anything else is the hook's error.
+    // Python's truth of the answer (a bool, or anything with one).
+    static bool verite(const py::object& o)
+    {
+        const int v = PyObject_IsTrue(o.ptr());
+        if (v < 0)
+            throw py::error_already_set();
+        return v != 0;
+    }
+
+    // An int within 32 bits (an int, or what stands for one: numpy's
+    // integers); anything else is the hook's error.
     static int entier(const py::object& o, int k)
     {
-        if (!PyLong_Check(o.ptr()) || PyBool_Check(o.ptr()))
+        py::object n;
+        if (!PyBool_Check(o.ptr()) && !PyFloat_Check(o.ptr()))
+            n = py::reinterpret_steal<py::object>(PyNumber_Index(o.ptr()));
+        if (!n) {
+            PyErr_Clear();
             throw std::runtime_error("TypeError: the hook must return an int, not " +
                                      std::string(py::str(py::type::of(o).attr("__name__"))) + " (" + nom(k) + ")");
+        }
         int depasse = 0;
-        const long long v = PyLong_AsLongLongAndOverflow(o.ptr(), &depasse);
+        const long long v = PyLong_AsLongLongAndOverflow(n.ptr(), &depasse);
         if (depasse || v < INT_MIN || v > INT_MAX)
             throw std::runtime_error("OverflowError: the hook's result does not fit in 32 bits (" + nom(k) + ")");
         return static_cast<int>(v);
@@ -409,6 +424,11 @@ PYBIND11_MODULE(_tessara, m)
                  x.g.verifie();
                  return py::isinstance<py::str>(quel) ? x.v.gene_max(quel.cast<std::string>())
                                                       : x.v.gene_max(quel.cast<int>());
+             })
+        .def("active",
+             [](const VueIndividu& x, const py::object& quel) {
+                 x.g.verifie();
+                 return py::isinstance<py::str>(quel) ? x.v.actif(quel.cast<std::string>()) : x.v.actif(quel.cast<int>());
              })
         .def_property_readonly("vitality", [](const VueIndividu& x) { x.g.verifie(); return x.v.vitalite(); })
         .def_property_readonly("age", [](const VueIndividu& x) { x.g.verifie(); return x.v.age(); })

@@ -8,6 +8,7 @@ import importlib.util
 import os
 import threading
 
+import numpy
 import pytest
 
 import tessara
@@ -62,7 +63,7 @@ class Probe(tessara.Scenario):
                           ind.age, ind.male, ind.group, run.parameter("nb_periodes_de_vie"), run.free(1),
                           run.free_given(7), run.locus("favorable")))
         self.kept = ind
-        return run.draw(3)
+        return numpy.int64(run.draw(3))  # what stands for an int is one
 
     def group_bonus(self, group, run):
         assert len(group) == group.size and group.size > 0
@@ -115,6 +116,7 @@ def boom():
 @pytest.mark.parametrize("result, message", [
     (boom, "ValueError: boom at year 2"),
     (lambda: "12", "TypeError: the hook must return an int, not str"),
+    (lambda: 1.0, "TypeError: the hook must return an int, not float"),
     (lambda: 2 ** 40, "OverflowError: the hook's result does not fit in 32 bits"),
     (lambda: 1 / 0, "ZeroDivisionError: division by zero"),
 ])
@@ -195,3 +197,76 @@ def test_a_saved_run_goes_on_only_with_its_scenario(tmp_path):
     branch.close()
     want = read_bytes(os.path.join(REFERENCES, "scenario3", "scenario3.tsd"))
     assert read_bytes(branch.curve_file) == want
+
+
+class GreenBeard(tessara.Scenario):
+    """Scenario 5 written again: one whose "pref_barbe_verte" gene is active
+    takes as a mate only one whose "barbe_verte" gene is active."""
+
+    number = 105
+
+    def accepts(self, ind, other, run):
+        return not ind.active("pref_barbe_verte") or other.active("barbe_verte")
+
+
+def test_the_green_beard_written_in_python_gives_the_reference_curves(tmp_path):
+    sim = tessara.Simulation(reference_tso("scenario5"), directory=tmp_path, scenario=GreenBeard())
+    sim.run()
+    sim.close()
+    assert read_bytes(tmp_path / "scenario5.tsd") == read_bytes(os.path.join(REFERENCES, "scenario5", "scenario5.tsd"))
+
+
+class Order(tessara.Scenario):
+    """Records the hooks in the order they are called, and changes what a
+    hook may change where a later hook can see it."""
+
+    number = 120
+
+    def __init__(self):
+        self.trace = []
+
+    def group_bonus(self, group, run):
+        self.trace.append(("group_bonus", run.year, group.number))
+        return 0
+
+    def individual_bonus(self, ind, run):
+        self.trace.append(("individual_bonus", run.year, ind.group))
+        return 0
+
+    def year_start(self, member, run):
+        self.trace.append(("year_start", run.year, member.group))
+        member.set_score(1000 + member.age)
+
+    def year_end(self, group, run):
+        self.trace.append(("year_end", run.year, group.number))
+        # Each member's score is the one year_start set.
+        assert all(m.score == 1000 + m.age for m in group)
+        group[0].add_score(5)
+        assert group[0].score == 1005 + group[0].age
+
+    def extra_children(self, ind, mean_score, run):
+        self.trace.append(("extra_children", run.year, ind.group))
+        return 0
+
+    def accepts(self, ind, other, run):
+        self.trace.append(("accepts", run.year, ind.group))
+        assert ind.male != other.male
+        return True
+
+
+def test_the_hooks_come_in_the_order_of_the_year(tmp_path):
+    probe = Order()
+    sim = tessara.Simulation(reference_tso("scenario5"), directory=tmp_path, scenario=probe, nb_periodes_de_vie=3)
+    sim.run()
+    # Within a group's year: ageing (the group's bonus first), the year's
+    # start and end around the exchanges, then reproduction.
+    rank = {"group_bonus": 0, "individual_bonus": 1, "year_start": 2, "year_end": 3, "extra_children": 4, "accepts": 5}
+    seen = {}
+    for hook, year, group in probe.trace:
+        seen.setdefault((year, group), []).append(rank[hook])
+    assert {y for y, _ in seen} == {1, 2, 3}
+    for (year, group), ranks in seen.items():
+        assert ranks == sorted(ranks), (year, group)
+        assert ranks.count(0) == 1 and ranks.count(3) == 1 and 4 in ranks and 5 in ranks, (year, group)
+        # Those who died of ageing are gone before the year's start.
+        assert ranks.count(1) >= ranks.count(2) == ranks.count(4)

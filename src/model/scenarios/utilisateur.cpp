@@ -16,6 +16,7 @@
 #include "base/erreur.h"
 #include "base/parametres.h"
 #include "base/tirages.h"
+#include "genetics/genes.h"
 #include "model/groupe.h"
 
 namespace tessara::noyau {
@@ -121,6 +122,8 @@ int gene(const void* i, const void*, int l) { return individu(i).genome.loci[ver
 
 int gene_max(const void* r, int l) { return run(r).genes.valeur_max(verifie_locus(l)); }
 
+int actif(const void* i, const void*, int l) { return locus_actif(individu(i).genome, verifie_locus(l)) ? 1 : 0; }
+
 VueGroupe& vue(const void* g) { return *static_cast<VueGroupe*>(const_cast<void*>(g)); }
 
 int taille(const void* g) { return vue(g).groupe->nombre; }
@@ -199,6 +202,7 @@ const ts::Hote HOTE = {
     locus,
     gene,
     gene_max,
+    actif,
     taille,
     numero,
     score_moyen,
