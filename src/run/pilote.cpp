@@ -173,6 +173,10 @@ int tessara_main(int argc, char** argv)
     // The user's scenarios, before anything is read or written: a module
     // that cannot be used stops the program here.
     if (auto it = ligne.options.find("--scenario-module"); it != ligne.options.end()) {
+        if (ligne.fois.at("--scenario-module") > 1)
+            return erreur_usage(stderr, "tessara",
+                                "--scenario-module une seule fois (un module enregistre autant de scenarios qu'il veut)",
+                                USAGE_TESSARA);
         if (it->second.empty())
             return erreur_usage(stderr, "tessara", "--scenario-module attend le chemin d'un module", USAGE_TESSARA);
         charge_module(it->second);

@@ -124,9 +124,14 @@ TEST_F(ModuleDeScenarios, AModuleOrANumberThatCannotServeIsRefusedBeforeAnyFileI
         EXPECT_FALSE(fs::exists("scenario6.tsd"));
         fs::remove("tessara.err");
     }
-    // The option without a path is a usage error.
+    // The option without a path, or twice, is a usage error.
     Resultat r = execute({TESSARA_BIN, "--scenario-module"});
     EXPECT_EQ(r.statut, 2);
+    r = execute({TESSARA_BIN, "--scenario-module", module("gene_favorable"), "--scenario-module", module("echange"),
+                 copie_cas("scenario6", 6, 106)});
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_NE(r.erreurs.find("--scenario-module une seule fois"), std::string::npos) << r.erreurs;
+    EXPECT_FALSE(fs::exists("scenario6.tsd"));
 }
 
 TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLinesRecorded)
