@@ -52,9 +52,10 @@
 namespace tessara::scenario {
 
 inline constexpr int VERSION_INTERFACE = TESSARA_SCENARIO_INTERFACE;
-// A user's scenario takes a number from this one up (the built-in ones are
-// below 8).
+// A user's scenario takes a number from 100 to 999 (the parameter file's
+// `scenario` key; the built-in ones are below 8).
 inline constexpr int PREMIER_NUMERO = 100;
+inline constexpr int DERNIER_NUMERO = 999;
 
 // The hooks a scenario defines, one bit each (see `Scenario`).
 enum Crochet : unsigned {
@@ -370,7 +371,7 @@ std::shared_ptr<S> fabrique(A&&... a)
 // scenarios by number.
 class Module {
 public:
-    // Registers S under `numero` (from PREMIER_NUMERO up).
+    // Registers S under `numero` (PREMIER_NUMERO to DERNIER_NUMERO).
     template <class S, class... A>
     void enregistre(int numero, std::string_view nom, A&&... a)
     {

@@ -72,9 +72,9 @@ void charge_module(const std::string& chemin)
     std::lock_guard garde(verrou);
     std::map<int, std::shared_ptr<const ScenarioEnregistre>> nouveaux;
     for (auto& e : inscription.entrees) {
-        if (e.numero < ts::PREMIER_NUMERO)
+        if (e.numero < ts::PREMIER_NUMERO || e.numero > ts::DERNIER_NUMERO)
             erreur("module de scenarios " + nom + " : scenario " + std::to_string(e.numero),
-                   "un scenario d'utilisateur prend un numero a partir de 100 (0 a 7 sont ceux de tessara)");
+                   "un scenario d'utilisateur prend un numero de 100 a 999 (0 a 7 sont ceux de tessara)");
         if (catalogue.count(e.numero) || nouveaux.count(e.numero)) {
             const auto& deja = catalogue.count(e.numero) ? catalogue[e.numero] : nouveaux[e.numero];
             erreur("module de scenarios " + nom + " : scenario " + std::to_string(e.numero) + " deja enregistre",

@@ -28,8 +28,8 @@ struct ScenarioEnregistre {
 // Loads the module at `chemin` (a shared library) and registers its
 // scenarios for every run of the process. Fatal, before any run file is
 // touched, when it cannot be loaded, lacks the entry points, was built for
-// another interface version, registers a number below 100, one already
-// registered, or none.
+// another interface version, registers a number outside 100..999, one
+// already registered, or none.
 void charge_module(const std::string& chemin);
 
 // The scenario registered under `numero`, null when none is.

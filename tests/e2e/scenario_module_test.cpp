@@ -105,6 +105,8 @@ TEST_F(ModuleDeScenarios, AModuleOrANumberThatCannotServeIsRefusedBeforeAnyFileI
         {{"--scenario-module", module("sans_entree")}, 106, "module de scenarios sans point d'entree"},
         {{"--scenario-module", module("autre_version")}, 120, "module de scenarios d'une autre interface"},
         {{"--scenario-module", module("numero_bas")}, 106, "module de scenarios numero_bas : scenario 7"},
+        {{"--scenario-module", module("double")}, 130, "module de scenarios double : scenario 130 deja enregistre"},
+        {{"--scenario-module", module("vide")}, 106, "module de scenarios vide : " + module("vide")},
         {{}, 106, "scenario 106 : aucun module ne l'enregistre"},
         {{"--scenario-module", module("gene_favorable")}, 107, "scenario 107 : aucun module ne l'enregistre"},
         {{"--scenario-module", module("panne")}, 151, "scenario 151 (panne) : offre sans resolution"},
