@@ -24,6 +24,10 @@ namespace ts = tessara::scenario;
 
 namespace {
 
+// The run whose lock this thread holds (while it computes it): one of its
+// Python hooks that asked that run for something would wait for it forever.
+thread_local const void* run_verrouille = nullptr;
+
 // A user's scenario written in Python (tessara.Scenario): its hooks are the
 // methods of a Python object, called with the GIL taken for the call only
 // (the run computes without it). What a hook receives is a view valid for
@@ -265,8 +269,15 @@ public:
     template <class F>
     auto avec_verrou(F&& f)
     {
+        if (run_verrouille == this)
+            throw std::runtime_error("a scenario's hook cannot use the Simulation that calls it");
         return sans_gil([&] {
             std::lock_guard verrou(mutex_);
+            struct Tenu {
+                const void* avant = run_verrouille;
+                ~Tenu() { run_verrouille = avant; }
+            } tenu;
+            run_verrouille = this;
             return f();
         });
     }

@@ -113,15 +113,20 @@ def boom():
     raise ValueError("boom at year 2")
 
 
+holder = {}
+
+
 @pytest.mark.parametrize("result, message", [
     (boom, "ValueError: boom at year 2"),
     (lambda: "12", "TypeError: the hook must return an int, not str"),
     (lambda: 1.0, "TypeError: the hook must return an int, not float"),
     (lambda: 2 ** 40, "OverflowError: the hook's result does not fit in 32 bits"),
+    # A hook that steps its own run would wait for itself forever.
+    (lambda: holder["sim"].step(), "RuntimeError: a scenario's hook cannot use the Simulation that calls it"),
     (lambda: 1 / 0, "ZeroDivisionError: division by zero"),
 ])
 def test_an_exception_in_a_hook_fails_the_run_with_its_traceback(result, message, tmp_path):
-    sim = tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=Failing(result))
+    sim = holder["sim"] = tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=Failing(result))
     with pytest.raises(tessara.Error) as raised:
         sim.run()
     assert message in raised.value.message
