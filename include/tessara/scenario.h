@@ -113,6 +113,9 @@ struct Hote {
     int (*libre_donne)(const void* run, int n);
     int (*tirage)(const void* run, int n);
     int (*annee)(const void* run);
+    // The deaths so far; the name of the gene at a locus ("" for none).
+    int (*morts)(const void* run);
+    const char* (*nom_gene)(const void* run, int locus);
     // An exchange: the receiver's answer to an amount, the group's tally.
     int (*repond)(void* echange, int montant);
     void (*compte)(void* echange, std::int64_t gain_donneur, std::int64_t gain_receveur);
@@ -170,8 +173,12 @@ public:
         for (;;) {
         }
     }
-    // The locus (1 to 7) holding the gene named, 0 when none does.
+    // The deaths since the run began.
+    int morts() const { return h_->morts(run_); }
+    // The locus (1 to 7) holding the gene named, 0 when none does; the name
+    // of the gene at a locus ("" when the file declares none there).
     int locus(std::string_view nom) const { return h_->locus(run_, nom.data(), nom.size(), 0); }
+    std::string_view nom_gene(int locus) const { return h_->nom_gene(run_, locus); }
 
     const Hote* hote() const { return h_; }
     const void* objet() const { return run_; }

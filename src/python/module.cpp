@@ -493,6 +493,8 @@ PYBIND11_MODULE(_tessara, m)
         .def("free_given", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre_donne(n); })
         .def("draw", [](VueRun& x, int n) { x.g.verifie(); return x.v->tirage(n); })
         .def("locus", [](const VueRun& x, const std::string& nom) { x.g.verifie(); return x.v->locus(nom); })
+        .def("gene_name", [](const VueRun& x, int locus) { x.g.verifie(); return std::string(x.v->nom_gene(locus)); })
+        .def_property_readonly("deaths", [](const VueRun& x) { x.g.verifie(); return x.v->morts(); })
         .def_property_readonly("year", [](const VueRun& x) { x.g.verifie(); return x.v->annee(); });
     py::class_<VueEchange>(m, "Exchange")
         .def_property_readonly("giver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->donneur(), x.g}}; })

@@ -33,6 +33,9 @@ public:
         if (r.annee() == panne_)
             throw std::runtime_error("panne a l'annee " + std::to_string(panne_));
         ++appels;
+        // The gene table seen from the run: the locus of a name and back.
+        if (r.nom_gene(r.locus("favorable")) != "favorable" || r.locus("absent") != 0 || r.morts() < 0)
+            throw std::logic_error("the gene table seen from the run");
         return ts::regle_de_trois(r.libre(1), i.gene("favorable"), i.gene_max("favorable"));
     }
 

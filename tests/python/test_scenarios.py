@@ -61,7 +61,7 @@ class Probe(tessara.Scenario):
     def individual_bonus(self, ind, run):
         self.seen.append((run.year, ind.gene("favorable"), ind.gene_max("favorable"), ind.gene(2), ind.vitality,
                           ind.age, ind.male, ind.group, run.parameter("nb_periodes_de_vie"), run.free(1),
-                          run.free_given(7), run.locus("favorable")))
+                          run.free_given(7), run.locus("favorable"), run.gene_name(2), run.deaths))
         self.kept = ind
         return numpy.int64(run.draw(3))  # what stands for an int is one
 
@@ -85,9 +85,12 @@ def test_hooks_see_the_run_and_draw_from_its_generator(tmp_path):
     seen = runs[0][0]
     assert {s[0] for s in seen} == set(range(1, 6))  # year 0 is the founders' record
     locus = 2  # "favorable" is locus2 of the reference file
-    for year, gene, gene_max, by_locus, vitality, age, male, group, years, free1, given7, where in seen:
-        assert 0 <= gene <= gene_max and gene == by_locus and where == locus
+    for year, gene, gene_max, by_locus, vitality, age, male, group, years, free1, given7, where, name, deaths in seen:
+        assert 0 <= gene <= gene_max and gene == by_locus and where == locus and name == "favorable"
         assert years == 5 and free1 == 15 and given7 is False and group >= 1 and age >= 1
+    # The deaths so far: never fewer, some by the last year.
+    deaths = [s[-1] for s in seen]
+    assert deaths == sorted(deaths) and deaths[-1] > 0
     # A view kept past its hook raises instead of reading a freed individual.
     with pytest.raises(RuntimeError, match="valid only during the hook call"):
         probe.kept.vitality

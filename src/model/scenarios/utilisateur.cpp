@@ -169,6 +169,10 @@ int tirage(const void* r, int n)
 
 int annee(const void* r) { return run(r).compteurs.annee; }
 
+int morts(const void* r) { return run(r).compteurs.nb_morts; }
+
+const char* nom_gene(const void* r, int l) { return run(r).genes.entrees[verifie_locus(l)].nom.c_str(); }
+
 int repond(void* e, int montant)
 {
     auto& x = *static_cast<EchangeEnCours*>(e);
@@ -213,6 +217,8 @@ const ts::Hote HOTE = {
     libre_donne,
     tirage,
     annee,
+    morts,
+    nom_gene,
     repond,
     compte,
     erreur_du_scenario,
