@@ -145,6 +145,7 @@ TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLine
     } cas[] = {
         {150, "scenario 150 (panne) : bonus_individuel : panne voulue a l'annee 5", "seconde ligne du detail", 5},
         {152, "scenario utilisateur : gene absent : barbe_verte", "aucune cle locus1..locus7", 1},
+        {153, "scenario 153 : arret voulu", "erreur signalee par le scenario", 2},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message);
