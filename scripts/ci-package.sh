@@ -40,6 +40,14 @@ assert s.step(3) is tessara.State.RUNNING and s.year == 3
 assert s.curves().values.shape[0] == 3, s.curves()
 assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'year'
 "
+    # A scenario module built against the installed package, as a user
+    # builds one, and run: scenario 6 written again, under number 106.
+    cmake -S /usr/share/doc/tessara/examples/scenarios/gene_favorable -B module > /dev/null
+    cmake --build module > /dev/null
+    sed 's/^scenario 6$/scenario 106/; s/^nb_periodes_de_vie .*/nb_periodes_de_vie 10/' \
+      /usr/share/doc/tessara/examples/scenario6_favorable.tso > favorable.tso
+    /usr/bin/tessara --scenario-module module/libgene_favorable.so favorable.tso > /dev/null
+    test "$(wc -l < favorable.tsd)" -gt 1
     if [ "$avec_traceur" = oui ]; then
       env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/traceur --export courbes.png optimiseur_bits.tsd 2> /dev/null
       test "$(head -c 4 courbes.png | tail -c 3)" = PNG

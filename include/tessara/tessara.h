@@ -34,6 +34,10 @@
 
 namespace tessara {
 
+namespace scenario {
+class Scenario;
+}
+
 // A fatal error: the message and its detail, as appended to "tessara.err"
 // (exact bytes); what() is the readable report the program prints on stderr
 // (UTF-8, with what to change).
@@ -147,6 +151,17 @@ struct Genomes {
     std::vector<std::uint8_t> valeurs; // individus x bits, row after row
 };
 
+// A user's scenario given to one run (include/tessara/scenario.h): it
+// serves the number the run's `scenario` key names, 100 or more. `module`
+// and `version` are recorded in the run's checkpoints, which a run resumed
+// without the same scenario refuses.
+struct ScenarioUtilisateur {
+    std::shared_ptr<scenario::Scenario> objet; // made by scenario::fabrique
+    std::string nom;
+    std::string module = "embarque";
+    std::string version;
+};
+
 class Simulation {
 public:
     // Creates the run: its files go to `dossier` (created when missing); the
@@ -154,8 +169,10 @@ public:
     // ("tessara" for parameters set in code). The seed is `graine`, else the
     // parameters' `graine`, else one from the clock. Headless whatever
     // `niveau_affichage` says. Throws Erreur.
+    // With a `scenario`, the run's `scenario` key must be 100 or more.
     explicit Simulation(const Parametres& parametres, const std::string& dossier = ".",
-                        std::optional<std::uint32_t> graine = std::nullopt);
+                        std::optional<std::uint32_t> graine = std::nullopt,
+                        const std::optional<ScenarioUtilisateur>& scenario = std::nullopt);
     // Finishes the run when it was not (as `termine`), without throwing.
     ~Simulation();
     Simulation(Simulation&&) noexcept;
@@ -194,8 +211,11 @@ public:
     // refused, before any file is touched. `resume` holds every recorded
     // year from the first for a run saved by `sauve`; for a checkpoint of
     // the program, those from the checkpoint on (BASE.tsd holds the others).
+    // A run of a user's scenario goes on with `scenario`, the same module
+    // and version as the checkpoint records.
     static Simulation reprend(const std::string& chemin, const std::string& dossier = "",
-                              const Parametres* changes = nullptr);
+                              const Parametres* changes = nullptr,
+                              const std::optional<ScenarioUtilisateur>& scenario = std::nullopt);
 
     Etat etat() const;
     int annee() const;

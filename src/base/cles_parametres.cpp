@@ -33,9 +33,11 @@ std::vector<CleParametre> construit()
          "no meaning: there is no other mode (such a run always stopped with 339494490 at its first genome; the "
          "code stays the message line, the explanation is the detail line)"},
         {"scenario", "interaction scenario (3 exchange, 4 coalitions, 5 green beard, 6 favourable gene, 7 patronage; "
-                     "0 to 2 no exchange); read only with simulation 2",
-         "scenario", "mandatory with simulation 2, 0 with simulation 1", 0, 7, SOCIAL, "", "",
-         "no meaning: no scenario has another number"},
+                     "0 to 2 no exchange; 100 and up a user's scenario, from the module given by "
+                     "--scenario-module); read only with simulation 2",
+         "scenario", "mandatory with simulation 2, 0 with simulation 1", 0, 999, SOCIAL, "", "",
+         "no meaning: no scenario has another number (a user's scenario number with no module registering it is "
+         "refused when the run starts)"},
         {"sauve_periode", "one curve line every this many years (0 never)", "years", OBLIGATOIRE, INT_MIN, INT_MAX, TOUS,
          "", "", ""},
         {"photo_periode", "a genome picture every this many years (0 only forced pictures; negative numbered files "
@@ -116,6 +118,11 @@ std::vector<CleParametre> construit()
             c.explication_refus = "le mode vaut 1 (l'optimiseur) ou 2 (la simulation sociale), aucun autre n'existe";
         if (c.cle == "evaluation")
             c.condition = "with simulation 1: 0..2, else `497863`";
+        if (c.cle == "scenario") {
+            c.refuse_de = 8;
+            c.refuse_a = 99;
+            c.condition = "not 8..99";
+        }
     }
 
     struct Libre {
@@ -214,11 +221,18 @@ std::string texte_plage(const CleParametre& c)
 
 void verifie_valeur(const CleParametre& c, int valeur)
 {
-    if (valeur >= c.min && valeur <= c.max)
+    const bool dans_le_trou = valeur >= c.refuse_de && valeur <= c.refuse_a;
+    if (valeur >= c.min && valeur <= c.max && !dans_le_trou)
         return;
+    const std::string acceptees =
+        c.refuse_a < c.refuse_de ? texte_plage(c)
+                                 : texte_plage(c) + " sauf " + std::to_string(c.refuse_de) + ".." + std::to_string(c.refuse_a);
     const std::string explication = "la valeur " + std::to_string(valeur) + " de la clé " + c.cle +
-                                    " est refusée ; valeurs acceptées : " + texte_plage(c) +
-                                    " (voir docs/parametres.md)";
+                                    " est refusée ; valeurs acceptées : " + acceptees + " (voir docs/parametres.md)";
+    if (dans_le_trou) {
+        precise_erreur(explication);
+        erreur("Erreur fich config : " + c.cle, "valeur " + std::to_string(valeur) + " refusee, acceptees : " + acceptees);
+    }
     precise_erreur(explication);
     const std::string& propre = valeur < c.min ? c.refus_bas : c.refus_haut;
     // A code the run always stopped with keeps its bytes: alone, as it was,

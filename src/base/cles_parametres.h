@@ -37,8 +37,13 @@ struct CleParametre {
     // value is accepted): see the principle at the top of the table.
     std::string raison;
     // A refusal that depends on the mode, checked once the whole file is
-    // read (see `verifie_mode`); empty when there is none.
+    // read (see `verifie_mode`), or values refused inside min..max (see
+    // `refuse_de`); empty when there is none.
     std::string condition;
+    // Values refused although within min..max: refuse_de..refuse_a (none
+    // when refuse_a < refuse_de).
+    int refuse_de = 0;
+    int refuse_a = -1;
     // The detail line of a refusal whose message is a code alone.
     std::string explication_refus;
     // The value parameters set in code (the embedding interface, a Python

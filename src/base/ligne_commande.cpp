@@ -36,6 +36,8 @@ LigneCommande analyse_ligne(int argc, char** argv, const std::vector<OptionConnu
         for (const OptionConnue& o : options)
             if (o.nom == nom)
                 connue = &o;
+        if (connue)
+            ++ligne.fois[nom];
         if (!connue || (!connue->avec_valeur && egal != std::string::npos)) {
             ligne.erreur = "option inconnue: " + argument;
         } else if (!connue->avec_valeur) {

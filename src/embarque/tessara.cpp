@@ -224,7 +224,22 @@ struct Simulation::Interne {
     }
 };
 
-Simulation::Simulation(const Parametres& parametres, const std::string& dossier, std::optional<std::uint32_t> graine)
+namespace {
+
+std::shared_ptr<const noyau::ScenarioEnregistre> enregistrement(const std::optional<ScenarioUtilisateur>& s)
+{
+    if (!s)
+        return nullptr;
+    if (!s->objet)
+        throw Erreur("scenario d'utilisateur sans objet", "", "scenario d'utilisateur sans objet");
+    return std::make_shared<const noyau::ScenarioEnregistre>(
+        noyau::ScenarioEnregistre{0, s->nom, s->objet, s->module, s->version});
+}
+
+} // namespace
+
+Simulation::Simulation(const Parametres& parametres, const std::string& dossier, std::optional<std::uint32_t> graine,
+                       const std::optional<ScenarioUtilisateur>& scenario)
     : interne_(std::make_unique<Interne>())
 {
     cree_dossier(dossier);
@@ -234,7 +249,8 @@ Simulation::Simulation(const Parametres& parametres, const std::string& dossier,
         if (p->niveau_affichage > 4)
             p->niveau_affichage = 4;
         const std::string base = (fs::path(dossier) / parametres.nom()).string();
-        interne_->run = std::make_unique<noyau::Simulation>(std::move(p), base, dossier, graine, false);
+        interne_->run =
+            std::make_unique<noyau::Simulation>(std::move(p), base, dossier, graine, false, enregistrement(scenario));
         interne_->run->garde_resume();
         return 0;
     });
@@ -339,7 +355,8 @@ void Simulation::sauve(const std::string& chemin)
     });
 }
 
-Simulation Simulation::reprend(const std::string& chemin, const std::string& dossier, const Parametres* changes)
+Simulation Simulation::reprend(const std::string& chemin, const std::string& dossier, const Parametres* changes,
+                               const std::optional<ScenarioUtilisateur>& scenario)
 {
     // In place, the files that the run names itself (run log, pictures, error
     // log) go beside the checkpoint too, where the curve file goes on.
@@ -359,7 +376,7 @@ Simulation Simulation::reprend(const std::string& chemin, const std::string& dos
             if (p->niveau_affichage > 4)
                 p->niveau_affichage = 4;
         }
-        interne->run = noyau::Simulation::reprend(chemin, std::move(p), ici);
+        interne->run = noyau::Simulation::reprend(chemin, std::move(p), ici, enregistrement(scenario));
         interne->run->garde_resume();
         return 0;
     });

@@ -13,6 +13,9 @@ namespace tessara::noyau {
 class Reserve;
 struct CompteursRun;
 struct Numeros;
+namespace scenarios {
+struct Utilisateur;
+}
 
 struct Contexte : ContexteGenetique {
     // The year reached and the deaths so far.
@@ -21,6 +24,8 @@ struct Contexte : ContexteGenetique {
     Numeros& numeros;
     // Where the individuals live.
     Reserve& reserve;
+    // A user's scenario, the run's when its `scenario` is 100 or more.
+    const scenarios::Utilisateur* utilisateur = nullptr;
 };
 
 } // namespace tessara::noyau

@@ -317,7 +317,7 @@ void Groupe::reproduction()
 
 void Groupe::vieillissement()
 {
-    auto bonus_de_groupe = scenarios::regles(contexte_.p.scenario).bonus_de_groupe;
+    auto bonus_de_groupe = scenarios::regles(contexte_.p.scenario, contexte_).bonus_de_groupe;
     const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
     if (premier())
         do {
@@ -331,6 +331,8 @@ void Groupe::vieillissement()
 
 void Groupe::une_annee()
 {
+    if (contexte_.utilisateur) [[unlikely]]
+        scenarios::groupe_en_cours(*contexte_.utilisateur, *this);
     integre();
     vieillissement();
     statistiques(0);

@@ -134,7 +134,7 @@ void Individu::vieillit(const Contexte& c)
     const Parametres& p = c.p;
     ++age;
     ajoute_vitalite(p.deperissement, 0, p);
-    if (auto bonus = scenarios::regles(p.scenario).bonus_individuel)
+    if (auto bonus = scenarios::regles(p.scenario, c).bonus_individuel)
         ajoute_vitalite(bonus(*this, c), 0, p);
     if (c.tirages.dans(100) < p.taux_accident)
         ajoute_vitalite(p.accident, 0, p);
@@ -151,7 +151,7 @@ int Individu::meurt(const Contexte& c)
 
 int Individu::accepte(const Individu& autre, const Contexte& c) const
 {
-    auto regle = scenarios::regles(c.p.scenario).accepte;
+    auto regle = scenarios::regles(c.p.scenario, c).accepte;
     return !regle || regle(*this, autre, c) ? 1 : 0;
 }
 
@@ -169,13 +169,13 @@ void Individu::planifie_enfants(int n, float m, const Contexte& c)
         return;
     }
     quota = tirage(c.tirages, est_male(p, c.genes) ? p.male_esp_enfant : p.nombre_max_enfant);
-    if (auto en_plus = scenarios::regles(p.scenario).enfants_en_plus)
+    if (auto en_plus = scenarios::regles(p.scenario, c).enfants_en_plus)
         quota += en_plus(*this, m, c);
 }
 
 int Individu::donne(int type, const Contexte& c)
 {
-    auto offre = scenarios::regles(type).offre;
+    auto offre = scenarios::regles(type, c).offre;
     if (!offre)
         erreur("4946635234");
     int a = offre(*this, c);
@@ -187,7 +187,7 @@ int Individu::donne(int type, const Contexte& c)
 
 int Individu::repond(int type, int montant, const Contexte& c)
 {
-    auto reponse = scenarios::regles(type).reponse;
+    auto reponse = scenarios::regles(type, c).reponse;
     if (!reponse)
         erreur("53749669230");
     int b = reponse(*this, montant, c);
@@ -199,7 +199,7 @@ int Individu::repond(int type, int montant, const Contexte& c)
 
 void Individu::debut_interactions(const Contexte& c)
 {
-    if (auto debut = scenarios::regles(c.p.scenario).debut_annee)
+    if (auto debut = scenarios::regles(c.p.scenario, c).debut_annee)
         debut(*this, c);
     meilleur_recu = 0;
     quota = 0;

@@ -24,13 +24,13 @@ void Groupe::interactions()
         while (suivant());
     for (int k = 0; k < p.nb_interactions; ++k)
         echange(p.scenario);
-    if (auto fin = scenarios::regles(p.scenario).fin_annee)
+    if (auto fin = scenarios::regles(p.scenario, contexte_).fin_annee)
         fin(*this, contexte_);
 }
 
 void Groupe::echange(int type)
 {
-    const scenarios::Regles& regles = scenarios::regles(type);
+    const scenarios::Regles& regles = scenarios::regles(type, contexte_);
     if (!regles.offre)
         return;
     const Contexte& c = contexte_;
@@ -49,7 +49,7 @@ void Groupe::echange(int type)
 
 int Groupe::choisit_interlocuteur(int type, Individu* p)
 {
-    const bool par_coalition = scenarios::regles(type).partenaire_de_coalition;
+    const bool par_coalition = scenarios::regles(type, contexte_).partenaire_de_coalition;
     // Up to 40 draws.
     Tirages& t = contexte_.tirages;
     const Parametres& parametres_du_run = contexte_.p;

@@ -11,9 +11,11 @@
 //   7  parrainage           patronage                       scenarios/parrainage.cpp
 //
 // Scenarios 0 to 2 (and the optimiser, scenario 0) have no rule of their
-// own. The rest of the model asks `regles(scenario)` for a rule and does
-// nothing where it is null: an index into the table, then one call through
-// a pointer (the exchange loop looks its record up once per round).
+// own. A user's scenario, from 100 up, is the run's (its context's
+// `utilisateur`, scenarios/utilisateur.h). The rest of the model asks
+// `regles(scenario, context)` for a rule and does nothing where it is null:
+// an index into the table, then one call through a pointer (the exchange
+// loop looks its record up once per round).
 
 #include "model/contexte.h"
 
@@ -66,6 +68,22 @@ inline const Regles* const table[NB_SCENARIOS] = {&aucune,     &aucune,      &au
 inline const Regles& regles(int scenario)
 {
     return scenario >= 0 && scenario < NB_SCENARIOS ? *table[scenario] : aucune;
+}
+
+// The first number of a user's scenario.
+inline constexpr int PREMIER_UTILISATEUR = 100;
+
+struct Utilisateur;
+const Regles& regles_utilisateur(const Utilisateur& u);
+// The group whose year begins, for the user's views of its members.
+void groupe_en_cours(const Utilisateur& u, const Groupe& g);
+
+// The rules of `scenario` in the run of `c`: a user's from 100 up.
+inline const Regles& regles(int scenario, const Contexte& c)
+{
+    if (scenario >= PREMIER_UTILISATEUR) [[unlikely]]
+        return c.utilisateur ? regles_utilisateur(*c.utilisateur) : aucune;
+    return regles(scenario);
 }
 
 } // namespace scenarios

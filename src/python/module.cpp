@@ -3,6 +3,7 @@
 // (tessara/*.py) adds directories, names and numpy/pandas views.
 
 #include "tessara/tessara.h"
+#include "tessara/scenario.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -16,10 +17,205 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace py = pybind11;
+namespace ts = tessara::scenario;
 
 namespace {
+
+// The run whose lock this thread holds (while it computes it): one of its
+// Python hooks that asked that run for something would wait for it forever.
+thread_local const void* run_verrouille = nullptr;
+
+// A user's scenario written in Python (tessara.Scenario): its hooks are the
+// methods of a Python object, called with the GIL taken for the call only
+// (the run computes without it). What a hook receives is a view valid for
+// that call: a view kept and used later raises instead of reading a freed
+// individual. An exception raised in a hook leaves as a C++ exception whose
+// text starts with the exception's line and holds the traceback: the run
+// fails with it (tessara.Error), never the process.
+
+// Views carry the hook call they belong to: valid until it returns (a hook
+// called inside another, the exchange's answer, has its own).
+struct Garde {
+    std::shared_ptr<bool> valide;
+    void verifie() const
+    {
+        if (!*valide)
+            throw std::runtime_error("tessara: a view is valid only during the hook call that received it");
+    }
+};
+
+struct VueIndividu {
+    ts::Membre v;
+    Garde g;
+};
+struct VueMembre : VueIndividu {};
+struct VueGroupe {
+    ts::Groupe v;
+    Garde g;
+    bool modifiable;
+};
+struct VueRun {
+    ts::Run* v;
+    Garde g;
+};
+struct VueEchange {
+    ts::Echange* v;
+    Garde g;
+};
+
+class ScenarioPython : public ts::Scenario {
+public:
+    ScenarioPython(py::object objet, unsigned crochets, bool par_coalition) : objet_(std::move(objet))
+    {
+        fixe_crochets(crochets);
+        partenaires_de_coalition = par_coalition;
+        const char* noms[] = {"offer",        "answer",      "resolve",          "year_start",     "year_end",
+                              "individual_bonus", "group_bonus", "accepts", "extra_children"};
+        for (int k = 0; k < NB; ++k)
+            if (crochets & (1u << k))
+                methodes_[k] = objet_.attr(noms[k]);
+    }
+    // Freed with the GIL taken, whichever thread ends the run.
+    static void libere(ScenarioPython* s)
+    {
+        py::gil_scoped_acquire gil;
+        delete s;
+    }
+
+    int offre(const ts::Individu& i, ts::Run& r) override
+    {
+        return appelle<int>(0, [&](const Garde& g) { return py::make_tuple(individu(i, g), VueRun{&r, g}); });
+    }
+    int reponse(const ts::Individu& i, int montant, ts::Run& r) override
+    {
+        return appelle<int>(1, [&](const Garde& g) { return py::make_tuple(individu(i, g), montant, VueRun{&r, g}); });
+    }
+    void resolution(ts::Echange& e, ts::Run& r) override
+    {
+        appelle<void>(2, [&](const Garde& g) { return py::make_tuple(VueEchange{&e, g}, VueRun{&r, g}); });
+    }
+    void debut_annee(ts::Membre& i, ts::Run& r) override
+    {
+        appelle<void>(3, [&](const Garde& g) { return py::make_tuple(VueMembre{{i, g}}, VueRun{&r, g}); });
+    }
+    void fin_annee(ts::Groupe& gr, ts::Run& r) override
+    {
+        appelle<void>(4, [&](const Garde& g) { return py::make_tuple(VueGroupe{gr, g, true}, VueRun{&r, g}); });
+    }
+    int bonus_individuel(const ts::Individu& i, ts::Run& r) override
+    {
+        return appelle<int>(5, [&](const Garde& g) { return py::make_tuple(individu(i, g), VueRun{&r, g}); });
+    }
+    int bonus_de_groupe(const ts::Groupe& gr, ts::Run& r) override
+    {
+        return appelle<int>(6, [&](const Garde& g) { return py::make_tuple(VueGroupe{gr, g, false}, VueRun{&r, g}); });
+    }
+    bool accepte(const ts::Individu& i, const ts::Individu& autre, ts::Run& r) override
+    {
+        return appelle<bool>(
+            7, [&](const Garde& g) { return py::make_tuple(individu(i, g), individu(autre, g), VueRun{&r, g}); });
+    }
+    int enfants_en_plus(const ts::Individu& i, double score_moyen, ts::Run& r) override
+    {
+        return appelle<int>(
+            8, [&](const Garde& g) { return py::make_tuple(individu(i, g), score_moyen, VueRun{&r, g}); });
+    }
+
+private:
+    static constexpr int NB = 9;
+
+    static VueIndividu individu(const ts::Individu& i, const Garde& g)
+    {
+        return VueIndividu{ts::Membre(i.hote(), i.run(), i.objet()), g};
+    }
+
+    template <class R, class F>
+    R appelle(int k, F&& arguments)
+    {
+        py::gil_scoped_acquire gil;
+        const Garde g{std::make_shared<bool>(true)};
+        // Whatever happens, the views of this call are spent after it.
+        struct Fin {
+            bool& valide;
+            ~Fin() { valide = false; }
+        } fin{*g.valide};
+        try {
+            py::object resultat = methodes_[k](*arguments(g));
+            if constexpr (std::is_same_v<R, void>)
+                return;
+            else if constexpr (std::is_same_v<R, bool>)
+                return verite(resultat);
+            else
+                return entier(resultat, k);
+        } catch (py::error_already_set& e) {
+            throw std::runtime_error(texte_exception(e));
+        }
+    }
+
+    // Python's truth of the answer (a bool, or anything with one).
+    static bool verite(const py::object& o)
+    {
+        const int v = PyObject_IsTrue(o.ptr());
+        if (v < 0)
+            throw py::error_already_set();
+        return v != 0;
+    }
+
+    // An int within 32 bits (an int, or what stands for one: numpy's
+    // integers); anything else is the hook's error.
+    static int entier(const py::object& o, int k)
+    {
+        py::object n;
+        if (!PyBool_Check(o.ptr()) && !PyFloat_Check(o.ptr()))
+            n = py::reinterpret_steal<py::object>(PyNumber_Index(o.ptr()));
+        if (!n) {
+            PyErr_Clear();
+            throw std::runtime_error("TypeError: the hook must return an int, not " +
+                                     std::string(py::str(py::type::of(o).attr("__name__"))) + " (" + nom(k) + ")");
+        }
+        int depasse = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(n.ptr(), &depasse);
+        if (depasse || v < INT_MIN || v > INT_MAX)
+            throw std::runtime_error("OverflowError: the hook's result does not fit in 32 bits (" + nom(k) + ")");
+        return static_cast<int>(v);
+    }
+
+    static std::string nom(int k)
+    {
+        static const char* noms[] = {"offer",        "answer",      "resolve",          "year_start",     "year_end",
+                                     "individual_bonus", "group_bonus", "accepts", "extra_children"};
+        return noms[k];
+    }
+
+    // "Type: message", then the whole traceback.
+    static std::string texte_exception(py::error_already_set& e)
+    {
+        std::string ligne = std::string(py::str(e.type().attr("__name__"))) + ": " + std::string(py::str(e.value()));
+        std::string trace;
+        try {
+            py::object lignes = py::module_::import("traceback").attr("format_exception")(e.type(), e.value(), e.trace());
+            trace = py::str("").attr("join")(lignes).cast<std::string>();
+        } catch (py::error_already_set&) {
+        }
+        return ligne + "\n" + trace;
+    }
+
+    py::object objet_;
+    py::object methodes_[NB];
+};
+
+std::optional<tessara::ScenarioUtilisateur> scenario_de(const py::object& objet, unsigned crochets, bool par_coalition,
+                                                        const std::string& nom, const std::string& module,
+                                                        const std::string& version)
+{
+    if (objet.is_none())
+        return std::nullopt;
+    std::shared_ptr<ScenarioPython> s(new ScenarioPython(objet, crochets, par_coalition), &ScenarioPython::libere);
+    return tessara::ScenarioUtilisateur{std::move(s), nom, module, version};
+}
 
 // How long a run computes with the GIL released before it takes it back
 // for a moment: Python's signal handlers run then (Ctrl+C raises
@@ -52,8 +248,9 @@ auto sans_gil(F&& f)
 // never held while the GIL is waited for.
 class Course {
 public:
-    Course(const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine)
-        : run_(p, dossier, graine)
+    Course(const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine,
+           const std::optional<tessara::ScenarioUtilisateur>& scenario = std::nullopt)
+        : run_(p, dossier, graine, scenario)
     {
     }
     explicit Course(tessara::Simulation run) : run_(std::move(run)) {}
@@ -61,18 +258,26 @@ public:
     // The run saved in the checkpoint `chemin`, continued in place ("") or
     // in `dossier`, with `changes` when given; read with the GIL released.
     static std::unique_ptr<Course> reprend(const std::string& chemin, const std::string& dossier,
-                                           const std::optional<tessara::Parametres>& changes)
+                                           const std::optional<tessara::Parametres>& changes,
+                                           const std::optional<tessara::ScenarioUtilisateur>& scenario = std::nullopt)
     {
-        return std::make_unique<Course>(
-            sans_gil([&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr); }));
+        return std::make_unique<Course>(sans_gil(
+            [&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr, scenario); }));
     }
 
     // Runs `f` on the run, the GIL released while it waits and works.
     template <class F>
     auto avec_verrou(F&& f)
     {
+        if (run_verrouille == this)
+            throw std::runtime_error("a scenario's hook cannot use the Simulation that calls it");
         return sans_gil([&] {
             std::lock_guard verrou(mutex_);
+            struct Tenu {
+                const void* avant = run_verrouille;
+                ~Tenu() { run_verrouille = avant; }
+            } tenu;
+            run_verrouille = this;
             return f();
         });
     }
@@ -218,13 +423,117 @@ PYBIND11_MODULE(_tessara, m)
         .def("texte", &tessara::Parametres::texte)
         .def("nom", &tessara::Parametres::nom);
 
+    // A Python scenario's views (tessara.Individual, Member, Group, Run, Exchange).
+    py::class_<VueIndividu>(m, "Individual")
+        .def("gene",
+             [](const VueIndividu& x, const py::object& quel) {
+                 x.g.verifie();
+                 return py::isinstance<py::str>(quel) ? x.v.gene(quel.cast<std::string>()) : x.v.gene(quel.cast<int>());
+             })
+        .def("gene_max",
+             [](const VueIndividu& x, const py::object& quel) {
+                 x.g.verifie();
+                 return py::isinstance<py::str>(quel) ? x.v.gene_max(quel.cast<std::string>())
+                                                      : x.v.gene_max(quel.cast<int>());
+             })
+        .def("active",
+             [](const VueIndividu& x, const py::object& quel) {
+                 x.g.verifie();
+                 return py::isinstance<py::str>(quel) ? x.v.actif(quel.cast<std::string>()) : x.v.actif(quel.cast<int>());
+             })
+        .def_property_readonly("vitality", [](const VueIndividu& x) { x.g.verifie(); return x.v.vitalite(); })
+        .def_property_readonly("age", [](const VueIndividu& x) { x.g.verifie(); return x.v.age(); })
+        .def_property_readonly("score", [](const VueIndividu& x) { x.g.verifie(); return x.v.score(); })
+        .def_property_readonly("male", [](const VueIndividu& x) { x.g.verifie(); return x.v.male(); })
+        .def_property_readonly("group", [](const VueIndividu& x) { x.g.verifie(); return x.v.groupe(); })
+        .def_property_readonly("efficacite", [](const VueIndividu& x) { x.g.verifie(); return x.v.efficacite(); })
+        .def_property_readonly("coalition", [](const VueIndividu& x) { x.g.verifie(); return x.v.coalition(); })
+        .def_property_readonly("best_received", [](const VueIndividu& x) { x.g.verifie(); return x.v.meilleur_recu(); })
+        .def_property_readonly("answers", [](const VueIndividu& x) { x.g.verifie(); return x.v.reponses(); })
+        .def_property_readonly("rank", [](const VueIndividu& x) { x.g.verifie(); return x.v.rang(); });
+    py::class_<VueMembre, VueIndividu>(m, "Member")
+        .def("add_vitality", [](VueMembre& x, int v) { x.g.verifie(); x.v.ajoute_vitalite(v); })
+        .def("set_score", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_score(v); })
+        .def("add_score", [](VueMembre& x, int v) { x.g.verifie(); x.v.ajoute_score(v); })
+        .def("set_coalition", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_coalition(v); })
+        .def("set_best_received", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_meilleur_recu(v); });
+    auto membre_du_groupe = [](VueGroupe& x, int k) -> py::object {
+        x.g.verifie();
+        if (k < 0 || k >= x.v.taille())
+            throw py::index_error("member " + std::to_string(k) + " of a group of " + std::to_string(x.v.taille()));
+        ts::Membre m = x.v.membre(k);
+        if (x.modifiable)
+            return py::cast(VueMembre{{m, x.g}});
+        return py::cast(VueIndividu{m, x.g});
+    };
+    py::class_<VueGroupe>(m, "Group")
+        .def_property_readonly("size", [](const VueGroupe& x) { x.g.verifie(); return x.v.taille(); })
+        .def("__len__", [](const VueGroupe& x) { x.g.verifie(); return x.v.taille(); })
+        .def_property_readonly("number", [](const VueGroupe& x) { x.g.verifie(); return x.v.numero(); })
+        .def_property_readonly("mean_score", [](const VueGroupe& x) { x.g.verifie(); return x.v.score_moyen(); })
+        .def("gene_sum",
+             [](const VueGroupe& x, const py::object& quel) {
+                 x.g.verifie();
+                 return py::isinstance<py::str>(quel) ? x.v.somme_gene(quel.cast<std::string>())
+                                                      : x.v.somme_gene(quel.cast<int>());
+             })
+        .def("member", membre_du_groupe)
+        .def("__getitem__", membre_du_groupe)
+        .def("__iter__", [membre_du_groupe](VueGroupe& x) {
+            py::list l;
+            x.g.verifie();
+            for (int k = 0; k < x.v.taille(); ++k)
+                l.append(membre_du_groupe(x, k));
+            return py::iter(l);
+        });
+    py::class_<VueRun>(m, "Run")
+        .def("parameter", [](const VueRun& x, const std::string& cle, int defaut) { x.g.verifie(); return x.v->parametre(cle, defaut); },
+             py::arg("key"), py::arg("default") = 0)
+        .def("free", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre(n); })
+        .def("free_given", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre_donne(n); })
+        .def("draw", [](VueRun& x, int n) { x.g.verifie(); return x.v->tirage(n); })
+        .def("locus", [](const VueRun& x, const std::string& nom) { x.g.verifie(); return x.v->locus(nom); })
+        .def("gene_name", [](const VueRun& x, int locus) { x.g.verifie(); return std::string(x.v->nom_gene(locus)); })
+        .def_property_readonly("deaths", [](const VueRun& x) { x.g.verifie(); return x.v->morts(); })
+        .def_property_readonly("year", [](const VueRun& x) { x.g.verifie(); return x.v->annee(); });
+    py::class_<VueEchange>(m, "Exchange")
+        .def_property_readonly("giver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->donneur(), x.g}}; })
+        .def_property_readonly("receiver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->receveur(), x.g}}; })
+        .def_property_readonly("amount", [](const VueEchange& x) { x.g.verifie(); return x.v->montant(); })
+        .def("answer", [](VueEchange& x, int recu) { x.g.verifie(); return x.v->repond(recu); })
+        .def("tally", [](VueEchange& x, std::int64_t donneur, std::int64_t receveur) {
+            x.g.verifie();
+            x.v->compte(donneur, receveur);
+        });
+    m.attr("SCENARIO_INTERFACE") = ts::VERSION_INTERFACE;
+    m.def("rule_of_three", &ts::regle_de_trois);
+    m.def("percent", &ts::pourcentage);
+
     py::class_<Course>(m, "Course")
         .def(py::init<const tessara::Parametres&, const std::string&, std::optional<std::uint32_t>>())
+        .def(py::init([](const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine,
+                         const py::object& scenario, unsigned crochets, bool par_coalition, const std::string& nom,
+                         const std::string& module, const std::string& version) {
+            return std::make_unique<Course>(p, dossier, graine,
+                                            scenario_de(scenario, crochets, par_coalition, nom, module, version));
+        }))
         .def("avance", &Course::avance)
         .def("jusqua_la_fin", &Course::jusqua_la_fin)
         .def("termine", &Course::termine)
         .def("ferme", &Course::ferme)
-        .def_static("reprend", &Course::reprend)
+        .def_static("reprend",
+                    [](const std::string& chemin, const std::string& dossier,
+                       const std::optional<tessara::Parametres>& changes) {
+                        return Course::reprend(chemin, dossier, changes);
+                    })
+        .def_static("reprend",
+                    [](const std::string& chemin, const std::string& dossier,
+                       const std::optional<tessara::Parametres>& changes, const py::object& scenario, unsigned crochets,
+                       bool par_coalition, const std::string& nom, const std::string& module,
+                       const std::string& version) {
+                        return Course::reprend(chemin, dossier, changes,
+                                               scenario_de(scenario, crochets, par_coalition, nom, module, version));
+                    })
         .def("sauve", &Course::sauve)
         .def("etat", &Course::etat)
         .def("annee", &Course::annee)

@@ -2,10 +2,11 @@
 
 namespace tessara::noyau {
 
-const char* const USAGE_TESSARA = "Usage: tessara [OPTION]... [FICHIER.tso]\n       tessara --resume BASE.chk [FICHIER.tso]";
+const char* const USAGE_TESSARA = "Usage: tessara [OPTION]... [FICHIER.tso]\n       tessara --resume BASE.chk [FICHIER.tso]\n       tessara --scenario-module MODULE.so [OPTION]... FICHIER.tso";
 
 const char* const AIDE_TESSARA = R"(Usage: tessara [OPTION]... [FICHIER.tso]
        tessara --resume BASE.chk [FICHIER.tso]
+       tessara --scenario-module MODULE.so [OPTION]... FICHIER.tso
 
 Lance la simulation decrite par le fichier de parametres FICHIER.tso. Le nom
 de base BASE est le nom du fichier jusqu'a son premier '.', dossier garde;
@@ -27,6 +28,11 @@ Options (avant l'argument):
                  comme si elle ne s'etait pas arretee; avec FICHIER.tso, ses
                  parametres (nb_periodes_de_vie et les cles qui ne changent ni
                  les genes ni les colonnes peuvent differer)
+  --scenario-module MODULE.so
+                 charge le module (bibliotheque partagee) qui enregistre des
+                 scenarios d'utilisateur, numerotes a partir de 100, que la
+                 cle scenario peut nommer; seule la ligne de commande charge
+                 du code, jamais un fichier de parametres (docs/scenarios.md)
 
 Avec niveau_affichage 4 ou moins l'execution est sans fenetre: la graine est
 affichee, les annees sont calculees jusqu'a la fin, les fichiers ecrits.

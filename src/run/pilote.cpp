@@ -9,6 +9,7 @@
 
 #include "model/population.h"
 #include "run/aide.h"
+#include "run/modules.h"
 #include "run/tables.h"
 #include "base/compteurs_run.h"
 #include "base/erreur.h"
@@ -145,7 +146,9 @@ int tessara_main(int argc, char** argv)
 {
     // Answered before anything is created.
     const LigneCommande ligne = analyse_ligne(
-        argc, argv, {{"--colonnes", false}, {"--cles", false}, {"--resume", true}, {"--checkpoint-every", true}});
+        argc, argv,
+        {{"--colonnes", false}, {"--cles", false}, {"--resume", true}, {"--checkpoint-every", true},
+         {"--scenario-module", true}});
     if (!ligne.erreur.empty())
         return erreur_usage(stderr, "tessara", ligne.erreur, USAGE_TESSARA);
     int tous_les = 0;
@@ -165,6 +168,18 @@ int tessara_main(int argc, char** argv)
     if (ligne.options.count("--cles")) {
         std::fputs(texte_cles().c_str(), stdout);
         return SORTIE_SUCCES;
+    }
+
+    // The user's scenarios, before anything is read or written: a module
+    // that cannot be used stops the program here.
+    if (auto it = ligne.options.find("--scenario-module"); it != ligne.options.end()) {
+        if (ligne.fois.at("--scenario-module") > 1)
+            return erreur_usage(stderr, "tessara",
+                                "--scenario-module une seule fois (un module enregistre autant de scenarios qu'il veut)",
+                                USAGE_TESSARA);
+        if (it->second.empty())
+            return erreur_usage(stderr, "tessara", "--scenario-module attend le chemin d'un module", USAGE_TESSARA);
+        charge_module(it->second);
     }
 
     std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);

@@ -37,6 +37,7 @@ const char* const MESSAGE_REPRISE_ABSENTE = "point de reprise introuvable";
 const char* const MESSAGE_REPRISE_VERSION = "point de reprise d'un autre format";
 const char* const MESSAGE_REPRISE_PARAMETRES = "point de reprise et parametres incompatibles";
 const char* const MESSAGE_REPRISE_ECRITURE = "ecriture du point de reprise";
+const char* const MESSAGE_REPRISE_SCENARIO = "point de reprise d'un scenario d'utilisateur absent";
 
 namespace {
 
@@ -173,6 +174,16 @@ std::string Reprise::etat(const Simulation& sc)
     e.u32(VERSION_FORMAT);
     e.chaine(std::string(TESSARA_VERSION) + " (" + TESSARA_COMMIT + ")");
     e.u64(empreinte(s.parametres_->texte()));
+    // The user's scenario: the run goes on only with the same one.
+    if (const scenarios::Utilisateur* u = s.utilisateur_.get()) {
+        e.u8(1);
+        e.i32(u->numero);
+        e.chaine(u->nom);
+        e.chaine(u->module);
+        e.chaine(u->version_module);
+    } else {
+        e.u8(0);
+    }
     const std::size_t place_longueur = e.texte().size();
     e.u64(0);
     const std::size_t debut_etat = e.texte().size();
@@ -332,13 +343,23 @@ Reprise::Entete Reprise::lit_entete(const std::string& chemin, std::string& octe
     std::string magique(MAGIQUE.size(), '\0');
     l.octets(magique.data(), magique.size());
     const std::uint32_t version = l.u32();
-    if (version != VERSION_FORMAT)
-        erreur(MESSAGE_REPRISE_VERSION, (quoi + ": format " + std::to_string(version) + ", ce programme lit le format " +
-                                         std::to_string(VERSION_FORMAT))
+    if (version < VERSION_FORMAT_MIN || version > VERSION_FORMAT)
+        erreur(MESSAGE_REPRISE_VERSION, (quoi + ": format " + std::to_string(version) +
+                                         ", ce programme lit les formats " + std::to_string(VERSION_FORMAT_MIN) +
+                                         " a " + std::to_string(VERSION_FORMAT))
                                             .c_str());
     Entete entete;
+    entete.format = version;
     entete.version_programme = l.chaine();
     entete.empreinte_parametres = l.u64();
+    if (version >= 2 && l.u8() != 0) {
+        entete.scenario = l.i32();
+        entete.nom_scenario = l.chaine();
+        entete.module = l.chaine();
+        entete.version_module = l.chaine();
+        if (entete.scenario < scenarios::PREMIER_UTILISATEUR)
+            l.illisible("scenario d'utilisateur numero " + std::to_string(entete.scenario));
+    }
     const std::uint64_t longueur = l.u64();
     if (longueur + 8 != l.reste())
         l.illisible("longueur " + std::to_string(longueur) + " pour " + std::to_string(l.reste()) + " octets restants");
@@ -618,16 +639,42 @@ std::string Reprise::cle_refusee(const Parametres& a, const Parametres& b)
     return "";
 }
 
+void Reprise::verifie_scenario(const Entete& entete, const std::string& chemin, const std::string* module,
+                               const std::string* version_module)
+{
+    if (entete.scenario == 0)
+        return;
+    const std::string enregistre = "le run suit le scenario " + std::to_string(entete.scenario) + " (" +
+                                   entete.nom_scenario + ") du module " + entete.module + " version " +
+                                   entete.version_module;
+    if (!module)
+        erreur(MESSAGE_REPRISE_SCENARIO,
+               ("'" + chemin + "': " + enregistre + ", qui n'est pas charge : tessara --scenario-module MODULE.so "
+                "--resume " + chemin)
+                   .c_str());
+    if (*module != entete.module || *version_module != entete.version_module)
+        erreur(MESSAGE_REPRISE_SCENARIO, ("'" + chemin + "': " + enregistre + ", pas celui du module " + *module +
+                                          " version " + *version_module + " charge")
+                                             .c_str());
+}
+
 // The run's side of its checkpoint.
 
 std::string Simulation::etat_reprise() const { return Reprise::etat(*this); }
 
 std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::unique_ptr<Parametres> changes,
-                                                const std::string& dossier)
+                                                const std::string& dossier,
+                                                std::shared_ptr<const ScenarioEnregistre> scenario)
 {
     std::string octets;
     std::size_t debut_etat = 0;
     const Reprise::Entete entete = Reprise::lit_entete(chemin, octets, debut_etat);
+    {
+        std::shared_ptr<const ScenarioEnregistre> disponible =
+            scenario ? scenario : entete.scenario ? scenario_enregistre(entete.scenario) : nullptr;
+        Reprise::verifie_scenario(entete, chemin, disponible ? &disponible->module : nullptr,
+                                  disponible ? &disponible->version_module : nullptr);
+    }
     auto lus = Parametres::depuis_texte(entete.parametres);
     if (changes) {
         const std::string cle = Reprise::cle_refusee(*lus, *changes);
@@ -647,6 +694,7 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
     const std::string nom_base =
         dossier.empty() ? base_reprise : chemin_dans(dossier, base_reprise.substr(base_reprise.rfind('/') + 1));
     std::unique_ptr<Simulation> s(new Simulation(EnReprise{}, std::move(lus), nom_base, dossier));
+    s->scenario_propre_ = std::move(scenario);
     GardeSecours garde(*s);
     try {
         s->prepare(true);

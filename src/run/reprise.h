@@ -5,8 +5,10 @@
 //
 // The file: the magic line "tessara point de reprise\n", the format version
 // (u32), the program's version (a string), the hash of the parameter text,
-// the length of the state, the state, and the checksum (FNV-1a 64) of every
-// byte before it. The state holds the parameter text as read, the counters,
+// (from format 2) the user's scenario the run uses, if any (its number,
+// name, module and module version), the length of the state, the state,
+// and the checksum (FNV-1a 64) of every byte before it. Format 1, without
+// the scenario record, is still read. The state holds the parameter text as read, the counters,
 // where the generator stands, the optimiser's and the maze's yearly state,
 // every group and member in order (life values, genome, patron and follower
 // links), and where each output stands (the curve file's size and the lines
@@ -32,10 +34,13 @@ extern const char* const MESSAGE_REPRISE_ABSENTE;
 extern const char* const MESSAGE_REPRISE_VERSION;
 extern const char* const MESSAGE_REPRISE_PARAMETRES;
 extern const char* const MESSAGE_REPRISE_ECRITURE;
+extern const char* const MESSAGE_REPRISE_SCENARIO;
 
 class Reprise {
 public:
-    static constexpr std::uint32_t VERSION_FORMAT = 1;
+    static constexpr std::uint32_t VERSION_FORMAT = 2;
+    // The oldest format still read.
+    static constexpr std::uint32_t VERSION_FORMAT_MIN = 1;
     static constexpr std::string_view MAGIQUE = "tessara point de reprise\n";
 
     // The checkpoint of `s` (between two years) as bytes.
@@ -50,8 +55,14 @@ public:
     // What the head of a checkpoint says, once its checksum is verified; the
     // state stays to be read.
     struct Entete {
+        std::uint32_t format = 0;
         std::string version_programme;
         std::uint64_t empreinte_parametres = 0;
+        // The user's scenario of the run (format 2), number 0 when none.
+        int scenario = 0;
+        std::string nom_scenario;
+        std::string module;
+        std::string version_module;
         std::string nom_base;
         std::string parametres; // the parameter text as read
     };
@@ -69,6 +80,13 @@ public:
     // with: they change neither the state's shape nor the columns recorded.
     // Returns the first key that differs and may not, "" when none.
     static std::string cle_refusee(const Parametres& avant, const Parametres& apres);
+
+    // Refuses, naming what to do, a run of a user's scenario resumed
+    // without its module, or with another module or version than the one
+    // `entete` records. `module`, `version_module`: those of the scenario
+    // the run would use, null when none registers it.
+    static void verifie_scenario(const Entete& entete, const std::string& chemin, const std::string* module,
+                                 const std::string* version_module);
 
 private:
     class EcritureEtat;

@@ -54,10 +54,11 @@ Simulation::GardeSecours::~GardeSecours()
 }
 
 Simulation::Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier,
-                       std::optional<std::uint32_t> graine, bool annonce_graine)
+                       std::optional<std::uint32_t> graine, bool annonce_graine,
+                       std::shared_ptr<const ScenarioEnregistre> scenario)
     : dossier_(dossier), nom_base_(nom_base), parametres_(std::move(parametres)), lien_(std::make_unique<Trace>()),
       journal_(dossier),
-      reserve_(std::make_unique<Reserve>(sizeof(Individu))), sorties_(dossier),
+      reserve_(std::make_unique<Reserve>(sizeof(Individu))), sorties_(dossier), scenario_propre_(std::move(scenario)),
       contexte_{{*parametres_, table_genes_, tirages_, optimiseur_, labyrinthe_, dossier_, sorties_},
                 compteurs_,
                 numeros_,
@@ -117,6 +118,13 @@ void Simulation::prepare(bool reprise)
     // Refused before any run file is touched.
     if (p.taille_max_de_groupe <= 0)
         erreur(MESSAGE_TAILLE_GROUPE);
+    if (p.scenario >= scenarios::PREMIER_UTILISATEUR) {
+        utilisateur_ = utilisateur_du_run(p.scenario, scenario_propre_.get());
+        contexte_.utilisateur = utilisateur_.get();
+    } else if (scenario_propre_) {
+        erreur("scenario " + std::to_string(p.scenario) + " : un scenario d'utilisateur prend un numero a partir de 100",
+               "le scenario donne a l'execution sert le numero que dit la cle scenario, de 100 a 999");
+    }
     // The genes are laid out first: a file whose genes do not fit stops
     // here, before any file is touched.
     table_genes_.declare(p);

@@ -28,6 +28,7 @@
 #include "model/contexte.h"
 #include "output/journal.h"
 #include "output/sorties.h"
+#include "run/modules.h"
 
 namespace tessara::noyau {
 
@@ -51,8 +52,11 @@ public:
     // `graine`, else the clock), gene table, founders. Files it names itself
     // go to `dossier` ("" : the current directory). The seed in use is
     // printed on standard output when `annonce_graine`.
+    // A `scenario` given is the run's own user scenario, for a `scenario`
+    // key of 100 or more (else a registered one serves, run/modules.h).
     Simulation(std::unique_ptr<Parametres> parametres, const std::string& nom_base, const std::string& dossier = "",
-               std::optional<std::uint32_t> graine = {}, bool annonce_graine = true);
+               std::optional<std::uint32_t> graine = {}, bool annonce_graine = true,
+               std::shared_ptr<const ScenarioEnregistre> scenario = {});
     // Ends the run as `termine` does when it was not ended yet; after a fatal
     // error (see ErreursEnExceptions) frees everything without writing more.
     ~Simulation();
@@ -70,7 +74,8 @@ public:
     // are, so that one checkpoint can be continued several ways. Everything is read and checked before any file is
     // touched; a checkpoint that cannot be used is a fatal error.
     static std::unique_ptr<Simulation> reprend(const std::string& chemin, std::unique_ptr<Parametres> changes = {},
-                                               const std::string& dossier = "");
+                                               const std::string& dossier = "",
+                                               std::shared_ptr<const ScenarioEnregistre> scenario = {});
     // Writes the run's checkpoint to `chemin` (between two years).
     void ecrit_reprise(const std::string& chemin) const;
     // "`nom_base`.chk", where the program keeps its run's checkpoint.
@@ -113,6 +118,8 @@ public:
     const std::string& dossier() const { return dossier_; }
     const std::string& nom_base() const { return nom_base_; }
     bool terminee() const { return !population_; }
+    // The user's scenario of the run, null for a built-in one.
+    const scenarios::Utilisateur* utilisateur() const { return utilisateur_.get(); }
 
     // The yearly summary as the curve file records it: from now on every
     // recorded line is also kept, for `lignes_resume`.
@@ -179,6 +186,9 @@ private:
     CompteursRun compteurs_;
     labyrinthe::Etat labyrinthe_;
     EtatOptimiseur optimiseur_;
+    // A user's scenario: the one given to the run, and its rules.
+    std::shared_ptr<const ScenarioEnregistre> scenario_propre_;
+    std::unique_ptr<scenarios::Utilisateur> utilisateur_;
     // What the model reads and changes of this run, handed down to the
     // population; refers to the members above.
     Contexte contexte_;

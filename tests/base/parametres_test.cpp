@@ -195,6 +195,11 @@ TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFil
          "valeur -4 refusee, acceptees : 0..18"},
         {{{"simulation", 2}, {"scenario", 5}, {"locus1", 19}}, "996777I7", ""},
         {{{"nb_pts_cross", 16}}, "8745437564", ""},
+        // No scenario between the built-in ones and the users' (from 100).
+        {{{"simulation", 2}, {"scenario", 8}}, "Erreur fich config : scenario",
+         "valeur 8 refusee, acceptees : 0..999 sauf 8..99"},
+        {{{"simulation", 2}, {"scenario", 99}}, "Erreur fich config : scenario",
+         "valeur 99 refusee, acceptees : 0..999 sauf 8..99"},
         {{{"niveau_bruit", 100}}, "amplitude de bruit", ""},
         {{{"taille_max_de_groupe", 0}}, "taille_max_de_groupe doit etre positive", ""},
         {{{"nombre_mutants_depart", -1}}, "Erreur fich config : nombre_mutants_depart",

@@ -234,7 +234,7 @@ TEST_F(CheckpointsCasses, EachIsRefusedWithItsMessageBeforeAnyFileIsTouched)
         std::string parametres = "";
     };
     std::string autre_version = bon;
-    autre_version[version] = 2;
+    autre_version[version] = static_cast<char>(Reprise::VERSION_FORMAT + 1);
     std::string retourne = bon;
     retourne[bon.size() / 2] = static_cast<char>(retourne[bon.size() / 2] ^ 0x10);
     const std::vector<Cas> cas = {

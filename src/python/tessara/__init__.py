@@ -19,6 +19,9 @@ goes on from it, in place or as a branch in another directory with some keys
 changed (free parameters, rates, the year limit): one saved history, several
 futures.
 
+``class MyRules(tessara.Scenario)`` writes a scenario of one's own in Python
+(``tessara.Simulation(..., scenario=MyRules())``, docs/scenarios.md).
+
 The names of keys and columns are the program's own: ``tessara.keys()`` is
 the table its reader checks values against, ``tessara.columns(parameters)``
 the columns a run of those parameters records.
@@ -27,13 +30,15 @@ the columns a run of those parameters records.
 from . import _tessara
 from ._files import Curves, Runlog, read_curves, read_runlog
 from ._parameters import Column, Key, column_table, columns, keys, read_parameters
+from ._scenario import Exchange, Group, Individual, Member, Run, Scenario, percent, rule_of_three
 from ._simulation import Simulation, State
 from ._tables import Table
 from ._tessara import Error
 
 # Shown, pickled and documented as tessara's own.
 for _public in (Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
-                read_parameters, keys, columns, column_table):
+                read_parameters, keys, columns, column_table, Scenario, Individual, Member, Group, Run, Exchange,
+                rule_of_three, percent):
     _public.__module__ = "tessara"
 del _public
 
@@ -42,4 +47,5 @@ __version__ = _tessara.version()
 __all__ = [
     "Simulation", "State", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
     "read_parameters", "keys", "Key", "columns", "column_table", "Column", "Table",
+    "Scenario", "Individual", "Member", "Group", "Run", "Exchange", "rule_of_three", "percent",
 ]

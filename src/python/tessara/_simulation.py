@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import weakref
 
-from . import _parameters, _tessara
+from . import _parameters, _scenario, _tessara
 from ._files import Curves
 from ._tessara import Error
 
@@ -38,6 +38,22 @@ def _seed(seed):
     return _parameters.integer("seed", seed, graine.min, graine.max)
 
 
+def _user_scenario(changes):
+    """The tessara.Scenario object among the keyword arguments (taken out of
+    them, its number set as the ``scenario`` key), else None."""
+    scenario = changes.get("scenario")
+    if not isinstance(scenario, _scenario.Scenario):
+        if scenario is not None and not isinstance(scenario, int):
+            raise TypeError(f"scenario: a tessara.Scenario or a scenario number, not {type(scenario).__name__}")
+        return None
+    number = scenario.number
+    if not isinstance(number, int) or isinstance(number, bool) or not 100 <= number <= 999:
+        raise ValueError(f"{type(scenario).__name__}.number: a user's scenario takes a number from 100 to 999, "
+                         f"not {number!r}")
+    changes["scenario"] = number
+    return scenario
+
+
 def _finish(run, temporary):
     # A computation going on in another thread stops after its year, the
     # files are completed, and only then does the temporary directory go.
@@ -63,9 +79,14 @@ class Simulation:
     directory removed with the object. ``seed``: the generator's seed (0 to
     2147483647), else the parameters' ``graine``, else one from the clock.
     Runs are headless whatever ``niveau_affichage`` says.
+
+    ``scenario``: a ``tessara.Scenario`` object, the run's own rules (see
+    ``tessara.Scenario``); the run's ``scenario`` key is then the object's
+    ``number`` (100 by default). An integer still sets the key.
     """
 
     def __init__(self, parameters, directory=None, seed=None, **changes):
+        scenario = _user_scenario(changes)
         p = _parameters.make(parameters, changes)
         seed = _seed(seed)
         values = _parameters.values(p)
@@ -75,7 +96,7 @@ class Simulation:
                 directory = temporary = tempfile.mkdtemp(prefix="tessara-")
             directory = os.fspath(directory)
             os.makedirs(directory, exist_ok=True)
-            run = _tessara.Course(p, directory, seed)
+            run = _tessara.Course(p, directory, seed, *_scenario.arguments(scenario))
         except BaseException as e:
             if temporary:
                 shutil.rmtree(temporary, ignore_errors=True)
@@ -91,7 +112,7 @@ class Simulation:
         weakref.finalize(self, _finish, run, temporary)
 
     @classmethod
-    def load(cls, path, directory=None, **changes):
+    def load(cls, path, directory=None, scenario=None, **changes):
         """The run saved by ``save`` in the checkpoint ``path``, going on from
         the year it was saved after: year after year, what the run would
         have done had it never stopped.
@@ -116,12 +137,19 @@ class Simulation:
         checkpoint FileNotFoundError.
 
         ``curves()`` holds every year from the first: the saved history
-        then the years lived since."""
+        then the years lived since.
+
+        ``scenario``: the ``tessara.Scenario`` of a run of a user's
+        scenario, of the class (and ``version``) the checkpoint records;
+        without it, or with another, the checkpoint is refused."""
         path = os.fsdecode(os.fspath(path))
         p = _parameters.from_checkpoint(path, changes)
         values = _parameters.values(p)
         where = "" if directory is None else os.fsdecode(os.fspath(directory))
-        run = _tessara.Course.reprend(path, where, p if changes else None)
+        if scenario is None:
+            run = _tessara.Course.reprend(path, where, p if changes else None)
+        else:
+            run = _tessara.Course.reprend(path, where, p if changes else None, *_scenario.arguments(scenario))
         self = cls.__new__(cls)
         self._run = run
         self._values = values

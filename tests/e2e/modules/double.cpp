@@ -1,0 +1,12 @@
+// A module that registers one number twice.
+#include <tessara/scenario.h>
+
+namespace {
+class Rien : public tessara::scenario::Scenario {};
+} // namespace
+
+TESSARA_MODULE("double", "1.0", module)
+{
+    module.enregistre<Rien>(130, "premier");
+    module.enregistre<Rien>(130, "second");
+}

@@ -1,0 +1,50 @@
+// Scenarios that fail: 150 throws from a hook at year 5; 151 offers without
+// saying what an offer brings about; 152 reads a gene the run lacks; 153
+// stops the run itself at year 2.
+#include <stdexcept>
+
+#include <tessara/scenario.h>
+
+namespace ts = tessara::scenario;
+
+namespace {
+
+class Panne : public ts::Scenario {
+public:
+    int bonus_individuel(const ts::Individu&, ts::Run& r) override
+    {
+        if (r.annee() == 5)
+            throw std::runtime_error("panne voulue a l'annee 5\nseconde ligne du detail");
+        return 0;
+    }
+};
+
+class OffreSeule : public ts::Scenario {
+public:
+    int offre(const ts::Individu&, ts::Run&) override { return 1; }
+};
+
+class GeneAbsent : public ts::Scenario {
+public:
+    int bonus_individuel(const ts::Individu& i, ts::Run&) override { return i.gene("barbe_verte"); }
+};
+
+class Arret : public ts::Scenario {
+public:
+    int bonus_individuel(const ts::Individu&, ts::Run& r) override
+    {
+        if (r.annee() == 2)
+            r.erreur("arret voulu");
+        return 0;
+    }
+};
+
+} // namespace
+
+TESSARA_MODULE("panne", "0.1", module)
+{
+    module.enregistre<Panne>(150, "panne");
+    module.enregistre<OffreSeule>(151, "offre seule");
+    module.enregistre<GeneAbsent>(152, "gene absent");
+    module.enregistre<Arret>(153, "arret");
+}

@@ -1,0 +1,4 @@
+// A module that registers nothing.
+#include <tessara/scenario.h>
+
+TESSARA_MODULE("vide", "1.0", module) { (void)module; }
