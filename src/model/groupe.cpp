@@ -24,11 +24,16 @@ namespace {
 constexpr int NB_SEAUX = 129;
 constexpr int TIRAGES_CONJOINT = 20;
 constexpr int TIRAGES_SECOURS = 50;
+// Largest locus value whose sums a group keeps in step (see groupe.h).
+constexpr int VALEUR_MAX_TENUE = 1 << 11;
 } // namespace
 
 Groupe::Groupe(const Contexte& c, int n) : contexte_(c)
 {
     stat_genes.raz();
+    for (int l = 0; l < StatGenes::NB_LOCI; ++l)
+        if (c.genes.valeur_max(l) > VALEUR_MAX_TENUE)
+            loci_recomptes_[nb_loci_recomptes_++] = l;
     numero_groupe = n >= 0 ? c.numeros.numero(0, 0) : 0;
     try {
         for (int k = 0; k < n; ++k) {
@@ -109,7 +114,10 @@ void Groupe::statistiques(short avec_distances)
     const Parametres& p = contexte_.p;
     const TableGenes& genes = contexte_.genes;
     int n = nombre;
-    stat_genes.raz();
+    // The sums of the loci recounted (see groupe.h), over the survivors in
+    // list order.
+    double recomptes[StatGenes::NB_LOCI][2] = {};
+    const int nb_recomptes = nb_loci_recomptes_;
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
     nb_males = 0;
     score_max = -10;
@@ -121,12 +129,17 @@ void Groupe::statistiques(short avec_distances)
             if (m->meurt(contexte_)) {
                 if (retire_courant() != m)
                     erreur(" 729813456");
+                stat_genes.ajoute(m->genome, -1);
                 delete m;
                 continue;
             }
             if (m->est_male(p, genes))
                 ++nb_males;
-            stat_genes.ajoute(m->genome, 1);
+            for (int k = 0; k < nb_recomptes; ++k) {
+                const double x = m->genome.loci[loci_recomptes_[k]].valeur;
+                recomptes[k][0] += x;
+                recomptes[k][1] += x * x;
+            }
             if (p.aff_distance && avec_distances) {
                 m->distance_moyenne = 0;
                 if (temoin_debut < 0) {
@@ -153,6 +166,10 @@ void Groupe::statistiques(short avec_distances)
             efficacite_moy += static_cast<float>(m->efficacite);
             distance_moy += m->distance_moyenne;
         } while (suivant());
+    for (int k = 0; k < nb_recomptes; ++k) {
+        stat_genes.sommes[loci_recomptes_[k]][0] = recomptes[k][0];
+        stat_genes.sommes[loci_recomptes_[k]][1] = recomptes[k][1];
+    }
     if (nombre != 0) {
         float inverse = 1.0f / static_cast<float>(nombre);
         sc_moy *= inverse;
@@ -163,6 +180,20 @@ void Groupe::statistiques(short avec_distances)
     int c = stat_genes.compte(1, 1) + stat_genes.compte(1, 0);
     if (c != 0)
         score_mut /= static_cast<float>(c);
+}
+
+void Groupe::recompte_genes()
+{
+    double gardees[StatGenes::NB_LOCI][2];
+    for (int k = 0; k < nb_loci_recomptes_; ++k)
+        for (int j = 0; j < 2; ++j)
+            gardees[k][j] = stat_genes.sommes[loci_recomptes_[k]][j];
+    stat_genes.raz();
+    for (Maillon* m = tete.lien; m->lien; m = m->lien)
+        stat_genes.ajoute(static_cast<Individu*>(m)->genome, 1);
+    for (int k = 0; k < nb_loci_recomptes_; ++k)
+        for (int j = 0; j < 2; ++j)
+            stat_genes.sommes[loci_recomptes_[k]][j] = gardees[k][j];
 }
 
 int Groupe::accident(int r)
@@ -190,34 +221,59 @@ void Groupe::trie(int selection)
     if (score_max <= 0)
         return;
 
-    // Selected members leave bucket by bucket, 0 to 128 (v * 128 /
-    // score_max), each bucket in list order, then whoever fell below bucket
-    // 0; then they come back in the reverse order. The buckets are computed
-    // in one pass and the moves then follow that order, which is the order of
-    // 129 passes over the list. (The members once waited in a temporary group
-    // first in, last out; its own tallies were never read.)
+    // The order is that of selected members leaving bucket by bucket, 0 to
+    // 128 (v * 128 / score_max), each bucket in list order, then whoever fell
+    // below bucket 0, and coming back in the reverse order (`accueille` with
+    // the selection as mode): everyone in that order (2); the males in that
+    // order before the females (1); the females in that order after the
+    // males (0); the others keep their order. The list is relinked in that
+    // order at once, the ranks, the cursor and the tallies left as the moves
+    // would leave them (the moves change no tally: each member leaves and
+    // comes back).
     constexpr int SOUS_ZERO = NB_SEAUX;
     using Place = PlaceDeTri;
     std::vector<Place>& places = places_de_tri_;
+    std::vector<Maillon*>& ordre = ordre_;
     places.clear();
-    if (premier())
-        do {
-            Individu* m = membre();
-            if (selection == 2 || m->est_male(contexte_.p, contexte_.genes) == selection) {
-                int seau = static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max);
-                places.push_back({seau < 0 ? SOUS_ZERO : seau, m});
-            }
-        } while (suivant());
+    ordre.clear();
+    Maillon* avant = &tete;
+    for (Maillon* x = tete.lien; x->lien; x = x->lien) {
+        auto* m = static_cast<Individu*>(x);
+        if (selection == 2 || m->est_male(contexte_.p, contexte_.genes) == selection) {
+            int seau = static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max);
+            places.push_back({seau < 0 ? SOUS_ZERO : seau, m, avant});
+        } else {
+            ordre.push_back(m);
+            avant = m;
+        }
+    }
+    if (places.empty())
+        return;
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.seau < b.seau; });
-    for (const Place& p : places) {
-        // Only negative scores may fall below bucket 0.
+    // Only negative scores may fall below bucket 0.
+    for (const Place& p : places)
         if (p.seau == SOUS_ZERO && p.membre->score_courant(contexte_) >= 0)
             erreur("3093IU65");
-        curseur = p.membre;
-        extrait();
+    const int nb_choisis = static_cast<int>(places.size());
+    const int nb_autres = static_cast<int>(ordre.size());
+    ordre.resize(ordre.size() + places.size());
+    // The others first (females when males were selected) or last.
+    const int debut_choisis = selection == 0 ? nb_autres : 0;
+    if (selection != 0)
+        std::copy_backward(ordre.begin(), ordre.begin() + nb_autres, ordre.end());
+    for (int k = 0; k < nb_choisis; ++k) {
+        Individu* m = places[static_cast<std::size_t>(k)].membre;
+        ordre[static_cast<std::size_t>(debut_choisis + k)] = m;
+        // The k-th of the selection came back (nb_choisis - k)-th.
+        m->rang = nb_choisis - k;
     }
-    for (auto p = places.rbegin(); p != places.rend(); ++p)
-        accueille(p->membre, selection);
+    reordonne(ordre.data(), static_cast<int>(ordre.size()));
+    // Where the moves left the cursor: on the last male after the females
+    // came back behind him, else on what preceded the last member to leave.
+    if (selection == 0 && nb_males > 0)
+        nieme(nb_males - 1);
+    else
+        pointe(places.back().avant);
 }
 
 void Groupe::naissance(Individu* p1, Individu* p2)

@@ -36,8 +36,13 @@ public:
     int accueille(Individu* i, int mode);
     // Takes the member under the cursor out.
     Individu* extrait();
-    // Removes the dead and recomputes the group's figures.
+    // Removes the dead and recomputes the group's figures. The gene counts
+    // are kept up to date by arrivals and departures and are not recounted.
     void statistiques(short avec_distances);
+    // The gene record recounted from the members (a restored group). The
+    // sums of loci too large for exact sums (see `loci_recomptes_`) are
+    // left as they stand: each tally recounts them in list order.
+    void recompte_genes();
     // Strikes member r with the `accident` vitality change; 1 when it died.
     int accident(int r);
     // The same for the member under the cursor.
@@ -99,8 +104,17 @@ private:
     struct PlaceDeTri {
         int seau;
         Individu* membre;
+        // The last unselected member before it in the list (or the head).
+        Maillon* avant;
     };
     std::vector<PlaceDeTri> places_de_tri_;
+    std::vector<Maillon*> ordre_;
+    // Loci whose values may be too large for sums kept exactly in doubles
+    // (above 2^11, whose squares summed over up to 2^31 members could pass
+    // 2^53): each tally recounts their sums over the members in list order,
+    // as the first tally of a record does. The others are kept exactly.
+    int loci_recomptes_[StatGenes::NB_LOCI] = {};
+    int nb_loci_recomptes_ = 0;
 };
 
 } // namespace tessara::noyau

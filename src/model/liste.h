@@ -87,6 +87,10 @@ public:
     }
     // Cursor on `m`, which must be a member.
     void pointe(Maillon* m) { curseur = m; }
+    // Relinks the members in the order `ordre[0..n)`, which holds each
+    // member once (n == nombre); the rank table then knows every rank. The
+    // cursor stays on its element.
+    void reordonne(Maillon* const* ordre, int n);
 
     void affiche(const Contexte& c, int niveau) override;
     void bilan(const Contexte& c) override;

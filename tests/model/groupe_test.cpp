@@ -118,6 +118,46 @@ TEST_F(Groupe_, ExtractTakesTheCurrentMemberOut)
     delete sorti;
 }
 
+TEST_F(Groupe_, TheGeneRecordKeptInStepEqualsARecountAfterEveryChange)
+{
+    // Two-bit loci, whose sums are kept in step, and 12-bit ones, whose sums
+    // each tally recounts.
+    for (const int surface : {2, 12}) {
+        GenesDeTest g(social(2, {{"surface_gene", surface}}));
+        const int max = (1 << surface) - 1;
+        Groupe gr(ctx(), -1);
+        std::vector<Individu*> v;
+        for (int k = 0; k < 7; ++k) {
+            Individu* i = individu({.male = k % 2, .age_limite = k == 3 ? 1 : 100, .score = 10 * k});
+            fixe_gene(*i, GENE_TEMOIN, (k * 5) % (max + 1));
+            fixe_gene(*i, GENE_FAVORABLE, max - k);
+            v.push_back(i);
+        }
+        auto verifie = [&](const char* etape) {
+            EXPECT_TRUE(gr.stat_genes == genes_recomptes(gr)) << etape << ", " << surface << " bits";
+        };
+        remplit(gr, {v[0], v[1], v[2], v[3]});
+        verifie("arrivals");
+        gr.accueille(v[4], 0);
+        gr.accueille(v[5], 1);
+        gr.accueille(v[6], 2);
+        verifie("arrivals by sex");
+        gr.nieme(2);
+        delete gr.extrait();
+        verifie("a departure");
+        gr.statistiques(0); // v[3] is past its age limit
+        EXPECT_EQ(gr.nombre, 5);
+        verifie("a death");
+        gr.trie(0);
+        gr.trie(1);
+        verifie("ranked by sex");
+        gr.trie(2);
+        verifie("ranked");
+        gr.une_annee();
+        verifie("a year");
+    }
+}
+
 TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
 {
     GenesDeTest g(social(2, {{"vitalite_min", 5}}));

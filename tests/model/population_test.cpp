@@ -197,6 +197,9 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
     fixe_gene(*v[1], GENE_TEMOIN, 127);
     fixe_gene(*v[0], 4, 255);
     fixe_gene(*v[1], 4, 0);
+    // Genomes changed in place: the group recounts its gene record (it keeps
+    // it in step with arrivals and departures only).
+    pop.premier_groupe()->recompte_genes();
     pop.recense(1);
     const ResumeAnnee r = vit_annee(pop).resume;
     // 127 / 255 = 0.498: 49, not 50. The record holds the means then the
