@@ -182,6 +182,22 @@ void Groupe::statistiques(short avec_distances)
         score_mut /= static_cast<float>(c);
 }
 
+void Groupe::retire_morts()
+{
+    if (premier())
+        do {
+            Individu* m = membre();
+            if (m->meurt(contexte_)) {
+                if (retire_courant() != m)
+                    erreur(" 729813456");
+                stat_genes.ajoute(m->genome, -1);
+                if (m->est_male(contexte_.p, contexte_.genes))
+                    --nb_males;
+                delete m;
+            }
+        } while (suivant());
+}
+
 void Groupe::recompte_genes()
 {
     double gardees[StatGenes::NB_LOCI][2];
@@ -217,7 +233,17 @@ int Groupe::frappe()
 
 void Groupe::trie(int selection)
 {
-    statistiques(0);
+    if (!compte_a_jour_) {
+        statistiques(0);
+    } else if (contexte_.p.simulation == 1 && score_max <= 0) {
+        // The tally numbers the members from the count it started with: the
+        // last one counted the dead, this one would not. Nothing below
+        // renumbers them when no one scores.
+        int n = nombre;
+        for (Maillon* x = tete.lien; x->lien; x = x->lien)
+            static_cast<Individu*>(x)->rang = n--;
+    }
+    compte_a_jour_ = false;
     if (score_max <= 0)
         return;
 
@@ -391,7 +417,14 @@ void Groupe::une_annee()
     vieillissement();
     statistiques(0);
     interactions();
+    // Exchanges with no rule that changes a member (the optimiser's) leave
+    // every figure of the tally as it is: no one died since, the order and
+    // the scores are the same, so the ranking's tally would find the same.
+    // (The yearly reset of the exchange counters is not read by a tally.)
+    const scenarios::Regles& regles = scenarios::regles(contexte_.p.scenario);
+    compte_a_jour_ = !regles.debut_annee && !regles.fin_annee && (!regles.offre || contexte_.p.nb_interactions <= 0);
     reproduction();
+    compte_a_jour_ = false;
 }
 
 void Groupe::alliances(short entete)

@@ -39,6 +39,9 @@ public:
     // Removes the dead and recomputes the group's figures. The gene counts
     // are kept up to date by arrivals and departures and are not recounted.
     void statistiques(short avec_distances);
+    // Removes the dead only (the figures stay as they were); what a census
+    // needs between two steps that only strike or move members.
+    void retire_morts();
     // The gene record recounted from the members (a restored group). The
     // sums of loci too large for exact sums (see `loci_recomptes_`) are
     // left as they stand: each tally recounts them in list order.
@@ -113,6 +116,9 @@ private:
     // (above 2^11, whose squares summed over up to 2^31 members could pass
     // 2^53): each tally recounts their sums over the members in list order,
     // as the first tally of a record does. The others are kept exactly.
+    // Set by `une_annee` when the exchanges could change nothing a tally
+    // reads: the ranking that follows reuses the tally just made.
+    bool compte_a_jour_ = false;
     int loci_recomptes_[StatGenes::NB_LOCI] = {};
     int nb_loci_recomptes_ = 0;
 };

@@ -109,13 +109,16 @@ int Population::une_annee()
         do
             groupe()->une_annee();
         while (suivant());
-    recense(0);
-    // A census right after one with nothing changed in between would find
-    // the same: it is skipped.
+    // The cap and migration read only the count and the groups, and the
+    // figures of every census but the year's last are overwritten before
+    // anyone reads them: in between, the dead are removed (after the
+    // groups' years), then empty groups (after the cap or migration, which
+    // remove the dead they make at once and change no one else).
+    releve(true);
     if (limite_effectif())
-        recense(0);
+        releve(false);
     if (migre())
-        recense(0);
+        releve(false);
     scinde();
     recense(1);
     return 1;
@@ -148,6 +151,22 @@ void Population::recense(short avec_distances)
         gain_emetteur_moyen = sature(emis / echanges);
         gain_recepteur_moyen = sature(recus / echanges);
     }
+}
+
+void Population::releve(bool morts)
+{
+    effectif = 0;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            if (morts)
+                g->retire_morts();
+            if (g->nombre == 0) {
+                delete static_cast<Groupe*>(retire_courant());
+                continue;
+            }
+            effectif += g->nombre;
+        } while (suivant());
 }
 
 namespace {

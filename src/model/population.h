@@ -46,6 +46,10 @@ public:
     void affiche(const Contexte& c, int niveau) override;
 
     void recense(short avec_distances);
+    // Between the steps of a year, what the next step reads of a census:
+    // the dead removed (`morts`), empty groups gone and the count; the
+    // year's last census computes the rest.
+    void releve(bool morts);
     // Each answers whether it changed anything (a strike or a move).
     bool limite_effectif();
     bool migre();

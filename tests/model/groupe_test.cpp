@@ -184,6 +184,28 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 2); // each death counted once
 }
 
+TEST_F(Groupe_, RemovingTheDeadAloneLeavesTheFiguresAsTheyWere)
+{
+    GenesDeTest g(social());
+    Groupe gr(ctx(), -1);
+    Individu* a = individu({.male = 1, .score = 10});
+    Individu* b = individu({.male = 1, .score = 50});
+    Individu* c = individu({.male = 0, .score = 30});
+    fixe_gene(*b, GENE_TEMOIN, 3);
+    remplit(gr, {a, b, c});
+    gr.statistiques(0);
+    const float moyenne = gr.sc_moy;
+    const int morts = contexte_de_test().compteurs.nb_morts;
+    b->age = b->age_limite;
+    gr.retire_morts();
+    EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, c}));
+    EXPECT_EQ(gr.nb_males, 1);
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, morts + 1);
+    EXPECT_EQ(gr.score_max, 50);
+    EXPECT_FLOAT_EQ(gr.sc_moy, moyenne);
+    EXPECT_TRUE(gr.stat_genes == genes_recomptes(gr));
+}
+
 TEST_F(Groupe_, MeanGeneticDistances)
 {
     GenesDeTest g(social(2, {{"aff_distance", 1}}));
