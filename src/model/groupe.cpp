@@ -24,6 +24,15 @@ namespace {
 constexpr int NB_SEAUX = 129;
 constexpr int TIRAGES_CONJOINT = 20;
 constexpr int TIRAGES_SECOURS = 50;
+// Set bits of x, inline (the processor's own count is not assumed: a call
+// to the library's otherwise).
+inline int compte_les_uns(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
 // Largest locus value whose sums a group keeps in step (see groupe.h).
 constexpr int VALEUR_MAX_TENUE = 1 << 11;
 } // namespace
@@ -121,16 +130,15 @@ void Groupe::statistiques(short avec_distances)
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
     nb_males = 0;
     score_max = -10;
-    int temoin_debut = -1;
-    int temoin_fin = -1;
+    const bool distances = p.aff_distance && avec_distances;
+    if (distances)
+        prepare_distances();
+    int vivant = 0;
     if (premier())
         do {
             Individu* m = membre();
-            if (m->meurt(contexte_)) {
-                if (retire_courant() != m)
-                    erreur(" 729813456");
-                stat_genes.ajoute(m->genome, -1);
-                delete m;
+            if (!distances && m->meurt(contexte_)) {
+                enterre(m);
                 continue;
             }
             if (m->est_male(p, genes))
@@ -140,20 +148,8 @@ void Groupe::statistiques(short avec_distances)
                 recomptes[k][0] += x;
                 recomptes[k][1] += x * x;
             }
-            if (p.aff_distance && avec_distances) {
-                m->distance_moyenne = 0;
-                if (temoin_debut < 0) {
-                    int locus = genes.locus_du_gene(GENE_TEMOIN);
-                    temoin_debut = genes.debut(locus);
-                    temoin_fin = genes.fin(locus);
-                }
-                // Every member, in list order, without lending the cursor.
-                for (Maillon* autre = tete.lien; autre->lien; autre = autre->lien)
-                    m->distance_moyenne +=
-                        m->genome.distance(static_cast<Individu*>(autre)->genome, temoin_debut, temoin_fin);
-                if (nombre > 1)
-                    m->distance_moyenne /= static_cast<float>(nombre - 1);
-            }
+            if (distances)
+                m->distance_moyenne = distance_moyenne(vivant++);
             int v = score_de_rang(m);
             if (v > score_max)
                 score_max = v;
@@ -182,18 +178,90 @@ void Groupe::statistiques(short avec_distances)
         score_mut /= static_cast<float>(c);
 }
 
+// The mean distances of a tally once were computed member by member as the
+// walk removed the dead: the distance of a member to every member then in the
+// list, in list order (the dead before it already gone, those after it still
+// there), over that count less one. `prepare_distances` tests every member
+// for death first (each once, in list order, as the walk did), keeps the
+// marker bits of all, packed, and removes the dead; `distance_moyenne` then
+// adds the same terms in the same order for each survivor.
+void Groupe::prepare_distances()
+{
+    distances_.membres.clear();
+    distances_.vivants.clear();
+    for (Maillon* x = tete.lien; x->lien; x = x->lien) {
+        auto* m = static_cast<Individu*>(x);
+        const bool mort = m->meurt(contexte_) != 0;
+        distances_.membres.push_back({{}, mort, m});
+        if (!mort)
+            distances_.vivants.push_back(static_cast<int>(distances_.membres.size()) - 1);
+    }
+    if (!distances_.vivants.empty()) {
+        const TableGenes& genes = contexte_.genes;
+        const int locus = genes.locus_du_gene(GENE_TEMOIN);
+        const int debut = genes.debut(locus);
+        const int fin = genes.fin(locus);
+        // A member's distance to itself (0) is checked as any other.
+        const Genome& un = distances_.membres[static_cast<std::size_t>(distances_.vivants[0])].membre->genome;
+        un.distance(un, debut, fin);
+        const int longueur = fin - debut + 1;
+        distances_.mots = (longueur + 63) / 64;
+        distances_.termes.resize(static_cast<std::size_t>(longueur) + 1);
+        for (int d = 0; d <= longueur; ++d)
+            distances_.termes[static_cast<std::size_t>(d)] = static_cast<float>(d) / static_cast<float>(longueur);
+        for (auto& e : distances_.membres)
+            for (int i = 0; i < longueur; ++i)
+                if (e.membre->genome.bits[debut + i])
+                    e.bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (auto& e : distances_.membres)
+        if (e.mort) {
+            pointe(e.membre);
+            enterre(e.membre);
+        }
+}
+
+float Groupe::distance_moyenne(int vivant) const
+{
+    const auto& membres = distances_.membres;
+    const int i = distances_.vivants[static_cast<std::size_t>(vivant)];
+    const std::uint64_t* a = membres[static_cast<std::size_t>(i)].bits;
+    const float* termes = distances_.termes.data();
+    const int n = static_cast<int>(membres.size());
+    float somme = 0;
+    int presents = 0;
+    for (int j = 0; j < n; ++j) {
+        const auto& e = membres[static_cast<std::size_t>(j)];
+        if (j < i && e.mort)
+            continue;
+        ++presents;
+        int d = 0;
+        for (int w = 0; w < distances_.mots; ++w)
+            d += compte_les_uns(a[w] ^ e.bits[w]);
+        somme += termes[d];
+    }
+    if (presents > 1)
+        somme /= static_cast<float>(presents - 1);
+    return somme;
+}
+
+void Groupe::enterre(Individu* m)
+{
+    if (retire_courant() != m)
+        erreur(" 729813456");
+    stat_genes.ajoute(m->genome, -1);
+    delete m;
+}
+
 void Groupe::retire_morts()
 {
     if (premier())
         do {
             Individu* m = membre();
             if (m->meurt(contexte_)) {
-                if (retire_courant() != m)
-                    erreur(" 729813456");
-                stat_genes.ajoute(m->genome, -1);
                 if (m->est_male(contexte_.p, contexte_.genes))
                     --nb_males;
-                delete m;
+                enterre(m);
             }
         } while (suivant());
 }

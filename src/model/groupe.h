@@ -101,6 +101,12 @@ public:
 
 private:
     void libere_membres();
+    // The dead member under the cursor leaves and is freed.
+    void enterre(Individu* m);
+    // A tally's mean genetic distances (see groupe.cpp): the dead removed,
+    // then the mean of the survivor of rank `vivant`.
+    void prepare_distances();
+    float distance_moyenne(int vivant) const;
 
     const Contexte& contexte_;
     // `trie`'s scratch space, kept between calls.
@@ -112,6 +118,20 @@ private:
     };
     std::vector<PlaceDeTri> places_de_tri_;
     std::vector<Maillon*> ordre_;
+    // `prepare_distances`'s members (dead or alive, in list order) with
+    // their marker bits, the survivors' places, and the term of each count
+    // of differing bits.
+    struct MembreADistance {
+        std::uint64_t bits[(Genome::TAILLE + 63) / 64];
+        bool mort;
+        Individu* membre;
+    };
+    struct Distances {
+        std::vector<MembreADistance> membres;
+        std::vector<int> vivants;
+        std::vector<float> termes;
+        int mots = 0;
+    } distances_;
     // Loci whose values may be too large for sums kept exactly in doubles
     // (above 2^11, whose squares summed over up to 2^31 members could pass
     // 2^53): each tally recounts their sums over the members in list order,

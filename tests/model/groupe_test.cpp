@@ -184,6 +184,30 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 2); // each death counted once
 }
 
+TEST_F(Groupe_, DistancesOfATallyCountTheDeadAfterAMemberNotThoseBefore)
+{
+    // As the walk removes the dead: a member's distances run over the list as
+    // it then stands.
+    GenesDeTest g(social(2, {{"aff_distance", 1}}));
+    Groupe gr(ctx(), -1);
+    Individu* a = individu({.male = 1});
+    Individu* x = individu({.male = 1, .age = 100, .age_limite = 100});
+    Individu* b = individu({.male = 0});
+    Individu* y = individu({.male = 0, .age = 100, .age_limite = 100});
+    Individu* c = individu({.male = 0});
+    for (auto [i, v] : {std::pair{a, 0}, {x, 3}, {b, 1}, {y, 3}, {c, 3}})
+        fixe_gene(*i, GENE_TEMOIN, v);
+    remplit(gr, {a, x, b, y, c});
+    const int morts = contexte_de_test().compteurs.nb_morts;
+    gr.statistiques(1);
+    EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, b, c}));
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, morts + 2);
+    EXPECT_FLOAT_EQ(a->distance_moyenne, 0.875f); // a, x, b, y, c: (1 + 0.5 + 1 + 1) / 4
+    EXPECT_FLOAT_EQ(b->distance_moyenne, 0.5f);   // a, b, y, c: (0.5 + 0.5 + 0.5) / 3
+    EXPECT_FLOAT_EQ(c->distance_moyenne, 0.75f);  // a, b, c: (1 + 0.5) / 2
+    EXPECT_TRUE(gr.stat_genes == genes_recomptes(gr));
+}
+
 TEST_F(Groupe_, RemovingTheDeadAloneLeavesTheFiguresAsTheyWere)
 {
     GenesDeTest g(social());
