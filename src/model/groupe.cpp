@@ -116,12 +116,17 @@ Individu* Groupe::extrait()
     return i;
 }
 
-void Groupe::statistiques(short avec_distances)
+void Groupe::statistiques(short avec_distances) { compte(avec_distances, false); }
+
+void Groupe::compte(short avec_distances, bool vieillir)
 {
     // Every member's rules read the run's parameters and gene table: looked
     // up once for the walk.
     const Parametres& p = contexte_.p;
     const TableGenes& genes = contexte_.genes;
+    // The group's bonus reads the group as the year found it.
+    auto bonus_de_groupe = vieillir ? scenarios::regles(p.scenario).bonus_de_groupe : nullptr;
+    const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
     int n = nombre;
     // The sums of the loci recounted (see groupe.h), over the survivors in
     // list order.
@@ -137,6 +142,11 @@ void Groupe::statistiques(short avec_distances)
     if (premier())
         do {
             Individu* m = membre();
+            if (vieillir) {
+                m->vieillit(contexte_);
+                if (bonus_de_groupe)
+                    m->ajoute_vitalite(bonus, 0, p);
+            }
             if (!distances && m->meurt(contexte_)) {
                 enterre(m);
                 continue;
@@ -176,6 +186,8 @@ void Groupe::statistiques(short avec_distances)
     int c = stat_genes.compte(1, 1) + stat_genes.compte(1, 0);
     if (c != 0)
         score_mut /= static_cast<float>(c);
+    if (vieillir)
+        gain_emetteur = gain_recepteur = nb_echanges = 0;
 }
 
 // The mean distances of a tally once were computed member by member as the
@@ -482,8 +494,11 @@ void Groupe::vieillissement()
 void Groupe::une_annee()
 {
     integre();
-    vieillissement();
-    statistiques(0);
+    // Ageing then the tally, in one walk: a member's ageing reads only itself
+    // (and the group's bonus, computed first), its tally only itself, so each
+    // member aged then counted in turn gives what all aged then all counted
+    // gave, with the same draws in the same order.
+    compte(0, true);
     interactions();
     // Exchanges with no rule that changes a member (the optimiser's) leave
     // every figure of the tally as it is: no one died since, the order and

@@ -101,6 +101,9 @@ public:
 
 private:
     void libere_membres();
+    // The tally; with `vieillir` (and no distances) each member first ages
+    // as `vieillissement` ages it.
+    void compte(short avec_distances, bool vieillir);
     // The dead member under the cursor leaves and is freed.
     void enterre(Individu* m);
     // A tally's mean genetic distances (see groupe.cpp): the dead removed,

@@ -187,6 +187,7 @@ public:
             while (population.suivant());
         arbre_.assign(groupes_.size() + 1, 0);
         rangs_.resize(groupes_.size());
+        petits_.resize(groupes_.size());
         for (std::size_t i = 0; i < groupes_.size(); ++i)
             ajuste(static_cast<int>(i), groupes_[i]->nombre);
     }
@@ -215,35 +216,63 @@ public:
     Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
 
     // The group's cursor on its member of rank r. A small group walks its
-    // own rank table (a few steps after a departure); a large one gets a
-    // tree of ranks, built on first need and then kept in step.
+    // links the first time; from its second pick on it gets the array of its
+    // members in list order (one walk, then a pointer read per pick and a
+    // short move per departure or arrival, where walking its links again
+    // after each departure meant a cache miss per member at scale); a large
+    // one a tree of ranks. Each is made on first need and then kept in step.
     void pointe(int indice, int r)
     {
         Groupe* g = groupe(indice);
-        auto& rangs = rangs_[static_cast<std::size_t>(indice)];
-        if (!rangs && g->nombre <= PETIT_GROUPE) {
-            g->nieme(r);
-            return;
+        const auto i = static_cast<std::size_t>(indice);
+        auto& rangs = rangs_[i];
+        if (!rangs && !petits_[i].fait) {
+            if (g->nombre <= PETIT_GROUPE && !petits_[i].deja_pointe) {
+                petits_[i].deja_pointe = true;
+                g->nieme(r);
+                return;
+            }
+            if (g->nombre <= PETIT_GROUPE) {
+                petits_[i].fait = true;
+                auto& v = petits_[i].membres;
+                v.clear();
+                if (g->premier())
+                    do
+                        v.push_back(g->courant());
+                    while (g->suivant());
+            } else {
+                rangs = std::make_unique<RangsMembres>(*g);
+            }
         }
-        if (!rangs)
-            rangs = std::make_unique<RangsMembres>(*g);
-        g->pointe(rangs->membre(r));
+        g->pointe(rangs ? rangs->membre(r) : petits_[i].membres[static_cast<std::size_t>(r)]);
     }
     void depart(int indice, int r)
     {
-        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+        const auto i = static_cast<std::size_t>(indice);
+        if (auto& rangs = rangs_[i])
             rangs->retire(r);
+        else if (petits_[i].fait)
+            petits_[i].membres.erase(petits_[i].membres.begin() + r);
     }
     void arrivee(int indice, Maillon* m)
     {
-        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+        const auto i = static_cast<std::size_t>(indice);
+        if (auto& rangs = rangs_[i])
             rangs->ajoute_en_tete(m);
+        else if (petits_[i].fait)
+            petits_[i].membres.insert(petits_[i].membres.begin(), m);
     }
 
 private:
     std::vector<Groupe*> groupes_;
     std::vector<int> arbre_;
     std::vector<std::unique_ptr<RangsMembres>> rangs_;
+    struct Petit {
+        bool deja_pointe = false;
+        bool fait = false;
+        std::vector<Maillon*> membres;
+    };
+    std::vector<Petit> petits_;
 };
 
 } // namespace
