@@ -135,6 +135,8 @@ public:
     int integre() override { return 1; }
     void memorise();
     void restaure();
+    // No cursor position saved.
+    bool sans_signet() const { return nb_signets_ == 0; }
 
     // The checkpoint reads and restores the whole state (run/reprise.cpp).
     friend class Reprise;

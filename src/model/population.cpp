@@ -1,6 +1,9 @@
 #include "model/population.h"
 
 #include <algorithm>
+#include <functional>
+#include <typeinfo>
+#include <utility>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -121,7 +124,98 @@ int Population::une_annee()
         releve(false);
     scinde();
     recense(1);
+    // Births fill the slots the dead left, wherever they are, and migration
+    // and splits mix the groups: at the end of each year each group's
+    // members are put back side by side (a sort of the slots and one move
+    // per member, cheaper than the cache misses of the next year's walks).
+    compacte();
     return 1;
+}
+
+bool Population::compacte()
+{
+    std::vector<Individu*> ordre;
+    ordre.reserve(static_cast<std::size_t>(effectif > 0 ? effectif : 0));
+    // Per group: its size, its cursor, and the place of the cursor's member
+    // (-1: the cursor is on the head, which does not move).
+    struct Repere {
+        int taille;
+        Maillon* curseur;
+        int place_curseur;
+    };
+    std::vector<Repere> groupes;
+    Maillon* const curseur_population = courant();
+    bool possible = true;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            if (!g->sans_signet()) {
+                possible = false;
+                break;
+            }
+            Maillon* const curseur = g->courant();
+            int place_curseur = -1;
+            const std::size_t debut = ordre.size();
+            if (g->premier())
+                do {
+                    Individu* m = g->membre();
+                    if (typeid(*m) != typeid(Individu) || !m->parrainage.sans_lien())
+                        possible = false;
+                    if (m == curseur)
+                        place_curseur = static_cast<int>(ordre.size() - debut);
+                    ordre.push_back(m);
+                } while (possible && g->suivant());
+            // The walk moved the cursor: back where it stood.
+            g->pointe(curseur);
+            groupes.push_back({static_cast<int>(ordre.size() - debut), curseur, place_curseur});
+        } while (possible && suivant());
+    if (!possible) {
+        // Every cursor walked so far is back; the population's too.
+        pointe(curseur_population);
+        return false;
+    }
+    // The k-th member in group order goes to the k-th lowest slot: the slot
+    // at place i receives the member now at place source[i], cycle by cycle
+    // through a spare object.
+    std::vector<Individu*> places(ordre);
+    std::sort(places.begin(), places.end(), std::less<Individu*>());
+    const std::size_t n = places.size();
+    std::vector<std::size_t> source(n);
+    for (std::size_t i = 0; i < n; ++i)
+        source[i] = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), ordre[i], std::less<Individu*>()) -
+                                             places.begin());
+    std::vector<bool> fait(n, false);
+    alignas(Individu) unsigned char reserve[sizeof(Individu)];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fait[i] || source[i] == i) {
+            fait[i] = true;
+            continue;
+        }
+        Individu* mis_de_cote = Individu::deplace(places[i], reserve);
+        std::size_t j = i;
+        while (source[j] != i) {
+            Individu::deplace(places[source[j]], places[j]);
+            fait[j] = true;
+            j = source[j];
+        }
+        Individu::deplace(mis_de_cote, places[j]);
+        fait[j] = true;
+    }
+    // Each group relinked over its members' new slots, its cursor back on
+    // the same member.
+    std::vector<Maillon*> liens(places.begin(), places.end());
+    std::size_t debut = 0;
+    std::size_t k = 0;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            const Repere& r = groupes[k++];
+            g->reordonne(liens.data() + debut, r.taille);
+            g->pointe(r.place_curseur >= 0 ? liens[debut + static_cast<std::size_t>(r.place_curseur)] : r.curseur);
+            debut += static_cast<std::size_t>(r.taille);
+        } while (suivant());
+    pointe(curseur_population);
+    return true;
 }
 
 void Population::recense(short avec_distances)

@@ -54,6 +54,13 @@ public:
     bool limite_effectif();
     bool migre();
     void scinde();
+    // Stores the members in memory in group order, group after group, each
+    // group's members in list order, in the slots they already occupy
+    // (lowest address first), so that a walk over a group reads neighbours.
+    // Nothing else changes (values, orders, cursors). Not done (false) when
+    // a member has a patron or a follower (their records point at each
+    // other) or a group holds a saved cursor.
+    bool compacte();
     void ajoute_mutants(int n, int locus);
 
     Groupe* groupe() { return static_cast<Groupe*>(courant()); }
