@@ -17,20 +17,6 @@ void StatGenes::raz()
         }
 }
 
-void StatGenes::ajoute(const Genome& g, short poids)
-{
-    for (int l = 0; l < NB_LOCI; ++l) {
-        // An expressed locus is in state 1 (actif) or 0 (middle), never both.
-        const ValeurLocus& v = g.loci[l];
-        int etat = v.etat();
-        if (v.exprime && (etat == 0 || etat == 1))
-            comptes[l][etat] += poids;
-        double x = v.valeur;
-        sommes[l][0] += poids * x;
-        sommes[l][1] += poids * (x * x);
-    }
-}
-
 void StatGenes::fusionne(const StatGenes& autre)
 {
     for (int l = 0; l < NB_LOCI; ++l)

@@ -8,9 +8,10 @@
 // exact whatever the order of additions and removals: a kept record equals a
 // recount of the members.
 
+#include "genetics/genome.h"
+
 namespace tessara::noyau {
 
-class Genome;
 class TableGenes;
 
 class StatGenes {
@@ -19,8 +20,20 @@ public:
 
     void raz();
     // Counts one member with weight +1 (arrival) or -1 (departure), in the
-    // counts and in the sums.
-    void ajoute(const Genome& g, short poids);
+    // counts and in the sums. Inline: every birth and death counts.
+    void ajoute(const Genome& g, short poids)
+    {
+        for (int l = 0; l < NB_LOCI; ++l) {
+            // An expressed locus is in state 1 (actif) or 0 (middle), never both.
+            const ValeurLocus& v = g.loci[l];
+            int etat = v.etat();
+            if (v.exprime && (etat == 0 || etat == 1))
+                comptes[l][etat] += poids;
+            double x = v.valeur;
+            sommes[l][0] += poids * x;
+            sommes[l][1] += poids * (x * x);
+        }
+    }
     // Adds another record's counts and sums.
     void fusionne(const StatGenes& autre);
     // Means and deviations divided by the locus maximum (0 when it is 0).
