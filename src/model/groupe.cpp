@@ -233,12 +233,14 @@ void Groupe::prepare_distances()
         }
 }
 
-float Groupe::distance_moyenne(int vivant) const
+namespace {
+// A survivor's mean distance (see `prepare_distances`), the bits counted by
+// `compte`.
+template <typename Compte>
+[[gnu::always_inline]] inline float moyenne_des_distances(const std::vector<Groupe::MembreADistance>& membres, int i,
+                                                          int mots, const float* termes, Compte compte)
 {
-    const auto& membres = distances_.membres;
-    const int i = distances_.vivants[static_cast<std::size_t>(vivant)];
     const std::uint64_t* a = membres[static_cast<std::size_t>(i)].bits;
-    const float* termes = distances_.termes.data();
     const int n = static_cast<int>(membres.size());
     float somme = 0;
     int presents = 0;
@@ -248,13 +250,40 @@ float Groupe::distance_moyenne(int vivant) const
             continue;
         ++presents;
         int d = 0;
-        for (int w = 0; w < distances_.mots; ++w)
-            d += compte_les_uns(a[w] ^ e.bits[w]);
+        for (int w = 0; w < mots; ++w)
+            d += compte(a[w] ^ e.bits[w]);
         somme += termes[d];
     }
     if (presents > 1)
         somme /= static_cast<float>(presents - 1);
     return somme;
+}
+
+float moyenne_par_calcul(const std::vector<Groupe::MembreADistance>& membres, int i, int mots, const float* termes)
+{
+    return moyenne_des_distances(membres, i, mots, termes, compte_les_uns);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with the processor's count of set bits, where it has one.
+[[gnu::target("popcnt")]] float moyenne_par_instruction(const std::vector<Groupe::MembreADistance>& membres, int i,
+                                                        int mots, const float* termes)
+{
+    return moyenne_des_distances(membres, i, mots, termes,
+                                 [](std::uint64_t x) { return __builtin_popcountll(x); });
+}
+const bool AVEC_POPCNT = __builtin_cpu_supports("popcnt");
+#endif
+} // namespace
+
+float Groupe::distance_moyenne(int vivant) const
+{
+    const int i = distances_.vivants[static_cast<std::size_t>(vivant)];
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (AVEC_POPCNT)
+        return moyenne_par_instruction(distances_.membres, i, distances_.mots, distances_.termes.data());
+#endif
+    return moyenne_par_calcul(distances_.membres, i, distances_.mots, distances_.termes.data());
 }
 
 void Groupe::enterre(Individu* m)

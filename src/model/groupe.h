@@ -99,6 +99,14 @@ public:
     std::int64_t gain_recepteur = 0;
     std::int64_t nb_echanges = 0;
 
+    // A tally's member (dead or alive, in list order) with its marker bits
+    // packed (see groupe.cpp).
+    struct MembreADistance {
+        std::uint64_t bits[(Genome::TAILLE + 63) / 64];
+        bool mort;
+        Individu* membre;
+    };
+
 private:
     void libere_membres();
     // The tally; with `vieillir` (and no distances) each member first ages
@@ -124,11 +132,6 @@ private:
     // `prepare_distances`'s members (dead or alive, in list order) with
     // their marker bits, the survivors' places, and the term of each count
     // of differing bits.
-    struct MembreADistance {
-        std::uint64_t bits[(Genome::TAILLE + 63) / 64];
-        bool mort;
-        Individu* membre;
-    };
     struct Distances {
         std::vector<MembreADistance> membres;
         std::vector<int> vivants;
