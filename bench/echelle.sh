@@ -6,6 +6,11 @@
 # memory is the process's peak RSS (getrusage) divided by the population cap.
 #   bench/echelle.sh [ROUNDS]                 (default 3)
 #   MESURE=path/to/tessara_mesure bench/echelle.sh   measures another build
+#   (with TESSARA=path/to/its/tessara for the runs as a user makes them)
+# Last, scenario 3 as a user runs it: the whole tessara process (start,
+# founders, every year, its files), cap 1 000 for 500 years against cap
+# 100 000 for 20 years, processor time (user + system) per individual-year
+# counted as cap x years, the two alternating within a round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tours="${1:-3}"
@@ -13,6 +18,7 @@ if [ -z "${MESURE:-}" ]; then
   scripts/setup.sh build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARA_BENCH=ON -DTESSARA_GUI=OFF -DTESSARA_TESTS=OFF > /dev/null
   MESURE=build-bench/bench/tessara_mesure
 fi
+TESSARA=$(realpath "${TESSARA:-$(dirname "$MESURE")/../src/tessara}")
 
 . bench/commun.sh
 # name, example, group size (0: one group), then population:years pairs;
@@ -34,6 +40,20 @@ for ((t = 1; t <= tours; t++)); do
   done
 done
 
+# The user's runs: a copy of the example with its cap and year limit, in a
+# directory of its own.
+dossier=$(mktemp -d)
+trap 'rm -rf "$dossier" "$resultats"' EXIT
+for ((t = 1; t <= tours; t++)); do
+  for pa in 1000:500 100000:20; do
+    p=${pa%%:*}; annees=${pa##*:}
+    sed -e "s/^taille_max_population .*/taille_max_population $p/" -e "s/^nb_periodes_de_vie .*/nb_periodes_de_vie $annees/" \
+      examples/scenario3_echange.tso > "$dossier/run.tso"
+    secondes=$(cd "$dossier" && TIMEFORMAT='%U %S' && { time "$TESSARA" run.tso > /dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    echo "processus $p $(awk -v s="$secondes" -v n="$p" -v a="$annees" 'BEGIN {printf "%.1f", s * 1e9 / (n * a)}')" >> "$resultats"
+  done
+done
+
 m() { awk -v n="$1" -v p="$2" -v c="$3" '$1 == n && $2 == p {print $c}' "$resultats" | mediane; }
 echo
 echo "Scaling, medians of $tours rounds ($(date -u +%F), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
@@ -51,4 +71,13 @@ echo "|---:|---:|---:|---:|---:|"
 for p in 1000 10000 100000; do
   a=$(m bits50 $p 4); b=$(m bits1 $p 4)
   printf '| %s | %.0f | %.0f | %.2f | %.0f B |\n' "$p" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN {print a / b}')" "$(m bits1 $p 5)"
+done
+echo
+echo "| scenario 3 as a user runs it (whole process) | processor time per individual-year | vs cap 1 000 |"
+echo "|---:|---:|---:|"
+base=$(m processus 1000 3)
+for pa in 1000:500 100000:20; do
+  p=${pa%%:*}; annees=${pa##*:}
+  v=$(m processus $p 3)
+  printf '| cap %s, %s years | %.0f ns | %.2f |\n' "$p" "$annees" "$v" "$(awk -v a="$base" -v b="$v" 'BEGIN {print b / a}')"
 done

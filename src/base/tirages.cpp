@@ -17,13 +17,7 @@ int Numeros::numero(int indice, int raz)
     return ++compteurs[indice];
 }
 
-int bruit(Tirages& tirages, int valeur, int amplitude)
-{
-    if (amplitude >= 100 || amplitude < 0)
-        erreur("amplitude de bruit");
-    int k = tirages.dans(2 * amplitude);
-    return sature(static_cast<std::int64_t>(k - amplitude + 100) * valeur / 100);
-}
+void amplitude_de_bruit_invalide() { erreur("amplitude de bruit"); }
 
 int tirage(Tirages& tirages, int taux)
 {
@@ -36,14 +30,6 @@ int tirage(Tirages& tirages, int taux)
     return tirages.dans(100) < x ? 1 : 0;
 }
 
-int regle_de_trois(int a, int b, int c)
-{
-    if (c == 0)
-        return 0;
-    return sature(static_cast<std::int64_t>(a) * b / c);
-}
-
-int pourcentage(int a, int p) { return regle_de_trois(a, p, 100); }
 
 int reponse_tangente(double pente, double position, double decalage)
 {

@@ -37,20 +37,33 @@ struct Numeros {
     int compteurs[2] = {0, 0};
 };
 
+[[noreturn]] void amplitude_de_bruit_invalide();
+
 // `valeur` blurred by a random percentage within +/- `amplitude` (held at
 // the 32-bit bounds). An amplitude of 100 or more, or below 0, is fatal
-// ("amplitude de bruit").
-int bruit(Tirages& tirages, int valeur, int amplitude);
+// ("amplitude de bruit"). Inline, as the two below: every exchange asks.
+inline int bruit(Tirages& tirages, int valeur, int amplitude)
+{
+    if (amplitude >= 100 || amplitude < 0)
+        amplitude_de_bruit_invalide();
+    int k = tirages.dans(2 * amplitude);
+    return sature(static_cast<std::int64_t>(k - amplitude + 100) * valeur / 100);
+}
 
 // A number of events drawn from a rate in hundredths: whole hundreds are
 // certain events, the rest a chance of one more. A negative rate gives 0.
 int tirage(Tirages& tirages, int taux);
 
 // a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0.
-int regle_de_trois(int a, int b, int c);
+inline int regle_de_trois(int a, int b, int c)
+{
+    if (c == 0)
+        return 0;
+    return sature(static_cast<std::int64_t>(a) * b / c);
+}
 
 // a * p / 100, truncated toward zero, held at the 32-bit bounds.
-int pourcentage(int a, int p);
+inline int pourcentage(int a, int p) { return regle_de_trois(a, p, 100); }
 
 // Tangent-shaped response of a position in [0, 1], shifted by an offset,
 // clipped to [0, 1] and given in percent.

@@ -11,15 +11,9 @@
 
 namespace tessara::noyau {
 
-int ValeurLocus::calcule_etat(const TableGenes& genes) const
-{
-    if (locus < 0 || locus >= Genome::NB_LOCI)
-        erreur("875483378");
-    int max = genes.valeur_max(locus);
-    exprime = valeur > max / 2 ? 1 : 0;
-    fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
-    return fort;
-}
+void ValeurLocus::locus_invalide() { erreur("875483378"); }
+
+void Genome::hors_genome() { erreur("339494490"); }
 
 Genome::Genome(const ContexteGenetique& c)
 {
@@ -43,22 +37,6 @@ Genome::Genome(ACroiser, const ContexteGenetique& c)
         b = 0;
     for (int n = 0; n < NB_LOCI; ++n)
         loci[n] = ValeurLocus{n, 0, 0, -1};
-}
-
-int Genome::valeur_champ(int debut, int fin, const TableGenes& genes) const
-{
-    if (debut < 0 || fin >= genes.longueur)
-        erreur("339494490");
-    // Unsigned so that genes wider than 31 bits wrap instead of overflowing.
-    std::uint32_t valeur = 0;
-    if (genes.compte_les_uns)
-        for (int i = debut; i <= fin; ++i)
-            valeur += bits[i];
-    else
-        // Bits more than 32 places from the end are shifted out anyway.
-        for (int i = fin - debut >= 32 ? fin - 31 : debut; i <= fin; ++i)
-            valeur = valeur * 2 + bits[i];
-    return static_cast<int>(valeur);
 }
 
 void Genome::remplit_champ(int debut, int fin, int v, const TableGenes& genes)

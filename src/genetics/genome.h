@@ -23,7 +23,19 @@ public:
     mutable short fort = -1;   // value at three quarters of the range; -1 not decoded
 
     // The flags recomputed against `genes` (the gene table of the run).
-    int calcule_etat(const TableGenes& genes) const;
+    // Inline: every newborn decodes its 7 loci.
+    int calcule_etat(const TableGenes& genes) const
+    {
+        if (locus < 0 || locus >= 7)
+            locus_invalide();
+        int max = genes.valeur_max(locus);
+        exprime = valeur > max / 2 ? 1 : 0;
+        fort = valeur >= static_cast<int>((3LL * max + 3) / 4) ? 1 : 0;
+        return fort;
+    }
+
+private:
+    [[noreturn]] static void locus_invalide();
 };
 
 class Genome {
@@ -45,7 +57,21 @@ public:
 
     // The value of bits debut..fin: as a binary number, or their count of
     // ones when the table counts ones (`interpgen`).
-    int valeur_champ(int debut, int fin, const TableGenes& genes) const;
+    int valeur_champ(int debut, int fin, const TableGenes& genes) const
+    {
+        if (debut < 0 || fin >= genes.longueur)
+            hors_genome();
+        // Unsigned so that genes wider than 31 bits wrap instead of overflowing.
+        unsigned valeur = 0;
+        if (genes.compte_les_uns)
+            for (int i = debut; i <= fin; ++i)
+                valeur += bits[i];
+        else
+            // Bits more than 32 places from the end are shifted out anyway.
+            for (int i = fin - debut >= 32 ? fin - 31 : debut; i <= fin; ++i)
+                valeur = valeur * 2 + bits[i];
+        return static_cast<int>(valeur);
+    }
     void remplit_champ(int debut, int fin, int v, const TableGenes& genes);
     // One drawn bit value for every bit of a locus: 0 with probability
     // b/100 * (1 - c/100).
@@ -73,6 +99,7 @@ public:
 
 private:
     [[noreturn]] static void champ_invalide();
+    [[noreturn]] static void hors_genome();
 };
 
 // n bits from position p, most significant first; fatal past the genome's

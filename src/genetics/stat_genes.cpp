@@ -17,20 +17,6 @@ void StatGenes::raz()
         }
 }
 
-void StatGenes::ajoute(const Genome& g, short poids)
-{
-    for (int l = 0; l < NB_LOCI; ++l) {
-        // An expressed locus is in state 1 (actif) or 0 (middle), never both.
-        const ValeurLocus& v = g.loci[l];
-        int etat = v.etat();
-        if (v.exprime && (etat == 0 || etat == 1))
-            comptes[l][etat] += poids;
-        double x = v.valeur;
-        sommes[l][0] += x;
-        sommes[l][1] += x * x;
-    }
-}
-
 void StatGenes::fusionne(const StatGenes& autre)
 {
     for (int l = 0; l < NB_LOCI; ++l)
@@ -53,6 +39,15 @@ void StatGenes::finalise(int n, const TableGenes& genes)
         sommes[l][0] = max != 0 ? m / max : 0.0;
         sommes[l][1] = max != 0 ? ecart / max : 0.0;
     }
+}
+
+bool StatGenes::operator==(const StatGenes& autre) const
+{
+    for (int l = 0; l < NB_LOCI; ++l)
+        for (int k = 0; k < 2; ++k)
+            if (comptes[l][k] != autre.comptes[l][k] || sommes[l][k] != autre.sommes[l][k])
+                return false;
+    return true;
 }
 
 int StatGenes::compte(int locus, int k) const

@@ -75,14 +75,4 @@ void TableGenes::locus_inconnu() { erreur("76672028645\n"); }
 
 void TableGenes::gene_non_declare(int type) { erreur("gene non declare: " + std::to_string(type) + "\n"); }
 
-int TableGenes::valeur_max(int locus) const
-{
-    int bits = fin(locus) - debut(locus) + 1;
-    if (compte_les_uns)
-        return bits - 1;
-    if (bits >= 31)
-        return INT_MAX;
-    return static_cast<int>((1u << bits) - 1);
-}
-
 } // namespace tessara::noyau

@@ -44,8 +44,17 @@ public:
         gene_non_declare(type);
     }
     // Largest value of a locus: 2^bits - 1, or the bit count minus one when
-    // `interpgen` counts ones. Saturates at the largest 32-bit value.
-    int valeur_max(int locus) const;
+    // `interpgen` counts ones. Saturates at the largest 32-bit value. Inline:
+    // every newborn's decoding asks it for each locus.
+    int valeur_max(int locus) const
+    {
+        int bits = fin(locus) - debut(locus) + 1;
+        if (compte_les_uns)
+            return bits - 1;
+        if (bits >= 31)
+            return 0x7fffffff;
+        return static_cast<int>((1u << bits) - 1);
+    }
 
     EntreeGene entrees[NB_LOCI];
     // `interpgen` of the parameters the table was declared from.

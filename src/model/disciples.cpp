@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "base/erreur.h"
 #include "genetics/sortie.h"
@@ -73,6 +74,15 @@ void Disciples::vide()
 }
 
 Parrainage::Parrainage(Individu* proprietaire) : proprietaire_(proprietaire) { reinitialise(0, 0); }
+
+Parrainage::Parrainage(Parrainage&& autre, Individu* proprietaire)
+    : parrain(autre.parrain), offre(autre.offre), capacite(autre.capacite), apport(autre.apport),
+      disciples(std::move(autre.disciples)), numero_alliance_(autre.numero_alliance_), proprietaire_(proprietaire)
+{
+    if (!sans_lien())
+        erreur(" 4410298");
+    autre.parrain = nullptr;
+}
 
 Parrainage::~Parrainage()
 {

@@ -74,6 +74,12 @@ public:
     ~Parrainage();
     Parrainage(const Parrainage&) = delete;
     Parrainage& operator=(const Parrainage&) = delete;
+    // The record of an individual moved in memory (`Individu::deplace`),
+    // which has no patron and no follower: its values, for its new owner;
+    // `autre` keeps none.
+    Parrainage(Parrainage&& autre, Individu* proprietaire);
+    // No patron and no follower: nothing points at this record.
+    bool sans_lien() const { return !parrain && (!disciples.existe() || disciples->nombre == 0); }
 
     // The yearly reset: no patron, no followers, a new start amount and
     // capacity, no alliance number.

@@ -24,11 +24,25 @@ namespace {
 constexpr int NB_SEAUX = 129;
 constexpr int TIRAGES_CONJOINT = 20;
 constexpr int TIRAGES_SECOURS = 50;
+// Set bits of x, inline (the processor's own count is not assumed: a call
+// to the library's otherwise).
+inline int compte_les_uns(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+// Largest locus value whose sums a group keeps in step (see groupe.h).
+constexpr int VALEUR_MAX_TENUE = 1 << 11;
 } // namespace
 
 Groupe::Groupe(const Contexte& c, int n) : contexte_(c)
 {
     stat_genes.raz();
+    for (int l = 0; l < StatGenes::NB_LOCI; ++l)
+        if (c.genes.valeur_max(l) > VALEUR_MAX_TENUE)
+            loci_recomptes_[nb_loci_recomptes_++] = l;
     numero_groupe = n >= 0 ? c.numeros.numero(0, 0) : 0;
     try {
         for (int k = 0; k < n; ++k) {
@@ -102,45 +116,50 @@ Individu* Groupe::extrait()
     return i;
 }
 
-void Groupe::statistiques(short avec_distances)
+void Groupe::statistiques(short avec_distances) { compte(avec_distances, false); }
+
+void Groupe::compte(short avec_distances, bool vieillir)
 {
     // Every member's rules read the run's parameters and gene table: looked
     // up once for the walk.
     const Parametres& p = contexte_.p;
     const TableGenes& genes = contexte_.genes;
+    // The group's bonus reads the group as the year found it.
+    auto bonus_de_groupe = vieillir ? scenarios::regles(p.scenario).bonus_de_groupe : nullptr;
+    const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
     int n = nombre;
-    stat_genes.raz();
+    // The sums of the loci recounted (see groupe.h), over the survivors in
+    // list order.
+    double recomptes[StatGenes::NB_LOCI][2] = {};
+    const int nb_recomptes = nb_loci_recomptes_;
     vit_moy = distance_moy = sc_moy = score_mut = efficacite_moy = 0;
     nb_males = 0;
     score_max = -10;
-    int temoin_debut = -1;
-    int temoin_fin = -1;
+    const bool distances = p.aff_distance && avec_distances;
+    if (distances)
+        prepare_distances();
+    int vivant = 0;
     if (premier())
         do {
             Individu* m = membre();
-            if (m->meurt(contexte_)) {
-                if (retire_courant() != m)
-                    erreur(" 729813456");
-                delete m;
+            if (vieillir) {
+                m->vieillit(contexte_);
+                if (bonus_de_groupe)
+                    m->ajoute_vitalite(bonus, 0, p);
+            }
+            if (!distances && m->meurt(contexte_)) {
+                enterre(m);
                 continue;
             }
             if (m->est_male(p, genes))
                 ++nb_males;
-            stat_genes.ajoute(m->genome, 1);
-            if (p.aff_distance && avec_distances) {
-                m->distance_moyenne = 0;
-                if (temoin_debut < 0) {
-                    int locus = genes.locus_du_gene(GENE_TEMOIN);
-                    temoin_debut = genes.debut(locus);
-                    temoin_fin = genes.fin(locus);
-                }
-                // Every member, in list order, without lending the cursor.
-                for (Maillon* autre = tete.lien; autre->lien; autre = autre->lien)
-                    m->distance_moyenne +=
-                        m->genome.distance(static_cast<Individu*>(autre)->genome, temoin_debut, temoin_fin);
-                if (nombre > 1)
-                    m->distance_moyenne /= static_cast<float>(nombre - 1);
+            for (int k = 0; k < nb_recomptes; ++k) {
+                const double x = m->genome.loci[loci_recomptes_[k]].valeur;
+                recomptes[k][0] += x;
+                recomptes[k][1] += x * x;
             }
+            if (distances)
+                m->distance_moyenne = distance_moyenne(vivant++);
             int v = score_de_rang(m);
             if (v > score_max)
                 score_max = v;
@@ -153,6 +172,10 @@ void Groupe::statistiques(short avec_distances)
             efficacite_moy += static_cast<float>(m->efficacite);
             distance_moy += m->distance_moyenne;
         } while (suivant());
+    for (int k = 0; k < nb_recomptes; ++k) {
+        stat_genes.sommes[loci_recomptes_[k]][0] = recomptes[k][0];
+        stat_genes.sommes[loci_recomptes_[k]][1] = recomptes[k][1];
+    }
     if (nombre != 0) {
         float inverse = 1.0f / static_cast<float>(nombre);
         sc_moy *= inverse;
@@ -163,6 +186,139 @@ void Groupe::statistiques(short avec_distances)
     int c = stat_genes.compte(1, 1) + stat_genes.compte(1, 0);
     if (c != 0)
         score_mut /= static_cast<float>(c);
+    if (vieillir)
+        gain_emetteur = gain_recepteur = nb_echanges = 0;
+}
+
+// The mean distances of a tally once were computed member by member as the
+// walk removed the dead: the distance of a member to every member then in the
+// list, in list order (the dead before it already gone, those after it still
+// there), over that count less one. `prepare_distances` tests every member
+// for death first (each once, in list order, as the walk did), keeps the
+// marker bits of all, packed, and removes the dead; `distance_moyenne` then
+// adds the same terms in the same order for each survivor.
+void Groupe::prepare_distances()
+{
+    distances_.membres.clear();
+    distances_.vivants.clear();
+    for (Maillon* x = tete.lien; x->lien; x = x->lien) {
+        auto* m = static_cast<Individu*>(x);
+        const bool mort = m->meurt(contexte_) != 0;
+        distances_.membres.push_back({{}, mort, m});
+        if (!mort)
+            distances_.vivants.push_back(static_cast<int>(distances_.membres.size()) - 1);
+    }
+    if (!distances_.vivants.empty()) {
+        const TableGenes& genes = contexte_.genes;
+        const int locus = genes.locus_du_gene(GENE_TEMOIN);
+        const int debut = genes.debut(locus);
+        const int fin = genes.fin(locus);
+        // A member's distance to itself (0) is checked as any other.
+        const Genome& un = distances_.membres[static_cast<std::size_t>(distances_.vivants[0])].membre->genome;
+        un.distance(un, debut, fin);
+        const int longueur = fin - debut + 1;
+        distances_.mots = (longueur + 63) / 64;
+        distances_.termes.resize(static_cast<std::size_t>(longueur) + 1);
+        for (int d = 0; d <= longueur; ++d)
+            distances_.termes[static_cast<std::size_t>(d)] = static_cast<float>(d) / static_cast<float>(longueur);
+        for (auto& e : distances_.membres)
+            for (int i = 0; i < longueur; ++i)
+                if (e.membre->genome.bits[debut + i])
+                    e.bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (auto& e : distances_.membres)
+        if (e.mort) {
+            pointe(e.membre);
+            enterre(e.membre);
+        }
+}
+
+namespace {
+// A survivor's mean distance (see `prepare_distances`), the bits counted by
+// `compte`.
+template <typename Compte>
+[[gnu::always_inline]] inline float moyenne_des_distances(const std::vector<Groupe::MembreADistance>& membres, int i,
+                                                          int mots, const float* termes, Compte compte)
+{
+    const std::uint64_t* a = membres[static_cast<std::size_t>(i)].bits;
+    const int n = static_cast<int>(membres.size());
+    float somme = 0;
+    int presents = 0;
+    for (int j = 0; j < n; ++j) {
+        const auto& e = membres[static_cast<std::size_t>(j)];
+        if (j < i && e.mort)
+            continue;
+        ++presents;
+        int d = 0;
+        for (int w = 0; w < mots; ++w)
+            d += compte(a[w] ^ e.bits[w]);
+        somme += termes[d];
+    }
+    if (presents > 1)
+        somme /= static_cast<float>(presents - 1);
+    return somme;
+}
+
+float moyenne_par_calcul(const std::vector<Groupe::MembreADistance>& membres, int i, int mots, const float* termes)
+{
+    return moyenne_des_distances(membres, i, mots, termes, compte_les_uns);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with the processor's count of set bits, where it has one.
+[[gnu::target("popcnt")]] float moyenne_par_instruction(const std::vector<Groupe::MembreADistance>& membres, int i,
+                                                        int mots, const float* termes)
+{
+    return moyenne_des_distances(membres, i, mots, termes,
+                                 [](std::uint64_t x) { return __builtin_popcountll(x); });
+}
+const bool AVEC_POPCNT = __builtin_cpu_supports("popcnt");
+#endif
+} // namespace
+
+float Groupe::distance_moyenne(int vivant) const
+{
+    const int i = distances_.vivants[static_cast<std::size_t>(vivant)];
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (AVEC_POPCNT)
+        return moyenne_par_instruction(distances_.membres, i, distances_.mots, distances_.termes.data());
+#endif
+    return moyenne_par_calcul(distances_.membres, i, distances_.mots, distances_.termes.data());
+}
+
+void Groupe::enterre(Individu* m)
+{
+    if (retire_courant() != m)
+        erreur(" 729813456");
+    stat_genes.ajoute(m->genome, -1);
+    delete m;
+}
+
+void Groupe::retire_morts()
+{
+    if (premier())
+        do {
+            Individu* m = membre();
+            if (m->meurt(contexte_)) {
+                if (m->est_male(contexte_.p, contexte_.genes))
+                    --nb_males;
+                enterre(m);
+            }
+        } while (suivant());
+}
+
+void Groupe::recompte_genes()
+{
+    double gardees[StatGenes::NB_LOCI][2];
+    for (int k = 0; k < nb_loci_recomptes_; ++k)
+        for (int j = 0; j < 2; ++j)
+            gardees[k][j] = stat_genes.sommes[loci_recomptes_[k]][j];
+    stat_genes.raz();
+    for (Maillon* m = tete.lien; m->lien; m = m->lien)
+        stat_genes.ajoute(static_cast<Individu*>(m)->genome, 1);
+    for (int k = 0; k < nb_loci_recomptes_; ++k)
+        for (int j = 0; j < 2; ++j)
+            stat_genes.sommes[loci_recomptes_[k]][j] = gardees[k][j];
 }
 
 int Groupe::accident(int r)
@@ -186,38 +342,73 @@ int Groupe::frappe()
 
 void Groupe::trie(int selection)
 {
-    statistiques(0);
+    if (!compte_a_jour_) {
+        statistiques(0);
+    } else if (contexte_.p.simulation == 1 && score_max <= 0) {
+        // The tally numbers the members from the count it started with: the
+        // last one counted the dead, this one would not. Nothing below
+        // renumbers them when no one scores.
+        int n = nombre;
+        for (Maillon* x = tete.lien; x->lien; x = x->lien)
+            static_cast<Individu*>(x)->rang = n--;
+    }
+    compte_a_jour_ = false;
     if (score_max <= 0)
         return;
 
-    // Selected members leave bucket by bucket, 0 to 128 (v * 128 /
-    // score_max), each bucket in list order, then whoever fell below bucket
-    // 0; then they come back in the reverse order. The buckets are computed
-    // in one pass and the moves then follow that order, which is the order of
-    // 129 passes over the list. (The members once waited in a temporary group
-    // first in, last out; its own tallies were never read.)
+    // The order is that of selected members leaving bucket by bucket, 0 to
+    // 128 (v * 128 / score_max), each bucket in list order, then whoever fell
+    // below bucket 0, and coming back in the reverse order (`accueille` with
+    // the selection as mode): everyone in that order (2); the males in that
+    // order before the females (1); the females in that order after the
+    // males (0); the others keep their order. The list is relinked in that
+    // order at once, the ranks, the cursor and the tallies left as the moves
+    // would leave them (the moves change no tally: each member leaves and
+    // comes back).
     constexpr int SOUS_ZERO = NB_SEAUX;
     using Place = PlaceDeTri;
     std::vector<Place>& places = places_de_tri_;
+    std::vector<Maillon*>& ordre = ordre_;
     places.clear();
-    if (premier())
-        do {
-            Individu* m = membre();
-            if (selection == 2 || m->est_male(contexte_.p, contexte_.genes) == selection) {
-                int seau = static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max);
-                places.push_back({seau < 0 ? SOUS_ZERO : seau, m});
-            }
-        } while (suivant());
+    ordre.clear();
+    Maillon* avant = &tete;
+    for (Maillon* x = tete.lien; x->lien; x = x->lien) {
+        auto* m = static_cast<Individu*>(x);
+        if (selection == 2 || m->est_male(contexte_.p, contexte_.genes) == selection) {
+            int seau = static_cast<int>(static_cast<std::int64_t>(score_de_rang(m)) * 128 / score_max);
+            places.push_back({seau < 0 ? SOUS_ZERO : seau, m, avant});
+        } else {
+            ordre.push_back(m);
+            avant = m;
+        }
+    }
+    if (places.empty())
+        return;
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.seau < b.seau; });
-    for (const Place& p : places) {
-        // Only negative scores may fall below bucket 0.
+    // Only negative scores may fall below bucket 0.
+    for (const Place& p : places)
         if (p.seau == SOUS_ZERO && p.membre->score_courant(contexte_) >= 0)
             erreur("3093IU65");
-        curseur = p.membre;
-        extrait();
+    const int nb_choisis = static_cast<int>(places.size());
+    const int nb_autres = static_cast<int>(ordre.size());
+    ordre.resize(ordre.size() + places.size());
+    // The others first (females when males were selected) or last.
+    const int debut_choisis = selection == 0 ? nb_autres : 0;
+    if (selection != 0)
+        std::copy_backward(ordre.begin(), ordre.begin() + nb_autres, ordre.end());
+    for (int k = 0; k < nb_choisis; ++k) {
+        Individu* m = places[static_cast<std::size_t>(k)].membre;
+        ordre[static_cast<std::size_t>(debut_choisis + k)] = m;
+        // The k-th of the selection came back (nb_choisis - k)-th.
+        m->rang = nb_choisis - k;
     }
-    for (auto p = places.rbegin(); p != places.rend(); ++p)
-        accueille(p->membre, selection);
+    reordonne(ordre.data(), static_cast<int>(ordre.size()));
+    // Where the moves left the cursor: on the last male after the females
+    // came back behind him, else on what preceded the last member to leave.
+    if (selection == 0 && nb_males > 0)
+        nieme(nb_males - 1);
+    else
+        pointe(places.back().avant);
 }
 
 void Groupe::naissance(Individu* p1, Individu* p2)
@@ -334,10 +525,20 @@ void Groupe::une_annee()
     if (contexte_.utilisateur) [[unlikely]]
         scenarios::groupe_en_cours(*contexte_.utilisateur, *this);
     integre();
-    vieillissement();
-    statistiques(0);
+    // Ageing then the tally, in one walk: a member's ageing reads only itself
+    // (and the group's bonus, computed first), its tally only itself, so each
+    // member aged then counted in turn gives what all aged then all counted
+    // gave, with the same draws in the same order.
+    compte(0, true);
     interactions();
+    // Exchanges with no rule that changes a member (the optimiser's) leave
+    // every figure of the tally as it is: no one died since, the order and
+    // the scores are the same, so the ranking's tally would find the same.
+    // (The yearly reset of the exchange counters is not read by a tally.)
+    const scenarios::Regles& regles = scenarios::regles(contexte_.p.scenario);
+    compte_a_jour_ = !regles.debut_annee && !regles.fin_annee && (!regles.offre || contexte_.p.nb_interactions <= 0);
     reproduction();
+    compte_a_jour_ = false;
 }
 
 void Groupe::alliances(short entete)

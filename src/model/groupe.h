@@ -36,8 +36,16 @@ public:
     int accueille(Individu* i, int mode);
     // Takes the member under the cursor out.
     Individu* extrait();
-    // Removes the dead and recomputes the group's figures.
+    // Removes the dead and recomputes the group's figures. The gene counts
+    // are kept up to date by arrivals and departures and are not recounted.
     void statistiques(short avec_distances);
+    // Removes the dead only (the figures stay as they were); what a census
+    // needs between two steps that only strike or move members.
+    void retire_morts();
+    // The gene record recounted from the members (a restored group). The
+    // sums of loci too large for exact sums (see `loci_recomptes_`) are
+    // left as they stand: each tally recounts them in list order.
+    void recompte_genes();
     // Strikes member r with the `accident` vitality change; 1 when it died.
     int accident(int r);
     // The same for the member under the cursor.
@@ -91,16 +99,54 @@ public:
     std::int64_t gain_recepteur = 0;
     std::int64_t nb_echanges = 0;
 
+    // A tally's member (dead or alive, in list order) with its marker bits
+    // packed (see groupe.cpp).
+    struct MembreADistance {
+        std::uint64_t bits[(Genome::TAILLE + 63) / 64];
+        bool mort;
+        Individu* membre;
+    };
+
 private:
     void libere_membres();
+    // The tally; with `vieillir` (and no distances) each member first ages
+    // as `vieillissement` ages it.
+    void compte(short avec_distances, bool vieillir);
+    // The dead member under the cursor leaves and is freed.
+    void enterre(Individu* m);
+    // A tally's mean genetic distances (see groupe.cpp): the dead removed,
+    // then the mean of the survivor of rank `vivant`.
+    void prepare_distances();
+    float distance_moyenne(int vivant) const;
 
     const Contexte& contexte_;
     // `trie`'s scratch space, kept between calls.
     struct PlaceDeTri {
         int seau;
         Individu* membre;
+        // The last unselected member before it in the list (or the head).
+        Maillon* avant;
     };
     std::vector<PlaceDeTri> places_de_tri_;
+    std::vector<Maillon*> ordre_;
+    // `prepare_distances`'s members (dead or alive, in list order) with
+    // their marker bits, the survivors' places, and the term of each count
+    // of differing bits.
+    struct Distances {
+        std::vector<MembreADistance> membres;
+        std::vector<int> vivants;
+        std::vector<float> termes;
+        int mots = 0;
+    } distances_;
+    // Loci whose values may be too large for sums kept exactly in doubles
+    // (above 2^11, whose squares summed over up to 2^31 members could pass
+    // 2^53): each tally recounts their sums over the members in list order,
+    // as the first tally of a record does. The others are kept exactly.
+    // Set by `une_annee` when the exchanges could change nothing a tally
+    // reads: the ranking that follows reuses the tally just made.
+    bool compte_a_jour_ = false;
+    int loci_recomptes_[StatGenes::NB_LOCI] = {};
+    int nb_loci_recomptes_ = 0;
 };
 
 } // namespace tessara::noyau

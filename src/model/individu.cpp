@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "model/reserve.h"
 #include "base/tirages.h"
@@ -73,6 +74,22 @@ Individu::Individu(const Contexte& c, const Genome& a, const Genome& b)
     initialise(c, 1);
     genome.croisement(a, b, c);
     genome.expression(c.genes);
+}
+
+// Every field: a field added to the class must be added here.
+Individu::Individu(Individu& autre, Deplacement)
+    : Maillon(autre), score(autre.score), age(autre.age), age_limite(autre.age_limite), quota(autre.quota),
+      rang(autre.rang), efficacite(autre.efficacite), id_coalition(autre.id_coalition),
+      meilleur_recu(autre.meilleur_recu), distance_moyenne(autre.distance_moyenne), vitalite_(autre.vitalite_),
+      parrainage(std::move(autre.parrainage), this), genome(autre.genome)
+{
+}
+
+Individu* Individu::deplace(Individu* de, void* vers)
+{
+    auto* nouveau = ::new (vers) Individu(*de, Deplacement{});
+    de->~Individu();
+    return nouveau;
 }
 
 void Individu::initialise(const Contexte& c, int age0)

@@ -45,6 +45,12 @@ public:
     static void operator delete(void* p, Reserve&) noexcept;
     static void operator delete(void* p, Pres) noexcept;
 
+    // Moves `de` (an `Individu` itself, whose record has no patron and no
+    // follower) to the slot `vers` of the same reserve, where it is built
+    // again with every value; `de`'s slot is left without an object, not
+    // given back. The list links are the caller's to mend.
+    static Individu* deplace(Individu* de, void* vers);
+
     void affiche(const Contexte& c, int niveau) override;
     // One row of the genome picture.
     void bilan(const Contexte& c) override;
@@ -100,6 +106,8 @@ public:
     Genome genome;
 
 private:
+    struct Deplacement {};
+    Individu(Individu& autre, Deplacement);
     // Everything but the genome's decoding.
     void initialise(const Contexte& c, int age0);
 };

@@ -54,13 +54,20 @@ int Groupe::choisit_interlocuteur(int type, Individu* p)
     Tirages& t = contexte_.tirages;
     const Parametres& parametres_du_run = contexte_.p;
     Maillon* tire_au_sort = nullptr;
+    // The share outside one's coalition, looked up once it is first needed.
+    bool hors_lu = false;
+    int hors = 0;
     for (int k = 0; k < TIRAGES_PARTENAIRE; ++k) {
         tire_au_sort = au_hasard(t, 0);
         if (tire_au_sort == p)
             continue;
         if (!par_coalition)
             return 1;
-        if (t.dans(1000) < libres::hors_coalition(parametres_du_run) || membre()->id_coalition == p->id_coalition)
+        if (!hors_lu) {
+            hors = libres::hors_coalition(parametres_du_run);
+            hors_lu = true;
+        }
+        if (t.dans(1000) < hors || membre()->id_coalition == p->id_coalition)
             return 1;
     }
     if (!par_coalition)

@@ -94,6 +94,27 @@ Maillon* Liste::retire_courant()
     return cible;
 }
 
+void Liste::reordonne(Maillon* const* ordre, int n)
+{
+    if (n != nombre)
+        erreur(" 147258990");
+    if (static_cast<int>(rangs_.size()) < n)
+        rangs_.assign(static_cast<std::size_t>(n + MARGE_RANGS), nullptr);
+    const int taille = static_cast<int>(rangs_.size());
+    Maillon* avant = &tete;
+    for (int r = 0; r < n; ++r) {
+        Maillon* m = ordre[r];
+        avant->lien = m;
+        m->precedent = avant;
+        m->place = taille - 1 - r;
+        rangs_[static_cast<std::size_t>(m->place)] = m;
+        avant = m;
+    }
+    avant->lien = &queue;
+    queue.precedent = avant;
+    valides_ = n;
+}
+
 Maillon* Liste::nieme_hors_table(int n)
 {
     if (n <= 0) {

@@ -87,6 +87,10 @@ public:
     }
     // Cursor on `m`, which must be a member.
     void pointe(Maillon* m) { curseur = m; }
+    // Relinks the members in the order `ordre[0..n)`, which holds each
+    // member once (n == nombre); the rank table then knows every rank. The
+    // cursor stays on its element.
+    void reordonne(Maillon* const* ordre, int n);
 
     void affiche(const Contexte& c, int niveau) override;
     void bilan(const Contexte& c) override;
@@ -131,6 +135,8 @@ public:
     int integre() override { return 1; }
     void memorise();
     void restaure();
+    // No cursor position saved.
+    bool sans_signet() const { return nb_signets_ == 0; }
 
     // The checkpoint reads and restores the whole state (run/reprise.cpp).
     friend class Reprise;

@@ -1,6 +1,9 @@
 #include "model/population.h"
 
 #include <algorithm>
+#include <functional>
+#include <typeinfo>
+#include <utility>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -109,16 +112,116 @@ int Population::une_annee()
         do
             groupe()->une_annee();
         while (suivant());
-    recense(0);
-    // A census right after one with nothing changed in between would find
-    // the same: it is skipped.
+    // The cap and migration read only the count and the groups, and the
+    // figures of every census but the year's last are overwritten before
+    // anyone reads them: in between, the dead are removed (after the
+    // groups' years), then empty groups (after the cap or migration, which
+    // remove the dead they make at once and change no one else).
+    releve(true);
     if (limite_effectif())
-        recense(0);
+        releve(false);
     if (migre())
-        recense(0);
+        releve(false);
     scinde();
     recense(1);
+    // Births fill the slots the dead left, wherever they are, and migration
+    // and splits mix the groups: each group's members are put back side by
+    // side (a sort of the slots and one move per member), every year for a
+    // population larger than the processor's caches, where it is cheaper
+    // than the cache misses of the next year's walks, and only now and then
+    // for a small one, where it would cost more than it saves.
+    const bool grande = static_cast<std::int64_t>(effectif) * static_cast<std::int64_t>(sizeof(Individu)) >= OCTETS_GRANDE;
+    if (++annees_sans_compaction_ >= (grande ? 1 : PERIODE_PETITE)) {
+        annees_sans_compaction_ = 0;
+        compacte();
+    }
     return 1;
+}
+
+bool Population::compacte()
+{
+    std::vector<Individu*> ordre;
+    ordre.reserve(static_cast<std::size_t>(effectif > 0 ? effectif : 0));
+    // Per group: its size, its cursor, and the place of the cursor's member
+    // (-1: the cursor is on the head, which does not move).
+    struct Repere {
+        int taille;
+        Maillon* curseur;
+        int place_curseur;
+    };
+    std::vector<Repere> groupes;
+    Maillon* const curseur_population = courant();
+    bool possible = true;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            if (!g->sans_signet()) {
+                possible = false;
+                break;
+            }
+            Maillon* const curseur = g->courant();
+            int place_curseur = -1;
+            const std::size_t debut = ordre.size();
+            if (g->premier())
+                do {
+                    Individu* m = g->membre();
+                    if (typeid(*m) != typeid(Individu) || !m->parrainage.sans_lien())
+                        possible = false;
+                    if (m == curseur)
+                        place_curseur = static_cast<int>(ordre.size() - debut);
+                    ordre.push_back(m);
+                } while (possible && g->suivant());
+            // The walk moved the cursor: back where it stood.
+            g->pointe(curseur);
+            groupes.push_back({static_cast<int>(ordre.size() - debut), curseur, place_curseur});
+        } while (possible && suivant());
+    if (!possible) {
+        // Every cursor walked so far is back; the population's too.
+        pointe(curseur_population);
+        return false;
+    }
+    // The k-th member in group order goes to the k-th lowest slot: the slot
+    // at place i receives the member now at place source[i], cycle by cycle
+    // through a spare object.
+    std::vector<Individu*> places(ordre);
+    std::sort(places.begin(), places.end(), std::less<Individu*>());
+    const std::size_t n = places.size();
+    std::vector<std::size_t> source(n);
+    for (std::size_t i = 0; i < n; ++i)
+        source[i] = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), ordre[i], std::less<Individu*>()) -
+                                             places.begin());
+    std::vector<bool> fait(n, false);
+    alignas(Individu) unsigned char reserve[sizeof(Individu)];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fait[i] || source[i] == i) {
+            fait[i] = true;
+            continue;
+        }
+        Individu* mis_de_cote = Individu::deplace(places[i], reserve);
+        std::size_t j = i;
+        while (source[j] != i) {
+            Individu::deplace(places[source[j]], places[j]);
+            fait[j] = true;
+            j = source[j];
+        }
+        Individu::deplace(mis_de_cote, places[j]);
+        fait[j] = true;
+    }
+    // Each group relinked over its members' new slots, its cursor back on
+    // the same member.
+    std::vector<Maillon*> liens(places.begin(), places.end());
+    std::size_t debut = 0;
+    std::size_t k = 0;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            const Repere& r = groupes[k++];
+            g->reordonne(liens.data() + debut, r.taille);
+            g->pointe(r.place_curseur >= 0 ? liens[debut + static_cast<std::size_t>(r.place_curseur)] : r.curseur);
+            debut += static_cast<std::size_t>(r.taille);
+        } while (suivant());
+    pointe(curseur_population);
+    return true;
 }
 
 void Population::recense(short avec_distances)
@@ -150,6 +253,22 @@ void Population::recense(short avec_distances)
     }
 }
 
+void Population::releve(bool morts)
+{
+    effectif = 0;
+    if (premier())
+        do {
+            Groupe* g = groupe();
+            if (morts)
+                g->retire_morts();
+            if (g->nombre == 0) {
+                delete static_cast<Groupe*>(retire_courant());
+                continue;
+            }
+            effectif += g->nombre;
+        } while (suivant());
+}
+
 namespace {
 
 // The groups in list order with a Fenwick tree of their sizes: finds the
@@ -168,6 +287,7 @@ public:
             while (population.suivant());
         arbre_.assign(groupes_.size() + 1, 0);
         rangs_.resize(groupes_.size());
+        petits_.resize(groupes_.size());
         for (std::size_t i = 0; i < groupes_.size(); ++i)
             ajuste(static_cast<int>(i), groupes_[i]->nombre);
     }
@@ -196,35 +316,63 @@ public:
     Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
 
     // The group's cursor on its member of rank r. A small group walks its
-    // own rank table (a few steps after a departure); a large one gets a
-    // tree of ranks, built on first need and then kept in step.
+    // links the first time; from its second pick on it gets the array of its
+    // members in list order (one walk, then a pointer read per pick and a
+    // short move per departure or arrival, where walking its links again
+    // after each departure meant a cache miss per member at scale); a large
+    // one a tree of ranks. Each is made on first need and then kept in step.
     void pointe(int indice, int r)
     {
         Groupe* g = groupe(indice);
-        auto& rangs = rangs_[static_cast<std::size_t>(indice)];
-        if (!rangs && g->nombre <= PETIT_GROUPE) {
-            g->nieme(r);
-            return;
+        const auto i = static_cast<std::size_t>(indice);
+        auto& rangs = rangs_[i];
+        if (!rangs && !petits_[i].fait) {
+            if (g->nombre <= PETIT_GROUPE && !petits_[i].deja_pointe) {
+                petits_[i].deja_pointe = true;
+                g->nieme(r);
+                return;
+            }
+            if (g->nombre <= PETIT_GROUPE) {
+                petits_[i].fait = true;
+                auto& v = petits_[i].membres;
+                v.clear();
+                if (g->premier())
+                    do
+                        v.push_back(g->courant());
+                    while (g->suivant());
+            } else {
+                rangs = std::make_unique<RangsMembres>(*g);
+            }
         }
-        if (!rangs)
-            rangs = std::make_unique<RangsMembres>(*g);
-        g->pointe(rangs->membre(r));
+        g->pointe(rangs ? rangs->membre(r) : petits_[i].membres[static_cast<std::size_t>(r)]);
     }
     void depart(int indice, int r)
     {
-        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+        const auto i = static_cast<std::size_t>(indice);
+        if (auto& rangs = rangs_[i])
             rangs->retire(r);
+        else if (petits_[i].fait)
+            petits_[i].membres.erase(petits_[i].membres.begin() + r);
     }
     void arrivee(int indice, Maillon* m)
     {
-        if (auto& rangs = rangs_[static_cast<std::size_t>(indice)])
+        const auto i = static_cast<std::size_t>(indice);
+        if (auto& rangs = rangs_[i])
             rangs->ajoute_en_tete(m);
+        else if (petits_[i].fait)
+            petits_[i].membres.insert(petits_[i].membres.begin(), m);
     }
 
 private:
     std::vector<Groupe*> groupes_;
     std::vector<int> arbre_;
     std::vector<std::unique_ptr<RangsMembres>> rangs_;
+    struct Petit {
+        bool deja_pointe = false;
+        bool fait = false;
+        std::vector<Maillon*> membres;
+    };
+    std::vector<Petit> petits_;
 };
 
 } // namespace

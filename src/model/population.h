@@ -46,10 +46,21 @@ public:
     void affiche(const Contexte& c, int niveau) override;
 
     void recense(short avec_distances);
+    // Between the steps of a year, what the next step reads of a census:
+    // the dead removed (`morts`), empty groups gone and the count; the
+    // year's last census computes the rest.
+    void releve(bool morts);
     // Each answers whether it changed anything (a strike or a move).
     bool limite_effectif();
     bool migre();
     void scinde();
+    // Stores the members in memory in group order, group after group, each
+    // group's members in list order, in the slots they already occupy
+    // (lowest address first), so that a walk over a group reads neighbours.
+    // Nothing else changes (values, orders, cursors). Not done (false) when
+    // a member has a patron or a follower (their records point at each
+    // other) or a group holds a saved cursor.
+    bool compacte();
     void ajoute_mutants(int n, int locus);
 
     Groupe* groupe() { return static_cast<Groupe*>(courant()); }
@@ -67,6 +78,13 @@ public:
 
 private:
     void libere_groupes();
+
+    // Compaction every year from this many bytes of members on, else every
+    // PERIODE_PETITE years; the years since the last one are not kept by a
+    // checkpoint (a compaction changes nothing a run shows).
+    static constexpr std::int64_t OCTETS_GRANDE = 16 << 20;
+    static constexpr int PERIODE_PETITE = 32;
+    int annees_sans_compaction_ = 0;
 
     const Contexte& contexte_;
 };

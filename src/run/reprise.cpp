@@ -520,6 +520,9 @@ void Reprise::restaure(Simulation& s, std::string_view octets, std::size_t debut
             g->insere(i, 0);
             tous.push_back(i);
         }
+        // The gene record a group keeps in step with its members: recounted
+        // from them (it equals the one written).
+        g->recompte_genes();
         curseurs.emplace_back(g, curseur);
     }
     if (l.reste() != 0)

@@ -29,7 +29,7 @@ Genome avec_temoin(int valeur)
 }
 } // namespace
 
-TEST_F(StatGenes_, CountsFollowTheWeightSumsDoNot)
+TEST_F(StatGenes_, CountsAndSumsFollowTheWeight)
 {
     GenesDeTest p(deux_loci);
     StatGenes s;
@@ -41,7 +41,15 @@ TEST_F(StatGenes_, CountsFollowTheWeightSumsDoNot)
     EXPECT_EQ(s.compte(1, 1), 1); // 3 of 3: actif
     s.ajoute(g3, -1);
     EXPECT_EQ(s.compte(1, 1), 0);
-    EXPECT_DOUBLE_EQ(s.somme(1), 8.0); // 2 + 3 + 3: removal still adds
+    EXPECT_DOUBLE_EQ(s.somme(1), 2.0); // 2 + 3 - 3
+    // A member that left leaves the record as if it had never come.
+    StatGenes seul;
+    seul.raz();
+    seul.ajoute(g2, 1);
+    EXPECT_TRUE(s == seul);
+    EXPECT_EQ(s.sommes[1][1], 4.0);
+    s.ajoute(g2, 1);
+    EXPECT_FALSE(s == seul);
     EXPECT_FATAL(s.compte(7, 0), "204856392\n");
     EXPECT_FATAL(s.compte(0, 2), "204856392\n");
 }

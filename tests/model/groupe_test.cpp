@@ -118,6 +118,46 @@ TEST_F(Groupe_, ExtractTakesTheCurrentMemberOut)
     delete sorti;
 }
 
+TEST_F(Groupe_, TheGeneRecordKeptInStepEqualsARecountAfterEveryChange)
+{
+    // Two-bit loci, whose sums are kept in step, and 12-bit ones, whose sums
+    // each tally recounts.
+    for (const int surface : {2, 12}) {
+        GenesDeTest g(social(2, {{"surface_gene", surface}}));
+        const int max = (1 << surface) - 1;
+        Groupe gr(ctx(), -1);
+        std::vector<Individu*> v;
+        for (int k = 0; k < 7; ++k) {
+            Individu* i = individu({.male = k % 2, .age_limite = k == 3 ? 1 : 100, .score = 10 * k});
+            fixe_gene(*i, GENE_TEMOIN, (k * 5) % (max + 1));
+            fixe_gene(*i, GENE_FAVORABLE, max - k);
+            v.push_back(i);
+        }
+        auto verifie = [&](const char* etape) {
+            EXPECT_TRUE(gr.stat_genes == genes_recomptes(gr)) << etape << ", " << surface << " bits";
+        };
+        remplit(gr, {v[0], v[1], v[2], v[3]});
+        verifie("arrivals");
+        gr.accueille(v[4], 0);
+        gr.accueille(v[5], 1);
+        gr.accueille(v[6], 2);
+        verifie("arrivals by sex");
+        gr.nieme(2);
+        delete gr.extrait();
+        verifie("a departure");
+        gr.statistiques(0); // v[3] is past its age limit
+        EXPECT_EQ(gr.nombre, 5);
+        verifie("a death");
+        gr.trie(0);
+        gr.trie(1);
+        verifie("ranked by sex");
+        gr.trie(2);
+        verifie("ranked");
+        gr.une_annee();
+        verifie("a year");
+    }
+}
+
 TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
 {
     GenesDeTest g(social(2, {{"vitalite_min", 5}}));
@@ -142,6 +182,52 @@ TEST_F(Groupe_, TallyRemovesTheDeadAndComputesTheMeans)
     EXPECT_EQ(gr.stat_genes.compte(0, 1), 1);
     gr.statistiques(0);
     EXPECT_EQ(contexte_de_test().compteurs.nb_morts, 2); // each death counted once
+}
+
+TEST_F(Groupe_, DistancesOfATallyCountTheDeadAfterAMemberNotThoseBefore)
+{
+    // As the walk removes the dead: a member's distances run over the list as
+    // it then stands.
+    GenesDeTest g(social(2, {{"aff_distance", 1}}));
+    Groupe gr(ctx(), -1);
+    Individu* a = individu({.male = 1});
+    Individu* x = individu({.male = 1, .age = 100, .age_limite = 100});
+    Individu* b = individu({.male = 0});
+    Individu* y = individu({.male = 0, .age = 100, .age_limite = 100});
+    Individu* c = individu({.male = 0});
+    for (auto [i, v] : {std::pair{a, 0}, {x, 3}, {b, 1}, {y, 3}, {c, 3}})
+        fixe_gene(*i, GENE_TEMOIN, v);
+    remplit(gr, {a, x, b, y, c});
+    const int morts = contexte_de_test().compteurs.nb_morts;
+    gr.statistiques(1);
+    EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, b, c}));
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, morts + 2);
+    EXPECT_FLOAT_EQ(a->distance_moyenne, 0.875f); // a, x, b, y, c: (1 + 0.5 + 1 + 1) / 4
+    EXPECT_FLOAT_EQ(b->distance_moyenne, 0.5f);   // a, b, y, c: (0.5 + 0.5 + 0.5) / 3
+    EXPECT_FLOAT_EQ(c->distance_moyenne, 0.75f);  // a, b, c: (1 + 0.5) / 2
+    EXPECT_TRUE(gr.stat_genes == genes_recomptes(gr));
+}
+
+TEST_F(Groupe_, RemovingTheDeadAloneLeavesTheFiguresAsTheyWere)
+{
+    GenesDeTest g(social());
+    Groupe gr(ctx(), -1);
+    Individu* a = individu({.male = 1, .score = 10});
+    Individu* b = individu({.male = 1, .score = 50});
+    Individu* c = individu({.male = 0, .score = 30});
+    fixe_gene(*b, GENE_TEMOIN, 3);
+    remplit(gr, {a, b, c});
+    gr.statistiques(0);
+    const float moyenne = gr.sc_moy;
+    const int morts = contexte_de_test().compteurs.nb_morts;
+    b->age = b->age_limite;
+    gr.retire_morts();
+    EXPECT_EQ(membres(gr), (std::vector<Individu*>{a, c}));
+    EXPECT_EQ(gr.nb_males, 1);
+    EXPECT_EQ(contexte_de_test().compteurs.nb_morts, morts + 1);
+    EXPECT_EQ(gr.score_max, 50);
+    EXPECT_FLOAT_EQ(gr.sc_moy, moyenne);
+    EXPECT_TRUE(gr.stat_genes == genes_recomptes(gr));
 }
 
 TEST_F(Groupe_, MeanGeneticDistances)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,9 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
     fixe_gene(*v[1], GENE_TEMOIN, 127);
     fixe_gene(*v[0], 4, 255);
     fixe_gene(*v[1], 4, 0);
+    // Genomes changed in place: the group recounts its gene record (it keeps
+    // it in step with arrivals and departures only).
+    pop.premier_groupe()->recompte_genes();
     pop.recense(1);
     const ResumeAnnee r = vit_annee(pop).resume;
     // 127 / 255 = 0.498: 49, not 50. The record holds the means then the
@@ -360,4 +364,93 @@ TEST_F(Population_, CurveNumbersStayWhenNoGroupIsLeft)
     // keeps its curve.
     EXPECT_EQ(numeros(premiere.resume), (std::vector<int>{0, 1}));
     EXPECT_EQ(numeros(seconde.resume), std::vector<int>{1});
+}
+
+namespace {
+// What a member shows, and where its group's cursor stands, group by group.
+struct Etat {
+    std::vector<std::vector<std::string>> membres;
+    std::vector<int> curseurs; // rank of the cursor's member, -1 before the first
+    bool operator==(const Etat&) const = default;
+};
+
+Etat etat(Population& p)
+{
+    Etat e;
+    for (Groupe* g : groupes(p)) {
+        Maillon* curseur = g->courant();
+        e.curseurs.push_back(-1);
+        e.membres.emplace_back();
+        int rang = 0;
+        for (Individu* i : membres(*g)) {
+            if (i == curseur)
+                e.curseurs.back() = rang;
+            ++rang;
+            e.membres.back().push_back(bits_de(*i) + " " + std::to_string(i->age) + " " + std::to_string(i->score) +
+                                       " " + std::to_string(i->vitalite()) + " " + std::to_string(i->rang) + " " +
+                                       std::to_string(i->id_coalition) + " " + std::to_string(i->distance_moyenne));
+        }
+        g->pointe(curseur);
+    }
+    return e;
+}
+} // namespace
+
+TEST_F(Population_, CompactionPutsEachGroupsMembersSideBySideAndChangesNothingElse)
+{
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3},
+                   {"taille_max_population", 300}, {"taille_max_de_groupe", 40}, {"taux_migration", 20}, {"accident", -200},
+                   {"aff_distance", 1}});
+    Population pop(ctx(), 300);
+    for (int annee = 0; annee < 6; ++annee)
+        vit_annee(pop);
+    ASSERT_GT(pop.nombre, 3);
+    // The years end compacted: the first group reversed, its members now
+    // stand last address first.
+    Groupe* premier = groupes(pop)[0];
+    std::vector<Individu*> inverse = membres(*premier);
+    std::reverse(inverse.begin(), inverse.end());
+    std::vector<Maillon*> liens(inverse.begin(), inverse.end());
+    premier->reordonne(liens.data(), static_cast<int>(liens.size()));
+    // Scatter the cursors: one on a member, one before the first.
+    groupes(pop)[1]->nieme(3);
+    groupes(pop)[2]->premier();
+    const Etat avant = etat(pop);
+    ASSERT_EQ(avant.curseurs[1], 3);
+    ASSERT_TRUE(pop.compacte());
+    EXPECT_EQ(etat(pop), avant);
+    EXPECT_NE(membres(*premier), inverse); // they moved
+    const Individu* precedent = nullptr;
+    for (Groupe* gr : groupes(pop)) {
+        EXPECT_TRUE(gr->stat_genes == genes_recomptes(*gr));
+        for (Individu* i : membres(*gr)) {
+            EXPECT_LT(precedent, i); // in group order, lowest address first
+            precedent = i;
+        }
+        // The rank table and the back links follow the new places.
+        const std::vector<Individu*> v = membres(*gr);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            EXPECT_EQ(gr->nieme(static_cast<int>(k)), v[k]);
+            EXPECT_EQ(v[k]->precedent, k ? v[k - 1] : gr->nieme(0)->precedent);
+        }
+    }
+}
+
+TEST_F(Population_, NoCompactionWhileMembersPointAtEachOther)
+{
+    GenesDeTest g({{"simulation", 2}, {"scenario", 7}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 18}, {"locus3", 2},
+                   {"taille_max_population", 60}, {"taille_max_de_groupe", 40}, {"accident", -200}});
+    Population pop(ctx(), 60);
+    std::vector<Individu*> v = membres(*pop.premier_groupe());
+    ASSERT_GE(v.size(), 2u);
+    for (Individu* i : v)
+        i->parrainage.quitte_parrain(0);
+    v[1]->parrainage.prend_parrain(&v[0]->parrainage, 1, 1, 0);
+    const Etat avant = etat(pop);
+    EXPECT_FALSE(pop.compacte());
+    EXPECT_EQ(membres(*pop.premier_groupe()), v); // nothing moved
+    EXPECT_EQ(etat(pop), avant);
+    v[1]->parrainage.quitte_parrain(0);
+    EXPECT_TRUE(pop.compacte());
+    EXPECT_EQ(etat(pop), avant);
 }

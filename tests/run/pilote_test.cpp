@@ -102,6 +102,7 @@ TEST_F(Pilote, ConvergenceEndsTheRunAfterMoreConsecutiveYearsThanAsked)
                     g.membre()->genome.remplit_champ(2, 2, 0, pop.contexte().genes);
                     g.membre()->genome.expression(pop.contexte().genes);
                 } while (g.suivant());
+            g.recompte_genes(); // genomes changed in place
         } while (pop.suivant());
     for (int annee = 1; annee <= 5; ++annee) {
         EXPECT_EQ(etape(1), 1) << annee;

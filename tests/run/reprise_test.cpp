@@ -10,9 +10,11 @@
 #include <string>
 
 #include "base/parametres.h"
+#include "model/population.h"
 #include "run/simulation.h"
 #include "support/dossier_temporaire.h"
 #include "support/fichiers.h"
+#include "support/modele_test.h"
 #include "support/parametres_test.h"
 
 using namespace tessara::noyau;
@@ -133,4 +135,36 @@ TEST_F(Branches, AChangedRecordingPeriodTakesEffectFromTheCheckpoint)
     for (std::size_t k = 20; k < l.size(); ++k)
         EXPECT_EQ(std::stoi(champs(l[k])[0]) % 10, 0) << l[k];
     EXPECT_LT(l.size(), 25u);
+}
+
+// The gene record each group keeps in step with its members is not read
+// from the checkpoint but recounted: it must be the record the saved run
+// had, and stay so as both go on.
+TEST_F(Branches, ARestoredRunHasTheGeneRecordsOfTheRunItContinues)
+{
+    // Group sums read by the rules (scenario 6), exchanges with distances,
+    // and the optimiser, whose 100-bit locus sums are recounted.
+    for (const char* exemple : {"scenario6_favorable", "scenario3_echange", "optimiseur_bits"}) {
+        SCOPED_TRACE(exemple);
+        auto p = Parametres::depuis_texte(lit_fichier(std::string(TESSARA_EXAMPLES) + "/" + exemple + ".tso"));
+        Simulation s(std::move(p), exemple, "", {}, false);
+        for (int k = 0; k < 25; ++k)
+            s.etape(1);
+        s.ecrit_reprise(std::string(exemple) + ".chk");
+        fs::create_directory(std::string("suite_") + exemple);
+        auto r = Simulation::reprend(std::string(exemple) + ".chk", {}, std::string("suite_") + exemple);
+        for (int annee = 0; annee < 3; ++annee) {
+            const std::vector<Groupe*> a = groupes(*s.population());
+            const std::vector<Groupe*> b = groupes(*r->population());
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_FALSE(a.empty());
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k]->nombre, b[k]->nombre);
+                EXPECT_TRUE(b[k]->stat_genes == a[k]->stat_genes) << "group " << k << ", year " << annee;
+                EXPECT_TRUE(b[k]->stat_genes == genes_recomptes(*b[k])) << "group " << k << ", year " << annee;
+            }
+            s.etape(1);
+            r->etape(1);
+        }
+    }
 }

@@ -63,6 +63,15 @@ std::vector<Individu*> membres(Groupe& g)
     return v;
 }
 
+StatGenes genes_recomptes(Groupe& g)
+{
+    StatGenes s;
+    s.raz();
+    for (Individu* i : membres(g))
+        s.ajoute(i->genome, 1);
+    return s;
+}
+
 std::vector<Groupe*> groupes(Population& p)
 {
     std::vector<Groupe*> v;

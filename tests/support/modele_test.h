@@ -42,6 +42,8 @@ std::vector<Individu*> membres(Groupe& g);
 // reverse); returns them.
 std::vector<Individu*> remplit(Groupe& g, std::vector<Individu*> v);
 std::vector<Groupe*> groupes(Population& p);
+// The gene record of the group's members counted afresh, in list order.
+StatGenes genes_recomptes(Groupe& g);
 
 // The genome picture period (0: only forced pictures) of the test's context,
 // and of every context made while this lives.
