@@ -125,7 +125,7 @@ void Groupe::compte(short avec_distances, bool vieillir)
     const Parametres& p = contexte_.p;
     const TableGenes& genes = contexte_.genes;
     // The group's bonus reads the group as the year found it.
-    auto bonus_de_groupe = vieillir ? scenarios::regles(p.scenario).bonus_de_groupe : nullptr;
+    auto bonus_de_groupe = vieillir ? scenarios::regles(p.scenario, contexte_).bonus_de_groupe : nullptr;
     const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
     int n = nombre;
     // The sums of the loci recounted (see groupe.h), over the survivors in
@@ -535,7 +535,7 @@ void Groupe::une_annee()
     // every figure of the tally as it is: no one died since, the order and
     // the scores are the same, so the ranking's tally would find the same.
     // (The yearly reset of the exchange counters is not read by a tally.)
-    const scenarios::Regles& regles = scenarios::regles(contexte_.p.scenario);
+    const scenarios::Regles& regles = scenarios::regles(contexte_.p.scenario, contexte_);
     compte_a_jour_ = !regles.debut_annee && !regles.fin_annee && (!regles.offre || contexte_.p.nb_interactions <= 0);
     reproduction();
     compte_a_jour_ = false;

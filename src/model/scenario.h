@@ -63,9 +63,10 @@ inline constexpr int NB_SCENARIOS = 8;
 inline const Regles* const table[NB_SCENARIOS] = {&aucune,     &aucune,      &aucune,         &echange_avec_retour,
                                                   &coalitions, &barbe_verte, &gene_favorable, &parrainage};
 
-// Any number outside the table (not a value the parameter file accepts)
-// has no rule either.
-inline const Regles& regles(int scenario)
+// The program's own scenarios. Any number outside the table (not a value
+// the parameter file accepts) has no rule either. The model asks
+// `regles(scenario, context)`, which knows the user's scenarios too.
+inline const Regles& regles_du_programme(int scenario)
 {
     return scenario >= 0 && scenario < NB_SCENARIOS ? *table[scenario] : aucune;
 }
@@ -83,7 +84,7 @@ inline const Regles& regles(int scenario, const Contexte& c)
 {
     if (scenario >= PREMIER_UTILISATEUR) [[unlikely]]
         return c.utilisateur ? regles_utilisateur(*c.utilisateur) : aucune;
-    return regles(scenario);
+    return regles_du_programme(scenario);
 }
 
 } // namespace scenarios

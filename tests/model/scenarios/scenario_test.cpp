@@ -28,7 +28,7 @@ TEST_F(Scenarios_, EachNumberHasItsRulesAndOthersNone)
         {-1, &aucune}, {8, &aucune},      {INT_MAX, &aucune},    {INT_MIN, &aucune},
     };
     for (const Cas& c : cas) {
-        const Regles& r = regles(c.numero);
+        const Regles& r = regles_du_programme(c.numero);
         EXPECT_EQ(&r, c.regles) << c.numero;
         // A round calls all three once there is an offer.
         EXPECT_EQ(r.reponse != nullptr, r.offre != nullptr) << c.numero;
