@@ -161,6 +161,12 @@ def test_a_scenario_is_refused_plainly_when_it_cannot_serve(tmp_path):
     with pytest.raises(ValueError, match="aucun module ne l'enregistre"):
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=160)
     assert not (tmp_path / "scenario6.tsd").exists()
+    # None is the parameters' own scenario, as when not given (a function
+    # handing on its optional scenario).
+    own = tessara.Simulation(reference_tso("scenario6"), directory=tmp_path / "own", scenario=None)
+    own.step(1)
+    assert own.runlog()["scenario"] == 6
+    own.close()
 
 
 def test_python_scenarios_in_threads_each_give_the_reference(tmp_path):

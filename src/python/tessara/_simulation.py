@@ -40,10 +40,14 @@ def _seed(seed):
 
 def _user_scenario(changes):
     """The tessara.Scenario object among the keyword arguments (taken out of
-    them, its number set as the ``scenario`` key), else None."""
+    them, its number set as the ``scenario`` key), else None. ``scenario=None``
+    is the parameters' own scenario, as if not given."""
     scenario = changes.get("scenario")
+    if scenario is None:
+        changes.pop("scenario", None)
+        return None
     if not isinstance(scenario, _scenario.Scenario):
-        if scenario is not None and not isinstance(scenario, int):
+        if not isinstance(scenario, int):
             raise TypeError(f"scenario: a tessara.Scenario or a scenario number, not {type(scenario).__name__}")
         return None
     number = scenario.number
