@@ -102,13 +102,14 @@ def years_taking(seconds, folder):
 
 
 def test_a_run_longer_than_its_time_limit_goes_on_through_the_warning_and_requeue(cluster, tmp_path):
-    # One run of about 45 s of computing against a time limit of one minute,
-    # warned 10 s before it (Slurm looks at its jobs' limits every 30 s and
-    # warns up to that much earlier): the task stops, requeues itself and
-    # goes on from its checkpoint, perhaps more than once. The same run through GNU parallel, never stopped, computes
-    # beside it.
+    # One run of about 90 s of computing against a time limit of one minute,
+    # warned 10 s before it. Slurm looks at its jobs' limits every 30 s and
+    # warns up to that much earlier, so the warning comes 20 to 50 s into
+    # each part, before the run could end: the task stops, requeues itself
+    # and goes on from its checkpoint, once or more. The same run through GNU
+    # parallel, never stopped, computes beside it.
     need("parallel")
-    years = years_taking(45, tmp_path)
+    years = years_taking(90, tmp_path)
     text = (EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie %d" % years)
             .replace("vary        taux_mutation 5 20", "vary        taux_mutation 5")
             .replace("vary        parametre1 10 40", "vary        parametre1 10")
