@@ -16,7 +16,6 @@ Rounds alternate built-in and Python runs; medians of processor time.
     PYTHONPATH=build/python python3 bench/scenario_python.py [ROUNDS] [POPULATION] [YEARS]
 """
 
-import importlib.util
 import os
 import statistics
 import sys
@@ -30,9 +29,8 @@ rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
 population = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
 years = int(sys.argv[3]) if len(sys.argv) > 3 else 100
 
-spec = importlib.util.spec_from_file_location("echange", os.path.join(ROOT, "examples", "scenarios", "echange.py"))
-echange = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(echange)
+sys.path.insert(0, os.path.join(ROOT, "examples", "scenarios"))
+import echange  # noqa: E402  scenario 3 in Python
 
 
 class Counting:

@@ -7,8 +7,8 @@ its score: returning at least parametre14 percent of a gift raises it by one,
 returning less lowers it by one. A giver looks at the partner drawn for it
 and gives only to one whose reputation is not below zero; a refused gift
 reaches no one (the giver has paid the offer's cost all the same). The
-offer and the answer are scenario 3's genes: "emetteur1" sets what is
-offered, "recepteur1" what is returned.
+offer and the answer are scenario 3's (echange.py): "emetteur1" sets what
+is offered, "recepteur1" what is returned.
 
 The script runs the exchange example with the built-in scenario 3 and with
 this rule, a few seeds each, and plots the mean offer gene of both:
@@ -23,22 +23,16 @@ import tempfile
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
-import numpy
 
 import tessara
+from echange import Exchange  # scenario 3 in Python, beside this file
 
 
-class Reputation(tessara.Scenario):
+class Reputation(Exchange):
+    """Scenario 3's offer and answer (echange.py, beside this file), another
+    resolution."""
     number = 110
     version = "1.0"
-    coalition_partners = True
-
-    def offer(self, ind, run):
-        return tessara.rule_of_three(run.free(1), ind.gene("emetteur1"), ind.gene_max("emetteur1"))
-
-    def answer(self, ind, amount, run):
-        return tessara.rule_of_three(tessara.percent(amount, run.free(3)), ind.gene("recepteur1"),
-                                     ind.gene_max("recepteur1"))
 
     def resolve(self, exchange, run):
         giver, receiver, amount = exchange.giver, exchange.receiver, exchange.amount

@@ -506,19 +506,7 @@ void Groupe::reproduction()
     }
 }
 
-void Groupe::vieillissement()
-{
-    auto bonus_de_groupe = scenarios::regles(contexte_.p.scenario, contexte_).bonus_de_groupe;
-    const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
-    if (premier())
-        do {
-            Individu* m = membre();
-            m->vieillit(contexte_);
-            if (bonus_de_groupe)
-                m->ajoute_vitalite(bonus, 0, contexte_.p);
-        } while (suivant());
-    gain_emetteur = gain_recepteur = nb_echanges = 0;
-}
+void Groupe::vieillissement() { compte(0, true); }
 
 void Groupe::une_annee()
 {
@@ -529,7 +517,7 @@ void Groupe::une_annee()
     // (and the group's bonus, computed first), its tally only itself, so each
     // member aged then counted in turn gives what all aged then all counted
     // gave, with the same draws in the same order.
-    compte(0, true);
+    vieillissement();
     interactions();
     // Exchanges with no rule that changes a member (the optimiser's) leave
     // every figure of the tally as it is: no one died since, the order and

@@ -57,6 +57,8 @@ public:
     // A mate for female q; 1 with the cursor on him.
     int choisit_conjoint(Individu* q);
     void reproduction();
+    // Every member ages (the group's bonus computed first) and the group is
+    // tallied, in one walk; the exchange counters start the year at 0.
     void vieillissement();
     void une_annee();
     // With `entete`: the alliance file of this group; else one picture row
@@ -110,7 +112,7 @@ public:
 private:
     void libere_membres();
     // The tally; with `vieillir` (and no distances) each member first ages
-    // as `vieillissement` ages it.
+    // (`vieillissement`).
     void compte(short avec_distances, bool vieillir);
     // The dead member under the cursor leaves and is freed.
     void enterre(Individu* m);

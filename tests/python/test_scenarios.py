@@ -4,9 +4,10 @@ program's reference files byte for byte; a scenario's hooks see the run's
 views and draws, and what goes wrong in them fails the run with the
 traceback, never the interpreter."""
 
-import importlib.util
 import os
+import runpy
 import threading
+import types
 
 import numpy
 import pytest
@@ -16,11 +17,9 @@ from conftest import REFERENCES, ROOT, read_bytes, reference_tso
 
 
 def example():
+    """examples/scenarios/echange.py, run as the module echange_exemple."""
     path = os.path.join(ROOT, "examples", "scenarios", "echange.py")
-    spec = importlib.util.spec_from_file_location("echange_exemple", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(path, run_name="echange_exemple"))
 
 
 def log_fields(path):
