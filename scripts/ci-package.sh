@@ -62,7 +62,7 @@ assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'year'
 
 # Without the window: no Qt at all, in the program or in the package.
 scripts/setup.sh build-sans-fenetre -DTESSARA_GUI=OFF
-(cd build-sans-fenetre && ctest --output-on-failure -j "$(nproc)")
+(cd build-sans-fenetre && ctest --output-on-failure -j 8)
 deb=$(paquet build-sans-fenetre)
 depend=$(dpkg-deb -f "$deb" Depends)
 echo "tessara (sans fenetre) depends on: $depend"

@@ -15,7 +15,12 @@ else
   scripts/setup.sh build
   cd build
 fi
-ctest --output-on-failure -j "$(nproc)"
+# More jobs than cores, each test up to three times: tests that share a file
+# or a directory, or depend on timing, fail here rather than by chance in a
+# later submission. The experiment tool's sweeps (one pytest run of real
+# engines, each test in a directory of its own) run once, after.
+ctest --output-on-failure -j 8 --repeat until-fail:3 -LE sweep
+ctest --output-on-failure -L sweep
 
 # Each test program once more as a whole, its tests in a random order: no
 # test may depend on what ran before it (the seed replays a failing order).

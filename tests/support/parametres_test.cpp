@@ -1,6 +1,9 @@
 #include "support/parametres_test.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "model/individu.h"
 #include "support/fichiers.h"
@@ -42,10 +45,21 @@ std::string texte_parametres(const Cles& cles)
 }
 
 namespace {
+// The file gets a name of its own and is removed once read: contexts made
+// anywhere (a suite's set-up, two threads, two programs in one directory)
+// never read each other's keys. During a test the current directory is the
+// test's own, so a file left by a refused read goes with it.
 std::unique_ptr<Parametres> lit(const Cles& cles)
 {
-    ecrit_fichier("test.tso", texte_parametres(cles));
-    return std::make_unique<Parametres>("test.tso");
+    std::string chemin = "parametres-XXXXXX.tso";
+    const int fd = ::mkstemps(chemin.data(), 4);
+    if (fd < 0)
+        throw std::runtime_error("mkstemps: " + chemin);
+    ::close(fd);
+    ecrit_fichier(chemin, texte_parametres(cles));
+    auto parametres = std::make_unique<Parametres>(chemin);
+    std::remove(chemin.c_str());
+    return parametres;
 }
 } // namespace
 

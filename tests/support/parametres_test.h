@@ -18,7 +18,7 @@ using Cles = std::vector<std::pair<std::string, int>>;
 // lines, in a stable order.
 std::string texte_parametres(const Cles& cles = {});
 
-// Writes "test.tso" in the current directory and reads it into a context
+// Writes a parameter file of a fresh name and reads it into a context
 // whose gene table is laid out from it (`avec_genes`) or left in its start
 // state. The innermost one alive is `ctx()`.
 class ContexteDeTest : public EtatRun {
