@@ -198,6 +198,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path dossier = d;
+    // A fatal error's log goes there too (its message is on stderr).
+    fs::current_path(dossier);
     int statut = 0;
     {
         auto e = etat_run(dossier);
