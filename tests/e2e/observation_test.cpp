@@ -98,8 +98,8 @@ TEST_F(Observation, TheDisplayLevelDoesNotChangeARun)
         ASSERT_FALSE(niveau_0.empty());
         for (const char* niveau : {"1", "2", "3", "4"}) {
             SCOPED_TRACE(niveau);
-            EXPECT_EQ(courbes(exemple, std::string("n") + niveau, {{"niveau_affichage", niveau}, {"nb_periodes_de_vie", "12"}}),
-                      niveau_0);
+            const std::map<std::string, std::string> cles = {{"niveau_affichage", niveau}, {"nb_periodes_de_vie", "12"}};
+            EXPECT_EQ(courbes(exemple, std::string("n") + niveau, cles), niveau_0);
         }
     }
 }

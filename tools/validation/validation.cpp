@@ -209,7 +209,8 @@ int main(int argc, char** argv)
             long longueur = nombre(argv[2]), n = nombre(argv[3]);
             if (longueur < 2 || longueur > Genome::TAILLE || n < 0 || n > 15 * 100)
                 usage();
-            statut = genetique(quoi == "mutation", *e, static_cast<int>(longueur), static_cast<int>(n), nombre(argv[4]));
+            statut = genetique(quoi == "mutation", *e, static_cast<int>(longueur), static_cast<int>(n),
+                               nombre(argv[4]));
         } else if (quoi == "tirages") {
             long n = nombre(argv[2]);
             if (n < 2 || n > 32768)
