@@ -637,9 +637,10 @@ sqrt(n) is standard normal); the partner of member 0 is member j (j != 0) with p
 with a Bonferroni correction; refused when p < 0.001.
 
 **Scaling bias.** The scaling is the model's: against 1/n the draw scaled to 1000 is detectably
-non-uniform (each value is hit by 32 or 33 of the 32768 draws against 32.768: relative deviation up to {dev:.3f}). This
-shapes every percentage and per-mille test of the model (mutation's extra flip, accidents, coalition
-exchanges) by at most that much; it is a property of the model, not a fault of the generator."""
+non-uniform (each value is hit by 32 or 33 of the 32768 draws against 32.768: relative deviation up
+to {dev:.3f}). This shapes every percentage and per-mille test of the model (mutation's extra flip,
+accidents, coalition exchanges) by at most that much; it is a property of the model, not a fault of
+the generator."""
 
 NEUTRE_TEXT = """**Claim.** A marker that no rule reads (`temoin`) is inherited like every bit, so its frequency
 drifts without direction: its expected value is kept, it fixes with probability equal to its
@@ -757,7 +758,7 @@ independent, said in each check). The tests marked "all runs" (signs and directi
 and the optimiser's ratio bounds have no exact law: their margins are given in each check (every
 seed of the full suite passes them, and the ratio sits far inside its bounds). The neutral marker's
 reproductive-value weights are exact for the model's rules only on average (see the check); with
-3000 runs the test would show a bias of about 0.006 in frequency.
+3000 runs the test detects a bias above about 0.007 in frequency (3.3 standard errors).
 
 Observation and runs: taking a genome picture changes the run (see `photo_periode` in
 [parametres.md](parametres.md)); the display level does not.
