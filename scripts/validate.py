@@ -749,7 +749,7 @@ seed is fixed, so a run of the suite always gives the same figures; each test re
 false-alarm probability of 0.001 (two-sided where a deviation either way is a fault), so the
 probability that this suite's {n_tests} such tests fail with a correct model on seeds chosen at random
 would be about {n_tests} x 0.001; with the fixed seeds it passes or fails the same way every time. The
-quick suite runs the same checks on fewer replicates (its seeds a subset of these) in about 45 s on
+quick suite runs the same checks on fewer replicates (its seeds a subset of these) in 33 to 45 s on
 2 shared cores (measured with `time scripts/validate.sh --quick`, 2026-12-18).
 
 False alarms. Each test marked with a p-value refuses at p < 0.001: with a correct model that
