@@ -42,6 +42,10 @@ Avec 5 ou plus la fenetre s'ouvre en pause. Touches de la fenetre:
   Q, Echap, Ctrl+Q    fin de l'execution (les fichiers sont completes)
 Fenetre des genomes: + ou Z et - zoom, R redessine, Ctrl+S enregistre
 l'image (PNG), Q, Echap ou Ctrl+Q la ferme.
+Une photo (P, ou photo_periode) recense la population et trie le premier
+groupe (dans le labyrinthe, refait le parcours du meilleur genome): avec la
+meme graine, la suite de l'execution change (scenarios 3 a 7, labyrinthe).
+Le niveau d'affichage ne change rien a l'execution.
 
 Fichiers ecrits:
   BASE.tsd       courbes: une ligne par annee enregistree, separee par des
