@@ -9,6 +9,11 @@
 #include "base/cles_parametres.h"
 
 #include <climits>
+#include <filesystem>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tessara::noyau;
 
@@ -253,4 +258,31 @@ TEST_F(LectureParametres, AHugeCommentLineIsReadOnceWithTheKeysAroundIt)
     ecrit_fichier("t.tso", texte);
     Parametres p("t.tso");
     EXPECT_EQ(p.age_max, 33);
+}
+
+// CTest runs test programs side by side from one directory: two of them
+// making test contexts at once each read their own keys, never the other's.
+TEST(ParametresDeTest_, TwoProcessesInOneDirectoryEachReadTheirOwnKeys)
+{
+    std::vector<pid_t> enfants;
+    for (int valeur : {3, 4}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < 400; ++i) {
+                ParametresDeTest p({{"age_max", valeur}, {"taille_max_population", 100 + 10 * valeur + i % 7}});
+                if (p->age_max != valeur || p->taille_max_population != 100 + 10 * valeur + i % 7)
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        enfants.push_back(pid);
+    }
+    for (pid_t pid : enfants) {
+        int statut = -1;
+        ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "a process read the other's parameter file";
+    }
+    // Nothing is left behind in the directory they shared.
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
