@@ -19,8 +19,16 @@ fi
 # or a directory, or depend on timing, fail here rather than by chance in a
 # later submission. The experiment tool's sweeps (one pytest run of real
 # engines, each test in a directory of its own) run once, after.
+touch Testing.debut
 ctest --output-on-failure -j 8 --repeat until-fail:3 -LE sweep
 ctest --output-on-failure -L sweep
+# No test writes where CTest runs them: each works in a directory of its own.
+ecrits=$(find tests -newer Testing.debut \( -type f -o -type d \) ! -path 'tests/CMakeFiles*' ! -path tests)
+rm -f Testing.debut
+if [ -n "$ecrits" ]; then
+  printf 'tests wrote into the directory CTest runs them from:\n%s\n' "$ecrits" >&2
+  exit 1
+fi
 
 # Each test program once more as a whole, its tests in a random order: no
 # test may depend on what ran before it (the seed replays a failing order).
