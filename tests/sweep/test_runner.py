@@ -178,7 +178,6 @@ def test_a_run_goes_on_only_with_files_of_its_own_and_counts_its_parts(tmp_path)
     exp = prepared(tmp_path, EXPERIMENT.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
     folder = os.path.join(exp, "runs", "0001")
     first = stopped_after_its_first_year(exp, folder)
-    assert first["parts"] == 1
     outside = tmp_path / "outside.txt"
     for name in LINKED:
         outside.write_text("not the run's\n")
@@ -210,7 +209,7 @@ def test_a_run_goes_on_only_with_files_of_its_own_and_counts_its_parts(tmp_path)
     second = float(out.split("exited 0 after ")[1].split(" s")[0])
     with open(os.path.join(folder, "sweep-result.json")) as f:
         result = json.load(f)
-    assert result["parts"] == 2
+    assert (first.get("parts"), result["parts"]) == (1, 2)
     assert abs(result["wall_seconds"] - (first["wall_seconds"] + second)) < 0.0015, (result, first, second)
     assert result["max_rss_kb"] >= first["max_rss_kb"]
     sweep("collect", exp)
