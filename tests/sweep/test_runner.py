@@ -231,3 +231,41 @@ def test_status_and_collect_read_no_file_of_a_done_run_through_a_link(tmp_path):
     assert r.returncode == 0 and "Traceback" not in r.stderr, r.stderr
     with open(os.path.join(exp, "results", "curves.csv")) as f:
         assert len(f.read().splitlines()) == 1  # the header alone
+
+
+# (the task's Slurm variables, what scontrol answers, the task it is asked to
+# requeue, what the runner says)
+REQUEUES = [
+    ({"SLURM_JOB_ID": "7", "SLURM_ARRAY_JOB_ID": "7", "SLURM_ARRAY_TASK_ID": "2"}, 0, "7_2",
+     "task 7_2 requeued, to go on from its checkpoint"),
+    ({"SLURM_JOB_ID": "8", "SLURM_ARRAY_JOB_ID": "7", "SLURM_ARRAY_TASK_ID": "1"}, 0, "7_1",
+     "task 7_1 requeued, to go on from its checkpoint"),
+    ({"SLURM_JOB_ID": "9"}, 0, "9", "task 9 requeued, to go on from its checkpoint"),
+    ({"SLURM_JOB_ID": "7", "SLURM_ARRAY_JOB_ID": "7", "SLURM_ARRAY_TASK_ID": "2"}, 1, "7_2",
+     "scontrol requeue 7_2 failed (exit 1); submit again to go on from its checkpoint"),
+]
+
+
+def test_a_task_warned_of_its_time_limit_requeues_itself_alone_and_says_whether_it_did(tmp_path):
+    endless = EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie 2000000000")
+    exp = prepared(tmp_path, endless.format(base=os.path.join(EXAMPLES, "scenario3_echange.tso")))
+    # scontrol as Slurm's would be asked: it notes its arguments and answers.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    asked = tmp_path / "asked"
+    (bin_dir / "scontrol").write_text("#!/bin/sh\necho \"$@\" >> %s\nexit $ANSWER\n" % asked)
+    (bin_dir / "scontrol").chmod(0o755)
+    for number, (variables, answer, task, said) in enumerate(REQUEUES, 1):
+        run = "runs/%04d" % number
+        env = {k: v for k, v in os.environ.items() if not k.startswith("SLURM_")}
+        env.update(variables, ANSWER=str(answer), PATH="%s:%s" % (bin_dir, env["PATH"]))
+        p = runner(exp, run=run, engine="slurm", env=env)
+        end = time.monotonic() + 120
+        while not tessara_computes(p.pid, os.path.join(exp, run)):
+            assert p.poll() is None and time.monotonic() < end, "tessara never got to its first year"
+            time.sleep(0.005)
+        p.send_signal(signal.SIGUSR1)
+        out, _ = p.communicate(timeout=300)
+        assert p.returncode == 128 + signal.SIGUSR1, out
+        assert asked.read_text().splitlines()[-1] == "requeue " + task
+        assert out.endswith("%s/%s: %s\n" % (exp, run, said)), out
