@@ -188,14 +188,14 @@ def test_a_task_that_requeues_itself_leaves_the_other_tasks_of_its_array_running
             except (OSError, ValueError):
                 return False
         _until(resumed, "the warned task going on from its checkpoint", cluster)
+        # The other task never stopped: its run was never asked to stop and started once.
+        assert "arret demande" not in open(os.path.join(folders[other], "stderr.txt")).read()
+        assert open(os.path.join(folders[other], "sweep-started.json")).read() == started_other
+        assert tasks()[other][1] == "RUNNING"
         log = open(os.path.join(exp, "slurm", "%s_%d.out" % (job, warned))).read()
         assert "tessara exited 138 after" in log and \
             "%s: task %s_%d requeued, to go on from its checkpoint" % (folders[warned], job, warned) in log, log
         assert "failed" not in log, log
-        # The other task never stopped: its run started once and was never asked to stop.
-        assert open(os.path.join(folders[other], "sweep-started.json")).read() == started_other
-        assert "arret demande" not in open(os.path.join(folders[other], "stderr.txt")).read()
-        assert tasks()[other][1] == "RUNNING"
     finally:
         subprocess.run(["scancel", job], env=cluster.env)
         cluster.wait_idle()
