@@ -156,9 +156,9 @@ def test_a_task_that_requeues_itself_leaves_the_other_tasks_of_its_array_running
     text = (EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie 2000000000")
             .replace("vary        parametre1 10 40", "vary        parametre1 10")
             .replace("replicates  3", "replicates  1"))
+    base = os.path.join(EXAMPLES, "scenario3_echange.tso")
     exp = str(tmp_path / "exp")
-    sweep("prepare", write_experiment(str(tmp_path), text.format(base=os.path.join(EXAMPLES,
-                                                                                    "scenario3_echange.tso"))), exp)
+    sweep("prepare", write_experiment(str(tmp_path), text.format(base=base)), exp)
     sweep("slurm", exp, "--tessara", TESSARA, env=cluster.env)
     job = open(os.path.join(exp, "slurm", "submit-001.job")).read().strip()
     runs = open(os.path.join(exp, "slurm", "submit-001.runs")).read().split()
