@@ -233,11 +233,13 @@ std::string Reprise::etat(const Simulation& sc)
     for (int i = 0; i < c.nb_lignes_; ++i)
         for (int v : c.lignes_[static_cast<std::size_t>(i)])
             e.i32(v);
-    // A file not emptied yet (no year computed) holds nothing of this run.
+    // A run saved before its first year: its curve file is its own from now
+    // on (emptied), so that the checkpoint and the file go together.
+    s.courbes_->commence();
     struct stat etat_fichier {};
-    if (!c.a_vider_ && ::stat(c.nom_.c_str(), &etat_fichier) != 0)
+    if (::stat(c.nom_.c_str(), &etat_fichier) != 0)
         erreur(MESSAGE_REPRISE_ECRITURE, ("'" + c.nom_ + "': " + std::strerror(errno)).c_str());
-    e.i64(c.a_vider_ ? 0 : etat_fichier.st_size);
+    e.i64(etat_fichier.st_size);
     e.u8(s.courbes_->copie_ ? 1 : 0);
     e.i64(static_cast<std::int64_t>(s.lignes_.size()));
     for (const auto& ligne : s.lignes_) {
