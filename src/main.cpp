@@ -6,6 +6,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened or made: a stop asked during start-up is
+    // answered, never the default end that leaves files half made.
+    tessara::noyau::installe_arret();
 #ifdef TESSARA_AVEC_FENETRE
     installe_fenetre_simulateur();
 #endif

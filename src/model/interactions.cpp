@@ -22,9 +22,12 @@ void Groupe::interactions()
         do
             membre()->debut_interactions(contexte_);
         while (suivant());
-    for (int k = 0; k < p.nb_interactions; ++k)
-        echange(p.scenario);
-    if (auto fin = scenarios::regles(p.scenario, contexte_).fin_annee)
+    const scenarios::Regles& regles = scenarios::regles(p.scenario, contexte_);
+    // Without an offer rule a round does nothing: the rounds are not walked.
+    if (regles.offre)
+        for (int k = 0; k < p.nb_interactions; ++k)
+            echange(p.scenario);
+    if (auto fin = regles.fin_annee)
         fin(*this, contexte_);
 }
 

@@ -1,5 +1,6 @@
 #include "output/fichier_courbes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 #include "output/ecriture.h"
@@ -18,19 +20,50 @@ namespace tessara::noyau {
 
 const char* const MESSAGE_REPRISE_COURBES = "fichier de courbes du point de reprise absent ou plus court";
 
-Stockage::Stockage(const std::string& nom, Journal* journal, bool cree_fichier) : journal_(journal)
+namespace {
+
+// Whether `nom` can be opened for writing, the file left as it is (not
+// created when missing). errno says why not.
+bool inscriptible(const std::string& nom)
+{
+    int fd = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(nom.c_str());
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    fd = ::open(nom.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+Stockage::Stockage(const std::string& nom, Journal* journal, Depart depart) : journal_(journal)
 {
     for (auto& ligne : lignes_)
         ligne.fill(-1);
     par_lignes_ = true;
     nom_ = nom;
-    if (!cree_fichier) {
+    if (depart == Depart::reprise) {
         // Nothing of a continued run is written before `reprend_a`.
         termine_ = true;
         return;
     }
-    cree();
-    ferme();
+    if (depart == Depart::vide) {
+        cree();
+        ferme();
+    } else if (!inscriptible(nom_)) {
+        // Refused as the file's creation would be.
+        precise_erreur("fichier '" + nom_ + "' : " + std::strerror(errno));
+        erreur("creation fichier de sauvegarde");
+    } else {
+        a_vider_ = true;
+    }
     cle_sauvetage_ = enregistre_sauvetage([this] { sauve_tampon(); });
 }
 
@@ -60,8 +93,11 @@ void Stockage::reprend_a(long long taille, const std::string& source)
         erreur(MESSAGE_REPRISE_COURBES, detail.c_str());
     }
     if (depart == nom_) {
-        if (etat.st_size > taille && ::truncate(nom_.c_str(), taille) != 0)
-            erreur(MESSAGE_REPRISE_COURBES, ("'" + nom_ + "' : " + std::strerror(errno)).c_str());
+        if (etat.st_size > taille) {
+            annee_retiree_ = derniere_annee_apres(taille);
+            if (::truncate(nom_.c_str(), taille) != 0)
+                erreur(MESSAGE_REPRISE_COURBES, ("'" + nom_ + "' : " + std::strerror(errno)).c_str());
+        }
     } else {
         std::string debut(static_cast<std::size_t>(taille), '\0');
         std::FILE* f = std::fopen(depart.c_str(), "rb");
@@ -77,6 +113,39 @@ void Stockage::reprend_a(long long taille, const std::string& source)
     cle_sauvetage_ = enregistre_sauvetage([this] { sauve_tampon(); });
 }
 
+int Stockage::derniere_annee_apres(long long taille) const
+{
+    // A line holds at most 14 numbers: the end of the file holds the last
+    // whole one. `taille`, the size at a checkpoint, is at a line's start.
+    char fin[1024];
+    const int fd = ::open(nom_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat etat {};
+    off_t debut = 0;
+    ssize_t n = -1;
+    if (::fstat(fd, &etat) == 0 && etat.st_size > taille) {
+        debut = std::max<off_t>(taille, etat.st_size - static_cast<off_t>(sizeof fin));
+        n = ::pread(fd, fin, static_cast<std::size_t>(etat.st_size - debut), debut);
+    }
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    const std::string_view texte(fin, static_cast<std::size_t>(n));
+    const std::size_t fin_ligne = texte.find_last_of('\n');
+    if (fin_ligne == std::string_view::npos || fin_ligne == 0)
+        return -1;
+    const std::size_t avant = texte.find_last_of('\n', fin_ligne - 1);
+    if (avant == std::string_view::npos && debut != taille)
+        return -1;
+    const std::size_t debut_ligne = avant == std::string_view::npos ? 0 : avant + 1;
+    int annee = 0;
+    std::size_t k = debut_ligne;
+    for (; k < fin_ligne && texte[k] >= '0' && texte[k] <= '9' && annee < 100000000; ++k)
+        annee = annee * 10 + (texte[k] - '0');
+    return k > debut_ligne ? annee : -1;
+}
+
 void Stockage::termine()
 {
     if (termine_)
@@ -84,6 +153,15 @@ void Stockage::termine()
     termine_ = true;
     moyennes();
     vide();
+}
+
+void Stockage::commence()
+{
+    if (!a_vider_)
+        return;
+    a_vider_ = false;
+    cree();
+    ferme();
 }
 
 void Stockage::stocke(int valeur)
@@ -132,7 +210,12 @@ std::string Stockage::texte_ligne(int i) const
 
 void Stockage::vide()
 {
-    rouvre();
+    if (a_vider_) {
+        a_vider_ = false;
+        cree();
+    } else {
+        rouvre();
+    }
     struct stat etat {};
     taille_avant_lot_ = ::fstat(fileno(fichier_), &etat) == 0 ? etat.st_size : -1;
     // The batch goes out in one write, so a fatal error never leaves part of
@@ -189,9 +272,11 @@ void Stockage::sauve_tampon()
     // Lines of 14 columns cannot be written (that is the fatal error itself).
     if (largeur_ <= 0 || largeur_ >= NB_COLONNES || nb_lignes_ == 0)
         return;
-    const int fd = ::open(nom_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // A file not emptied yet holds an earlier run's lines: they go.
+    const int fd = ::open(nom_.c_str(), O_RDWR | (a_vider_ ? O_TRUNC : O_APPEND) | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
+    a_vider_ = false;
     // Struck while a batch was being written: what of it reached the file
     // goes, and the whole batch is written again. Its stream's buffer is
     // dropped so that nothing of it follows at exit.

@@ -27,10 +27,15 @@ public:
     static constexpr int NB_LIGNES = 256;
     static constexpr int NB_COLONNES = 14;
 
-    // Creates the file empty and closes it again. The means go to `journal`
-    // (none: they are only computed).
-    // Without `cree`, the file is left as it is, for `reprend_a`.
-    explicit Stockage(const std::string& nom, Journal* journal = nullptr, bool cree = true);
+    // What the constructor does with the file: empties it at once; only
+    // makes sure it can be written, leaving it as it is until the run's
+    // first year (`commence`) or first write, so that a run stopped before
+    // it computed anything leaves an earlier run's file whole; or leaves it
+    // for `reprend_a`.
+    enum class Depart { vide, vide_au_debut, reprise };
+
+    // The means go to `journal` (none: they are only computed).
+    explicit Stockage(const std::string& nom, Journal* journal = nullptr, Depart depart = Depart::vide);
     // `termine` when it was not called (a failure there is already logged
     // and reported: a destructor lets it go).
     ~Stockage() override;
@@ -41,10 +46,18 @@ public:
     // goes), or, when another, its first `taille` bytes are copied into this
     // one. Fatal when it is missing or shorter.
     void reprend_a(long long taille, const std::string& source = "");
+    // The year count of the last line `reprend_a` cut off this file, -1
+    // when it cut none.
+    int annee_retiree() const { return annee_retiree_; }
 
     // Logs the means and writes the remaining lines; once. A failure is the
     // fatal error, thrown to an embedding program from here.
     void termine();
+    // The run computes its first year: a file left for it is emptied now.
+    void commence();
+    // The run ends having computed nothing: nothing more is written (the
+    // file stays as it is).
+    void abandonne() { termine_ = true; }
 
     // One more value in the current line, when this year count is due.
     void stocke(int valeur);
@@ -72,6 +85,9 @@ public:
 
 private:
     std::string texte_ligne(int i) const;
+    // The year count of the file's last whole line past `taille`, -1 when
+    // none can be read.
+    int derniere_annee_apres(long long taille) const;
     // Run by the fatal error routine and by a second stop request: appends
     // the buffered lines with plain system calls (no allocation, so that a
     // signal handler may run it), whole lines only.
@@ -87,6 +103,9 @@ private:
     int largeur_ = 0;
     int cle_sauvetage_ = -1;
     bool termine_ = false;
+    // Emptied by the first write (Depart::vide_au_debut).
+    bool a_vider_ = false;
+    int annee_retiree_ = -1;
     std::vector<std::vector<int>>* copie_ = nullptr;
     // Size of the file before the batch being written, -1 between batches.
     long long taille_avant_lot_ = -1;

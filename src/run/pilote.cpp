@@ -63,7 +63,41 @@ void demande_arret(int signal)
     signal_recu = signal;
 }
 
+constexpr int SIGNAUX_D_ARRET[] = {SIGINT, SIGTERM, SIGUSR1};
+
+// A stop asked before the run computed its first year: nothing to keep. A
+// new run leaves its files as they were; a continued one its checkpoint.
+int arret_avant_la_premiere_annee(const std::string& reprise)
+{
+    std::fprintf(stderr, "tessara: arret demande (signal %d) avant la premiere annee: rien n'a ete calcule; ",
+                 static_cast<int>(signal_recu));
+    if (reprise.empty())
+        std::fputs("fichiers laisses tels quels\n", stderr);
+    else
+        std::fprintf(stderr, "pour continuer: tessara --resume %s\n", reprise.c_str());
+    return 128 + signal_recu;
+}
+
+// The run made, a stop asked meanwhile: it ends without writing.
+int abandonne_le_run(const std::string& reprise)
+{
+    la_simulation->abandonne();
+    sa_garde.reset();
+    la_simulation.reset();
+    return arret_avant_la_premiere_annee(reprise);
+}
+
 } // namespace
+
+void installe_arret()
+{
+    struct sigaction action {};
+    action.sa_handler = demande_arret;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : SIGNAUX_D_ARRET)
+        ::sigaction(s, &action, nullptr);
+}
 
 std::string nom_de_base(const std::string& argument)
 {
@@ -144,6 +178,8 @@ int montre_colonnes(const std::string& base)
 
 int tessara_main(int argc, char** argv)
 {
+    // A stop asked from now on is kept until the run can act on it.
+    installe_arret();
     // Answered before anything is created.
     const LigneCommande ligne = analyse_ligne(
         argc, argv,
@@ -185,26 +221,46 @@ int tessara_main(int argc, char** argv)
     std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
     if (ligne.options.count("--colonnes"))
         return montre_colonnes(base);
-    if (auto it = ligne.options.find("--resume"); it != ligne.options.end()) {
-        if (!reprend(it->second, ligne.arguments.empty() ? "" : ligne.arguments[0]))
+    const auto option_reprise = ligne.options.find("--resume");
+    const bool en_reprise = option_reprise != ligne.options.end();
+    if (signal_recu)
+        return arret_avant_la_premiere_annee(en_reprise ? option_reprise->second : "");
+    if (en_reprise) {
+        if (!reprend(option_reprise->second, ligne.arguments.empty() ? "" : ligne.arguments[0]))
             return SORTIE_ERREUR;
         base = la_simulation->nom_base();
+        if (const std::string retour = la_simulation->retour_en_arriere(); !retour.empty())
+            std::fprintf(stderr, "tessara: %s\n", retour.c_str());
     } else if (!initialise(base)) {
         return SORTIE_ERREUR;
     }
+    const std::string reprise = la_simulation->chemin_reprise();
 
     if (la_simulation->lien_fenetre().fenetre_active()) {
+        // The window's run stops as any program does on these signals (a
+        // request already taken ends it here, having computed nothing).
+        sigset_t signaux, avant;
+        sigemptyset(&signaux);
+        for (int s : SIGNAUX_D_ARRET)
+            sigaddset(&signaux, s);
+        ::sigprocmask(SIG_BLOCK, &signaux, &avant);
+        if (signal_recu) {
+            ::sigprocmask(SIG_SETMASK, &avant, nullptr);
+            return abandonne_le_run(en_reprise ? reprise : "");
+        }
+        for (int s : SIGNAUX_D_ARRET)
+            std::signal(s, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &avant, nullptr);
         // The user ended the run (Quit): a success, like a headless run's end.
         la_simulation->lien_fenetre().lance(0);
         termine();
         return SORTIE_SUCCES;
     }
 
-    // Headless: the same yearly step, driven by a plain loop.
-    std::signal(SIGINT, demande_arret);
-    std::signal(SIGTERM, demande_arret);
-    std::signal(SIGUSR1, demande_arret);
-    const std::string reprise = la_simulation->chemin_reprise();
+    // Headless: the same yearly step, driven by a plain loop, once the run
+    // is made (a stop asked while it was made ends it here).
+    if (signal_recu)
+        return abandonne_le_run(en_reprise ? reprise : "");
     int resultat;
     do {
         resultat = etape(1);
@@ -214,12 +270,17 @@ int tessara_main(int argc, char** argv)
             la_simulation->ecrit_reprise(reprise);
     } while (resultat != 2 && resultat != -1 && !signal_recu);
     montre_progression(true);
+    // A run whose years are all computed is complete, whenever a stop
+    // request came: there is nothing to go on with. Otherwise the loop
+    // ended on the request.
+    const bool complet = resultat == 2 || resultat == -1 || la_simulation->fin_atteinte();
+    const int arret = complet ? 0 : static_cast<int>(signal_recu);
     // Stopped by a signal, or at its end when asked for checkpoints: the run
     // can go on from here (a later limit, or after a batch system's limit).
-    if (resultat != -1 && (signal_recu || tous_les > 0))
+    if (resultat != -1 && (arret || tous_les > 0))
         la_simulation->ecrit_reprise(reprise);
     const int derniere_annee = la_simulation->annee();
-    const char* raison = signal_recu                       ? "arret demande"
+    const char* raison = arret                             ? "arret demande"
                          : resultat == -1                  ? "population eteinte"
                          : la_simulation->fin_atteinte()   ? "limite des annees"
                                                            : "convergence";
@@ -228,14 +289,19 @@ int tessara_main(int argc, char** argv)
                 base.c_str(), bilan.journal_ecrit ? "journal tessara.mem" : "pas de journal", bilan.images,
                 bilan.images > 1 ? "s" : "");
     std::fflush(stdout);
-    if (signal_recu) {
+    if (arret) {
         std::fprintf(stderr,
                      "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets; pour continuer: "
                      "tessara --resume %s\n",
-                     static_cast<int>(signal_recu), derniere_annee, reprise.c_str());
-        return 128 + signal_recu;
+                     arret, derniere_annee, reprise.c_str());
+        return 128 + arret;
     }
-    return 0;
+    if (signal_recu)
+        std::fprintf(stderr,
+                     "tessara: arret demande (signal %d) une fois toutes les annees calculees: le run est complet, "
+                     "fichiers complets\n",
+                     static_cast<int>(signal_recu));
+    return SORTIE_SUCCES;
 }
 
 } // namespace tessara::noyau

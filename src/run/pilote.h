@@ -37,11 +37,18 @@ Simulation* simulation_courante();
 // Its population, else null.
 Population* population_courante();
 
+// Takes SIGINT, SIGTERM and SIGUSR1 as stop requests from now on: the
+// first is kept for the run to act on, a second ends the program at once
+// (the recorded lines written). `main` installs it before anything else.
+void installe_arret();
+
 // The program: options (-h/--help, --version), then at most one argument.
-// Exit status 0 once a run ended (its year limit, or the user's Quit), 1 on a
+// Exit status 0 once a run ended (its year limit, or the user's Quit; a stop
+// request that came once every year was computed changes nothing), 1 on a
 // fatal error, 2 for a wrong command line (nothing created), 128 + the
 // signal for a headless run stopped by SIGINT, SIGTERM or SIGUSR1 (its
-// checkpoint written first).
+// checkpoint written first), or for a run stopped before its first year
+// (nothing computed, its files left as they were).
 int tessara_main(int argc, char** argv);
 
 } // namespace tessara::noyau

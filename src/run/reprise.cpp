@@ -233,6 +233,9 @@ std::string Reprise::etat(const Simulation& sc)
     for (int i = 0; i < c.nb_lignes_; ++i)
         for (int v : c.lignes_[static_cast<std::size_t>(i)])
             e.i32(v);
+    // A run saved before its first year: its curve file is its own from now
+    // on (emptied), so that the checkpoint and the file go together.
+    s.courbes_->commence();
     struct stat etat_fichier {};
     if (::stat(c.nom_.c_str(), &etat_fichier) != 0)
         erreur(MESSAGE_REPRISE_ECRITURE, ("'" + c.nom_ + "': " + std::strerror(errno)).c_str());
@@ -296,7 +299,12 @@ void Reprise::ecrit_octets(const std::string& octets, const std::string& chemin)
         ::unlink(provisoire.c_str());
         erreur(MESSAGE_REPRISE_ECRITURE, ("'" + nom + "': " + std::strerror(cause)).c_str());
     };
-    const int fd = ::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The part file is ours alone: one left by a killed run, or anything
+    // planted in its place (a link to another file), goes, and the new one
+    // is made afresh, never through a link.
+    if (::unlink(provisoire.c_str()) != 0 && errno != ENOENT)
+        echec(provisoire);
+    const int fd = ::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         echec(provisoire);
     if (!ecrit_tout(fd, octets) || ::fsync(fd) != 0) {
@@ -309,6 +317,7 @@ void Reprise::ecrit_octets(const std::string& octets, const std::string& chemin)
     // (a second name of the same file, on file systems that have them);
     // the rename puts the new one in its place at once, so the checkpoint's
     // name always holds a whole checkpoint.
+    // (link makes a new name, never writes through one left there.)
     const std::string precedent = chemin + ".prev";
     ::unlink(precedent.c_str());
     (void)!::link(chemin.c_str(), precedent.c_str());
@@ -711,7 +720,18 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
         // The last step, once everything read holds together: the curve
         // file back to what it held at the checkpoint.
         s->courbes_->reprend_a(s->taille_courbes_reprise_, dossier.empty() ? "" : base_reprise + ".tsd");
+        // The curve file of a stopped run ends with the line of the year it
+        // stopped after; a later year there was computed by a later part.
+        if (const int plus_loin = s->courbes_->annee_retiree(); plus_loin > s->compteurs_.annee)
+            s->retour_en_arriere_ = "'" + chemin + "' ramene le run a l'annee " + std::to_string(s->compteurs_.annee) +
+                                    " : '" + s->nom_base_ + ".tsd' allait jusqu'a l'annee " +
+                                    std::to_string(plus_loin) +
+                                    "; ses lignes d'apres sont retirees, les annees suivantes calculees a nouveau";
         s->lien_->nomme_courbes(s->colonnes_.noms_courbes());
+        // A part file a killed run left beside its checkpoint: the
+        // checkpoint in place is whole, the part is of no use.
+        if (dossier.empty())
+            ::unlink((chemin + ".part").c_str());
     } catch (...) {
         s->libere();
         throw;

@@ -144,7 +144,10 @@ void Simulation::prepare(bool reprise)
     sorties_.relie(lien_.get());
     sorties_.regle_periode_images(p.photo_periode);
 
-    courbes_ = std::make_unique<Stockage>(nom_base_ + ".tsd", &journal_, !reprise);
+    // A new run's curve file is emptied only once the run computes: stopped
+    // before, it leaves an earlier run's file whole.
+    courbes_ = std::make_unique<Stockage>(nom_base_ + ".tsd", &journal_,
+                                          reprise ? Stockage::Depart::reprise : Stockage::Depart::vide_au_debut);
     courbes_->regle_periode(p.sauve_periode);
 }
 
@@ -240,6 +243,7 @@ int Simulation::etape(int mode)
     Parametres& p = *parametres_;
     if (mode != 0 && fin_atteinte())
         return 2;
+    courbes_->commence();
     annee_suivante();
     // The line of the year is recorded before the year is lived: a fatal
     // error during it still writes that line. The summary is taken before
@@ -270,6 +274,14 @@ void Simulation::enregistre_la_fin()
     fin_enregistree_ = true;
     ResumeAnnee r = population_->resume();
     clot_periode(r);
+}
+
+void Simulation::abandonne()
+{
+    GardeSecours garde(*this);
+    if (courbes_)
+        courbes_->abandonne();
+    libere();
 }
 
 Bilan Simulation::termine()

@@ -78,6 +78,10 @@ public:
                                                std::shared_ptr<const ScenarioEnregistre> scenario = {});
     // Writes the run's checkpoint to `chemin` (between two years).
     void ecrit_reprise(const std::string& chemin) const;
+    // A run continued in place from a checkpoint older than its curve file
+    // (which held later years, now cut off): what it says of the year it
+    // goes back to. "" otherwise.
+    const std::string& retour_en_arriere() const { return retour_en_arriere_; }
     // "`nom_base`.chk", where the program keeps its run's checkpoint.
     std::string chemin_reprise() const { return nom_base_ + ".chk"; }
 
@@ -89,6 +93,9 @@ public:
     // Destroys the run's objects in order (each writes its part of the
     // files); the run can do nothing more.
     Bilan termine();
+    // Ends a run that computed no year without writing anything: its
+    // files stay as they were (a stop asked while the run was being made).
+    void abandonne();
     // Makes the run's last record now, as `termine` would make it (its
     // line then stands in `lignes_resume`); `termine` does not make it
     // again. For a run that has reached its end and whose reader wants the
@@ -203,6 +210,7 @@ private:
     std::string reprise_avant_fin_;
     // A continued run: the curve file's size at its checkpoint.
     long long taille_courbes_reprise_ = -1;
+    std::string retour_en_arriere_;
 };
 
 } // namespace tessara::noyau

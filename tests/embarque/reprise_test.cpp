@@ -306,3 +306,22 @@ TEST_F(RepriseEmbarquee, ARunThatCannotBeSavedThrowsAndAFailedWriteLeavesItAsItW
     EXPECT_THROW(echec.sauve("echec.chk"), tessara::Erreur);
     EXPECT_FALSE(existe("echec.chk"));
 }
+
+TEST_F(RepriseEmbarquee, ARunSavedBeforeItsFirstYearGoesOnFromItsCheckpointElsewhere)
+{
+    // Its curve file is made only once the run computes: the save makes it
+    // the run's, and copies it beside the checkpoint.
+    const std::string cas = "bits";
+    fs::create_directories("run");
+    fs::create_directories("ailleurs");
+    {
+        tessara::Simulation s(de_reference(cas), "run");
+        s.sauve("ailleurs/histoire.chk");
+    }
+    ASSERT_TRUE(existe("ailleurs/histoire.tsd"));
+    tessara::Simulation suite = tessara::Simulation::reprend("ailleurs/histoire.chk");
+    EXPECT_EQ(suite.annee(), 0);
+    EXPECT_EQ(suite.jusqua_la_fin(), tessara::Etat::limite_annees);
+    suite.termine();
+    EXPECT_EQ(lit_fichier("ailleurs/histoire.tsd"), lit_fichier((references / cas / (cas + ".tsd")).string()));
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "output/journal.h"
@@ -192,4 +194,84 @@ TEST_F(Stockage_, TheRescueEndsWithTheCurveFile)
         },
         "arret");
     EXPECT_EQ(lit_fichier("fini.tsd"), "");
+}
+
+TEST_F(Stockage_, AFileLeftForTheFirstYearKeepsAnEarlierRunsLinesUntilTheRunComputes)
+{
+    // What the run does once its curve file is made; what the file then holds.
+    const struct Cas {
+        const char* nom;
+        std::function<void(Stockage&)> ensuite;
+        bool fatal;
+        std::string attendu; // "earlier" for the earlier run's file, kept
+    } cas[] = {
+        {"stopped before it computed", [](Stockage& s) { s.abandonne(); }, false, "earlier"},
+        {"its first year begun", [](Stockage& s) { s.commence(); }, false, ""},
+        {"lines ended without a first year", [](Stockage& s) { annees(s, 3); }, false, lignes_attendues(0, 3)},
+        {"a batch written", [](Stockage& s) { annees(s, 300); }, false, lignes_attendues(0, 300)},
+        {"a fatal error with lines recorded",
+         [](Stockage& s) {
+             annees(s, 2);
+             erreur("arret");
+         },
+         true, lignes_attendues(0, 2)},
+        {"a fatal error before any line",
+         [](Stockage&) { erreur("arret"); }, true, "earlier"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (const bool existait : {true, false}) {
+            std::remove("run.tsd");
+            if (existait)
+                ecrit_fichier("run.tsd", "earlier\n");
+            auto fait = [&] {
+                Stockage s("run.tsd", nullptr, Stockage::Depart::vide_au_debut);
+                EXPECT_EQ(existe("run.tsd"), existait); // as it was
+                if (existait) {
+                    EXPECT_EQ(lit_fichier("run.tsd"), "earlier\n");
+                }
+                c.ensuite(s);
+            };
+            if (c.fatal)
+                EXPECT_FATAL(fait(), "arret");
+            else
+                fait();
+            if (c.attendu == "earlier") {
+                EXPECT_EQ(existe("run.tsd"), existait);
+                if (existait) {
+                    EXPECT_EQ(lit_fichier("run.tsd"), "earlier\n");
+                }
+            } else {
+                EXPECT_EQ(lit_fichier("run.tsd"), c.attendu);
+            }
+        }
+    }
+    // A file that could not be written is refused at once, as its creation is.
+    EXPECT_FATAL(Stockage("absent/d.tsd", nullptr, Stockage::Depart::vide_au_debut), "creation fichier de sauvegarde");
+    std::filesystem::create_directory("dossier.tsd");
+    EXPECT_FATAL(Stockage("dossier.tsd", nullptr, Stockage::Depart::vide_au_debut), "creation fichier de sauvegarde");
+}
+
+TEST_F(Stockage_, AResumedFileSaysTheLastYearItCutOff)
+{
+    const struct {
+        std::string texte;
+        long long taille;
+        int annee; // -1: nothing cut
+    } cas[] = {
+        {lignes_attendues(0, 5), static_cast<long long>(lignes_attendues(0, 5).size()), -1},
+        {lignes_attendues(0, 5), static_cast<long long>(lignes_attendues(0, 3).size()), 4},
+        {lignes_attendues(0, 300), static_cast<long long>(lignes_attendues(0, 10).size()), 299},
+        {lignes_attendues(0, 3) + "12\t1", static_cast<long long>(lignes_attendues(0, 1).size()), 2},
+        {"", 0, -1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.taille);
+        ecrit_fichier("r.tsd", c.texte);
+        Stockage s("r.tsd", nullptr, Stockage::Depart::reprise);
+        s.reprend_a(c.taille);
+        EXPECT_EQ(s.annee_retiree(), c.annee);
+        EXPECT_EQ(lit_fichier("r.tsd"), c.texte.substr(0, static_cast<std::size_t>(c.taille)));
+        s.abandonne();
+    }
 }

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/parametres.h"
 #include "model/population.h"
 #include "run/simulation.h"
 #include "support/dossier_temporaire.h"
+#include "support/fatal.h"
 #include "support/fichiers.h"
 #include "support/modele_test.h"
 #include "support/parametres_test.h"
@@ -166,5 +168,70 @@ TEST_F(Branches, ARestoredRunHasTheGeneRecordsOfTheRunItContinues)
             s.etape(1);
             r->etape(1);
         }
+    }
+}
+
+namespace {
+
+using FichiersDeReprise = TestDansDossier;
+
+// Whether anything, a link included, is at `chemin`.
+bool present(const std::string& chemin) { return fs::symlink_status(chemin).type() != fs::file_type::not_found; }
+
+} // namespace
+
+TEST_F(FichiersDeReprise, WhatIsLeftAtThePartOrPreviousNameIsReplacedNeverWrittenThrough)
+{
+    fs::create_directory("ailleurs");
+    const struct {
+        const char* nom;
+        const char* place; // beside r.chk
+        std::function<void(const std::string&)> plante;
+    } cas[] = {
+        {"a link to a file elsewhere", ".part", [](const std::string& c) { fs::create_symlink("../ailleurs/victime", c); }},
+        {"a link to a file elsewhere", ".prev", [](const std::string& c) { fs::create_symlink("../ailleurs/victime", c); }},
+        {"a link to nothing", ".part", [](const std::string& c) { fs::create_symlink("../ailleurs/absent", c); }},
+        {"a part a killed run left", ".part", [](const std::string& c) { ecrit_fichier(c, "debut d'un point de"); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.nom) + " at " + c.place);
+        fs::create_directory("d");
+        ecrit_fichier("ailleurs/victime", "a garder\n");
+        Reprise::ecrit_octets("premier", "d/r.chk");
+        c.plante(std::string("d/r.chk") + c.place);
+        Reprise::ecrit_octets("second", "d/r.chk");
+        EXPECT_EQ(lit_fichier("ailleurs/victime"), "a garder\n");
+        EXPECT_FALSE(present("ailleurs/absent"));
+        EXPECT_EQ(lit_fichier("d/r.chk"), "second");
+        EXPECT_FALSE(present("d/r.chk.part"));
+        EXPECT_FALSE(present("d/r.chk.prev"));
+        fs::remove_all("d");
+    }
+    // What cannot be removed there stops the write, naming it.
+    fs::create_directories("r.chk.part/plein");
+    EXPECT_FATAL_DETAIL(Reprise::ecrit_octets("x", "r.chk"), MESSAGE_REPRISE_ECRITURE,
+                        "'r.chk.part': Is a directory");
+    EXPECT_FALSE(present("r.chk"));
+}
+
+TEST_F(FichiersDeReprise, APartLeftBesideTheCheckpointGoesWhenTheRunGoesOnFromIt)
+{
+    {
+        Simulation debut(parametres(20), "run", "", {}, false);
+        for (int k = 0; k < 5; ++k)
+            debut.etape(1);
+        debut.ecrit_reprise("run.chk");
+    }
+    fs::create_directory("branche");
+    const struct {
+        const char* dossier;
+        bool reste;
+    } cas[] = {{"", false}, {"branche", true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.dossier);
+        ecrit_fichier("run.chk.part", "debut d'un point de");
+        auto suite = Simulation::reprend("run.chk", {}, c.dossier);
+        EXPECT_EQ(present("run.chk.part"), c.reste);
+        jusqua_la_fin(*suite);
     }
 }

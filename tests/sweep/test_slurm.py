@@ -2,6 +2,7 @@
 test starts and stops: same tables as through GNU parallel, and a second
 submission sends only the runs that are not done."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -137,3 +138,64 @@ def test_a_run_longer_than_its_time_limit_goes_on_through_the_warning_and_requeu
     for exp in (exp_slurm, exp_plain):
         sweep("collect", exp)
     assert tables(exp_slurm) == tables(exp_plain)
+
+
+def _until(ready, what, cluster, seconds=180):
+    end = time.monotonic() + seconds
+    while not ready():
+        assert time.monotonic() < end, "%s: not after %d s\n%s" % (what, seconds, cluster.logs())
+        time.sleep(0.2)
+
+
+def test_a_task_that_requeues_itself_leaves_the_other_tasks_of_its_array_running(cluster, tmp_path):
+    # Two runs that never end by themselves, as an array of two tasks. One
+    # task's own job id is the array's (which names the whole array): that one
+    # is warned of its time limit (SIGUSR1 to its batch step) once both runs
+    # compute. It requeues itself alone and goes on from its checkpoint; the
+    # other task runs on untouched.
+    text = (EXPERIMENT.replace("nb_periodes_de_vie 1500", "nb_periodes_de_vie 2000000000")
+            .replace("vary        parametre1 10 40", "vary        parametre1 10")
+            .replace("replicates  3", "replicates  1"))
+    base = os.path.join(EXAMPLES, "scenario3_echange.tso")
+    exp = str(tmp_path / "exp")
+    sweep("prepare", write_experiment(str(tmp_path), text.format(base=base)), exp)
+    sweep("slurm", exp, "--tessara", TESSARA, env=cluster.env)
+    job = open(os.path.join(exp, "slurm", "submit-001.job")).read().strip()
+    runs = open(os.path.join(exp, "slurm", "submit-001.runs")).read().split()
+    folders = {task: os.path.join(exp, "runs", "%04d" % int(run)) for task, run in enumerate(runs, 1)}
+    try:
+        def tasks():
+            """{task: (own job id, state)} of the array."""
+            out = subprocess.run(["squeue", "--noheader", "--array", "--jobs", job, "--format", "%K %A %T"],
+                                 env=cluster.env, capture_output=True, text=True).stdout
+            rows = [line.split() for line in out.splitlines()]
+            return {int(t): (i, s) for t, i, s in rows if t.isdigit()}
+
+        def computing():
+            return all(os.path.exists(os.path.join(f, "run.tsd")) for f in folders.values()) and \
+                all(s == "RUNNING" for _, s in tasks().values()) and len(tasks()) == 2
+        _until(computing, "both runs computing", cluster)
+        [warned] = [t for t, (i, _) in tasks().items() if i == job]
+        [other] = [t for t in folders if t != warned]
+        started_other = open(os.path.join(folders[other], "sweep-started.json")).read()
+
+        subprocess.run(["scancel", "--signal=USR1", "--batch", "%s_%d" % (job, warned)], env=cluster.env, check=True)
+
+        def resumed():
+            try:
+                with open(os.path.join(folders[warned], "sweep-started.json")) as f:
+                    return json.load(f).get("resumed") is True
+            except (OSError, ValueError):
+                return False
+        _until(resumed, "the warned task going on from its checkpoint", cluster)
+        # The other task never stopped: its run was never asked to stop and started once.
+        assert "arret demande" not in open(os.path.join(folders[other], "stderr.txt")).read()
+        assert open(os.path.join(folders[other], "sweep-started.json")).read() == started_other
+        assert tasks()[other][1] == "RUNNING"
+        log = open(os.path.join(exp, "slurm", "%s_%d.out" % (job, warned))).read()
+        assert "tessara exited 138 after" in log and \
+            "%s: task %s_%d requeued, to go on from its checkpoint" % (folders[warned], job, warned) in log, log
+        assert "failed" not in log, log
+    finally:
+        subprocess.run(["scancel", job], env=cluster.env)
+        cluster.wait_idle()

@@ -10,7 +10,9 @@
 //   - a run whose record says it is done is left as it is;
 //   - a run that left a checkpoint (run.chk: stopped by a signal, or killed
 //     after writing one) goes on from it, `tessara --resume run.chk run.tso`,
-//     its files kept (stdout.txt and stderr.txt appended to);
+//     its files kept (stdout.txt and stderr.txt appended to); unless one of
+//     them is a symbolic link, which is never written through: the run is
+//     then recorded failed with the reason (exit 2);
 //   - otherwise the directory is emptied but for run.tso, sweep-started.json
 //     written, tessara started there with an empty tessara.mem (it appends its
 //     log line only to an existing file), stdout.txt and stderr.txt;
@@ -18,18 +20,21 @@
 //   - SIGTERM, SIGINT, SIGHUP and SIGUSR1 reach tessara, which ends its year,
 //     writes run.chk and completes its files;
 //   - sweep-result.json then says how it ended: exit status or signal, wall
-//     time, peak memory, host, engine, the tessara program;
+//     time and peak memory (of all its parts: a run taken up again adds to
+//     what its earlier parts took, and counts them), host, engine, the
+//     tessara program;
 //   - a run done removes its checkpoint (its tables are complete; a sweep of
 //     many runs would otherwise keep one per run);
 //   - under Slurm, a run stopped by SIGUSR1 (the warning the job asked for
-//     before its time limit) requeues its job: the task starts again later
-//     and goes on from the checkpoint.
+//     before its time limit) requeues its own task, by the task's name: it
+//     starts again later and goes on from the checkpoint.
 // The run's directory is reached from the experiment's without following a
 // symbolic link, and every file is made or removed relative to it: nothing
 // outside the experiment is ever touched. Exit status: tessara's (128 + the
 // signal when one ended it); 0 for a run done already; 1 for a run another
 // process is running; 2 when the run cannot be started.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -161,6 +166,18 @@ size_t lines(const std::string& text)
     return n;
 }
 
+// A number field of a record we wrote, or `otherwise`.
+double number_field(const std::string& record, const char* name, double otherwise)
+{
+    const std::string key = std::string("\"") + name + "\": ";
+    const size_t at = record.find(key);
+    if (at == std::string::npos)
+        return otherwise;
+    char* end = nullptr;
+    const double value = std::strtod(record.c_str() + at + key.size(), &end);
+    return end == record.c_str() + at + key.size() ? otherwise : value;
+}
+
 // An integer field of a record we wrote, or `otherwise`.
 long field(const std::string& record, const char* name, long otherwise)
 {
@@ -221,6 +238,27 @@ void clean(int dir)
     closedir(d);
 }
 
+// The first entry of the run's directory that is a symbolic link ("" when
+// none): a run goes on only with files of its own, never written through a
+// link to something else.
+std::string first_link(int dir)
+{
+    const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy < 0 ? nullptr : fdopendir(copy);
+    if (!d)
+        fail(run_name + ": cannot list", errno);
+    std::string link;
+    while (const dirent* e = readdir(d)) {
+        struct stat s;
+        if (fstatat(dir, e->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(s.st_mode)) {
+            link = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return link;
+}
+
 int open_output(int dir, const char* name, bool append = false)
 {
     const int fd =
@@ -238,25 +276,48 @@ void forward(int signal)
 
 const int FORWARDED[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1};
 
-// Asks Slurm to queue this job again (it was started with --requeue). The
-// task's own job id: each array task is a job of its own.
+// The name Slurm knows this task by: ARRAY_TASK for a task of an array (the
+// array's job id alone names every task of it: one of them is the task whose
+// own job id it is), else the job id. "" outside Slurm.
+std::string slurm_task()
+{
+    const char* array = std::getenv("SLURM_ARRAY_JOB_ID");
+    const char* task = std::getenv("SLURM_ARRAY_TASK_ID");
+    if (array && *array && task && *task)
+        return std::string(array) + "_" + task;
+    const char* job = std::getenv("SLURM_JOB_ID");
+    return job ? job : "";
+}
+
+// Asks Slurm to queue this task again (it was started with --requeue), this
+// task alone, and says whether it did.
 void requeue()
 {
-    const char* job = std::getenv("SLURM_JOB_ID");
-    if (!job || !*job) {
+    const std::string task = slurm_task();
+    if (task.empty()) {
         std::printf("%s: no SLURM_JOB_ID to requeue; submit again to go on from its checkpoint\n", run_name.c_str());
         return;
     }
-    const char* args[] = {"scontrol", "requeue", job, nullptr};
+    const char* args[] = {"scontrol", "requeue", task.c_str(), nullptr};
     pid_t pid = 0;
     int status = 0;
     std::fflush(stdout);
-    if (posix_spawnp(&pid, "scontrol", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0 ||
-        waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::printf("%s: scontrol requeue %s failed; submit again to go on from its checkpoint\n", run_name.c_str(),
-                    job);
+    const int refused = posix_spawnp(&pid, "scontrol", nullptr, nullptr, const_cast<char* const*>(args), environ);
+    while (refused == 0 && waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) {
+            status = 127 << 8;
+            break;
+        }
+    if (refused == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        std::printf("%s: task %s requeued, to go on from its checkpoint\n", run_name.c_str(), task.c_str());
+    else if (refused != 0)
+        std::printf("%s: cannot start scontrol (%s) to requeue task %s; submit again to go on from its checkpoint\n",
+                    run_name.c_str(), std::strerror(refused), task.c_str());
     else
-        std::printf("%s: job %s requeued, to go on from its checkpoint\n", run_name.c_str(), job);
+        std::printf("%s: scontrol requeue %s failed (%s %d); submit again to go on from its checkpoint\n",
+                    run_name.c_str(), task.c_str(), WIFEXITED(status) ? "exit" : "signal",
+                    WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    std::fflush(stdout);
 }
 
 
@@ -313,20 +374,52 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // A checkpoint left by an earlier attempt: go on from there.
-    const bool resume = regular_file(dir, RUN_CHK);
-    if (resume)
-        remove_entry(dir, RESULT);
-    else
-        clean(dir);
     char host[256] = "?";
     gethostname(host, sizeof host - 1);
-    char started[64];
+    // A checkpoint left by an earlier attempt: go on from there, with the
+    // files the run left, none of which may be a link (a fresh start removes
+    // them all).
+    const bool resume = regular_file(dir, RUN_CHK);
+    double parts_before = 0, wall_before = 0, rss_before = 0;
+    if (resume) {
+        // The parts run so far: the last one's end record, else (it was
+        // lost, killed) its start record and that part, of unknown time.
+        const std::string ended = read_file(dir, RESULT);
+        const std::string begun = read_file(dir, STARTED);
+        const std::string& known = ended.empty() ? begun : ended;
+        const std::string suffix = ended.empty() ? "_before" : "";
+        wall_before = number_field(known, ("wall_seconds" + suffix).c_str(), 0);
+        rss_before = number_field(known, ("max_rss_kb" + suffix).c_str(), 0);
+        parts_before = number_field(known, ("parts" + suffix).c_str(), ended.empty() ? 0 : 1) +
+                       (ended.empty() && !begun.empty() ? 1 : 0);
+        if (const std::string link = first_link(dir); !link.empty()) {
+            const std::string why = run_name + "/" + link +
+                                    ": a symbolic link: a run's files are not written through links; remove it to "
+                                    "go on from the checkpoint";
+            char totals[160];
+            std::snprintf(totals, sizeof totals, ", \"wall_seconds\": %.3f, \"parts\": %.0f, \"max_rss_kb\": %.0f",
+                          wall_before, parts_before, rss_before);
+            write_record(dir, RESULT,
+                         "{\"engine\": " + json_string(engine) + ", \"host\": " + json_string(host) + totals +
+                             ", \"tessara\": " + json_string(tessara) + ", \"exit_status\": 2, \"error\": " +
+                             json_string(why) + "}\n");
+            std::fprintf(stderr, "tessara-sweep-run: %s\n", why.c_str());
+            return 2;
+        }
+        remove_entry(dir, RESULT);
+    } else {
+        clean(dir);
+    }
+    char started[64], earlier[160] = "";
     std::snprintf(started, sizeof started, "%.3f", now(CLOCK_REALTIME));
+    if (resume)
+        std::snprintf(earlier, sizeof earlier,
+                      ", \"resumed\": true, \"parts_before\": %.0f, \"wall_seconds_before\": %.3f, "
+                      "\"max_rss_kb_before\": %.0f",
+                      parts_before, wall_before, rss_before);
     write_record(dir, STARTED,
                  "{\"engine\": " + json_string(engine) + ", \"host\": " + json_string(host) +
-                     ", \"pid\": " + std::to_string(getpid()) + ", \"started\": " + started +
-                     (resume ? ", \"resumed\": true" : "") + "}\n");
+                     ", \"pid\": " + std::to_string(getpid()) + ", \"started\": " + started + earlier + "}\n");
     if (!resume)
         close(open_output(dir, "tessara.mem"));
     const int out = open_output(dir, "stdout.txt", resume);
@@ -383,22 +476,28 @@ int main(int argc, char** argv)
     while (refused == 0 && wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR)
             fail(run_name + ": lost tessara", errno);
+    // Its id may name another process from now on: nothing is forwarded.
+    child = 0;
     const double wall = now(CLOCK_MONOTONIC) - start;
 
-    char wall_text[64], ended[64];
+    // The times and memory of the whole run, over its parts.
+    char wall_text[64], total_text[64], ended[64];
     std::snprintf(wall_text, sizeof wall_text, "%.3f", wall);
+    std::snprintf(total_text, sizeof total_text, "%.3f", wall_before + wall);
     std::snprintf(ended, sizeof ended, "%.3f", now(CLOCK_REALTIME));
+    const long rss = std::max(usage.ru_maxrss, static_cast<long>(rss_before));
     const bool killed = WIFSIGNALED(status);
     const int code = killed ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     std::string record = "{\"engine\": " + json_string(engine) + ", \"host\": " + json_string(host) +
-                         ", \"wall_seconds\": " + wall_text + ", \"max_rss_kb\": " + std::to_string(usage.ru_maxrss) +
-                         ", \"ended\": " + ended + ", \"tessara\": " + json_string(tessara) +
+                         ", \"wall_seconds\": " + total_text + ", \"parts\": " +
+                         std::to_string(static_cast<long>(parts_before) + 1) + ", \"max_rss_kb\": " +
+                         std::to_string(rss) + ", \"ended\": " + ended + ", \"tessara\": " + json_string(tessara) +
                          ", \"exit_status\": " + std::to_string(code);
     if (killed)
         record += ", \"signal\": " + std::to_string(WTERMSIG(status));
     write_record(dir, RESULT, record + "}\n");
     if (!killed && code == 0)
-        for (const char* spent : {RUN_CHK, "run.chk.prev"})
+        for (const char* spent : {RUN_CHK, "run.chk.prev", "run.chk.part"})
             remove_entry(dir, spent);
 
     if (killed)

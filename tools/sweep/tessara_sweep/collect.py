@@ -3,7 +3,9 @@
     results/runs.csv      one row per run that ended (done or failed)
     results/curves.csv    one row per run and recorded year (done runs)
     results/summary.csv   per combination, curve column and year: n, mean, sd
-    results/timings.csv   where, how long and how much memory each run took
+    results/timings.csv   where, how long and how much memory each run took (a run
+                          done in several parts: their total time, their
+                          largest memory, and how many parts)
     results/collect.json  tessara programs, version, experiment file hash, date, engines
 
 The first three depend only on what the runs computed, so the same
@@ -359,7 +361,7 @@ def _write_tables(manifest, learnt, writers, results):
     writers["runs.csv"].writerow(layout.FIXED_COLUMNS + varied + ["status", "exit_status"] + learnt.fields)
     writers["curves.csv"].writerow(["run_id", "combination", "replicate", "year"] + learnt.columns)
     writers["summary.csv"].writerow(["combination"] + varied + ["column", "year", "n", "mean", "sd"])
-    writers["timings.csv"].writerow(["run_id", "engine", "host", "wall_seconds", "max_rss_kb", "end_time"])
+    writers["timings.csv"].writerow(["run_id", "engine", "host", "wall_seconds", "max_rss_kb", "end_time", "parts"])
     summary = _Summary(manifest, learnt.columns, writers["summary.csv"], results)
     combination = None
     for index, (run, state) in enumerate(status.states(manifest)):
@@ -379,7 +381,7 @@ def _write_tables(manifest, learnt, writers, results):
                                      + [log.get(f, "") for f in learnt.fields])
         writers["timings.csv"].writerow([run.run_id, result.get("engine", ""), result.get("host", ""),
                                          result.get("wall_seconds", ""), result.get("max_rss_kb", ""),
-                                         log.get(LOG_TIME_FIELD, "")])
+                                         log.get(LOG_TIME_FIELD, ""), result.get("parts", 1)])
         if state.name != status.DONE:
             continue
         names = curve_names(directory, learnt.layouts.columns(run))

@@ -1,7 +1,10 @@
 """status: what became of every run, read from its directory alone.
 
     done         tessara exited 0 and left its curve file and its run log line
-    failed       tessara exited with an error (1); its first error line is shown
+    failed       tessara exited with an error (1); its first error line is shown;
+                 or its directory holds a symbolic link, which the run's files
+                 are never read nor written through (the runner refuses to go
+                 on with it, a fresh start removes it)
     incomplete   started but never recorded an end (killed, machine lost), stopped
                  by a signal, ended without its files, or its directory is gone
     running      a tessara-sweep-run holds the lock on its run.tso
@@ -96,9 +99,30 @@ def lock_holder(path):
     return None if kind == fcntl.F_UNLCK else pid
 
 
+def first_link(directory):
+    """The name of the first entry of a run's directory that is a symbolic
+    link, or None."""
+    try:
+        with os.scandir(directory) as entries:
+            for entry in entries:
+                if entry.is_symlink():
+                    return entry.name
+    except OSError:
+        pass
+    return None
+
+
+def _regular_file(path):
+    """A file of its own there: not a link to one."""
+    try:
+        return stat.S_ISREG(os.lstat(path).st_mode)
+    except OSError:
+        return False
+
+
 def _resumes(directory):
     """What an incomplete run will do when run again."""
-    return "; goes on from its checkpoint" if os.path.isfile(os.path.join(directory, layout.RUN_CHK)) else ""
+    return "; goes on from its checkpoint" if _regular_file(os.path.join(directory, layout.RUN_CHK)) else ""
 
 
 def state_of(manifest, run):
@@ -112,7 +136,11 @@ def state_of(manifest, run):
     holder = lock_holder(os.path.join(directory, layout.RUN_TSO))
     if holder is not None:
         return State(RUNNING, "process %d" % holder if holder > 0 else "")
+    link = first_link(directory)
     result = _read_json(os.path.join(directory, layout.RESULT))
+    if link is not None:
+        return State(FAILED, "%s/%s is a symbolic link: a run's files are neither read nor written through links"
+                     % (run.directory, link), result if isinstance(result, dict) else {})
     if result is None:
         return State(INCOMPLETE, "its end record is damaged")
     if result is _MISSING:
@@ -126,12 +154,13 @@ def state_of(manifest, run):
     if "signal" in result:
         return State(INCOMPLETE, "killed by signal %s%s" % (result["signal"], _resumes(directory)), result)
     if code == 0:
-        if not os.path.isfile(os.path.join(directory, layout.RUN_TSD)) or not log_line_complete(directory):
+        if not _regular_file(os.path.join(directory, layout.RUN_TSD)) or not log_line_complete(directory):
             return State(INCOMPLETE, "exit 0 but its curve file or run log line is missing", result)
         return State(DONE, "", result)
     if isinstance(code, int) and code > 128:
         return State(INCOMPLETE, "stopped by signal %d (exit %d)%s" % (code - 128, code, _resumes(directory)), result)
-    return State(FAILED, "exit %s: %s" % (code, first_error(directory)), result)
+    error = result.get("error")
+    return State(FAILED, "exit %s: %s" % (code, error if isinstance(error, str) else first_error(directory)), result)
 
 
 def states(manifest):
