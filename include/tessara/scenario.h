@@ -33,25 +33,35 @@
 // `Membre`), the exchange's outcome (an `Echange`), and by its answer the
 // amount offered or returned, the mate decision and the children allowed.
 //
+// A scenario may record measures of its own: the columns it names
+// (`colonnes`), whose values `releve` gives at each record of the curve
+// file, written after the built-in columns.
+//
 // The interface is versioned: a module records the version it was built
-// for (`VERSION_INTERFACE`), and the program refuses one built for another.
+// for (`VERSION_INTERFACE`). The program runs the modules of this version
+// and of the earlier ones (version 1: no columns of their own), and refuses
+// one built for another.
 // Everything the views do goes through a table of functions the program
 // gives them (`Hote`): a module links nothing of the program.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The version of this interface; a change of the hooks, the views or the
 // entry point makes it the next number.
-#define TESSARA_SCENARIO_INTERFACE 1
+#define TESSARA_SCENARIO_INTERFACE 2
 
 namespace tessara::scenario {
 
 inline constexpr int VERSION_INTERFACE = TESSARA_SCENARIO_INTERFACE;
+// The oldest version whose modules still run.
+inline constexpr int PREMIERE_VERSION = 1;
 // A user's scenario takes a number from 100 to 999 (the parameter file's
 // `scenario` key; the built-in ones are below 8).
 inline constexpr int PREMIER_NUMERO = 100;
@@ -68,6 +78,8 @@ enum Crochet : unsigned {
     BONUS_DE_GROUPE = 1u << 6,
     ACCEPTE = 1u << 7,
     ENFANTS_EN_PLUS = 1u << 8,
+    // Version 2.
+    RELEVE = 1u << 9,
 };
 
 // a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0: the
@@ -121,6 +133,11 @@ struct Hote {
     void (*compte)(void* echange, std::int64_t gain_donneur, std::int64_t gain_receveur);
     // A fatal error of the run, with the message given (does not return).
     void (*erreur)(const void* run, const char* message, std::size_t taille);
+    // Version 2. The population: its groups, group k (0 to nb_groupes - 1),
+    // its head count.
+    int (*nb_groupes)(const void* population);
+    void* (*groupe)(void* population, int k);
+    int (*effectif)(const void* population);
 };
 
 enum class Champ : int {
@@ -271,6 +288,33 @@ private:
     void* g_;
 };
 
+// The whole population: its groups in their order.
+class Population {
+public:
+    Population(const Hote* h, const void* run, const void* population)
+        : h_(h), run_(run), p_(const_cast<void*>(population))
+    {
+    }
+    int nb_groupes() const { return h_->nb_groupes(p_); }
+    // Group k (0 to nb_groupes() - 1).
+    Groupe groupe(int k) const { return Groupe(h_, run_, h_->groupe(p_, k)); }
+    // The living individuals, all groups together.
+    int effectif() const { return h_->effectif(p_); }
+
+private:
+    const Hote* h_;
+    const void* run_;
+    void* p_;
+};
+
+// One column of a scenario's own: its name in every output (lower case
+// letters, digits and underscores, starting with a letter; no built-in
+// column's name) and what its value is.
+struct Colonne {
+    std::string nom;
+    std::string sens;
+};
+
 // One offer: p gave q `montant` (its cost paid, its noise drawn).
 class Echange {
 public:
@@ -329,6 +373,14 @@ public:
     // Children allowed beyond the drawn quota, from the group's mean score.
     virtual int enfants_en_plus(const Individu& /*i*/, double /*score_moyen*/, Run& /*r*/) { return 0; }
 
+    // Its own columns (version 2), asked once when a run begins, and their
+    // values at each record of the curve file, from the population as it
+    // stands before the year is lived: `valeurs` holds one 0 per column.
+    // A record observes: it changes nothing and draws nothing (a draw there
+    // stops the run), so that recording or not gives the same run.
+    virtual std::vector<Colonne> colonnes() const { return {}; }
+    virtual void releve(const Population& /*p*/, Run& /*r*/, int* /*valeurs*/) {}
+
     // The hooks this scenario defines (`Crochet` bits), set by `fabrique`
     // or `Module::enregistre`.
     unsigned crochets() const { return crochets_; }
@@ -362,6 +414,8 @@ constexpr unsigned crochets_de()
         c |= ACCEPTE;
     if constexpr (!std::is_same_v<decltype(&S::enfants_en_plus), decltype(&Scenario::enfants_en_plus)>)
         c |= ENFANTS_EN_PLUS;
+    if constexpr (!std::is_same_v<decltype(&S::releve), decltype(&Scenario::releve)>)
+        c |= RELEVE;
     return c;
 }
 

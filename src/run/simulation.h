@@ -101,8 +101,9 @@ public:
     // The columns of the curve data file that a run of these parameters
     // writes, the year count first, without making the run: the gene table
     // is laid out for them (a fatal error when their genes do not fit, as
-    // for the run).
-    static std::vector<DescriptionColonne> colonnes(const Parametres& p);
+    // for the run). A user's scenario adds its own: `scenario`'s, else the
+    // one registered under its number (none registered: the built-in ones).
+    static std::vector<DescriptionColonne> colonnes(const Parametres& p, const ScenarioEnregistre* scenario = nullptr);
 
     const Parametres& parametres() const { return *parametres_; }
     // The year reached (-1 before the first) and the deaths so far.
@@ -154,6 +155,10 @@ private:
     void annee_suivante();
     // The year's points to the window's curves.
     void montre(const ResumeAnnee& r);
+    // A user's scenario's own columns into `r`, when they are recorded or
+    // shown this year.
+    void releve(ResumeAnnee& r);
+    ColonnesAnnee colonnes_du_run() const;
     // The end of a period: the population's (picture, optimiser's check),
     // then the year's line to the curve data file.
     void clot_periode(ResumeAnnee& r);
