@@ -161,6 +161,9 @@ struct ScenarioUtilisateur {
     std::string module = "embarque";
     std::string version;
 };
+// The columns a run of these parameters with this scenario records: the
+// built-in ones, then the scenario's own. Throws Erreur as `colonnes`.
+std::vector<Colonne> colonnes(const Parametres& parametres, const std::optional<ScenarioUtilisateur>& scenario);
 
 class Simulation {
 public:

@@ -238,6 +238,18 @@ std::shared_ptr<const noyau::ScenarioEnregistre> enregistrement(const std::optio
 
 } // namespace
 
+std::vector<Colonne> colonnes(const Parametres& parametres, const std::optional<ScenarioUtilisateur>& scenario)
+{
+    return protege([&] {
+        const auto propre = enregistrement(scenario);
+        std::vector<Colonne> t;
+        for (const DescriptionColonne& d :
+             noyau::Simulation::colonnes(*noyau::Parametres::depuis_texte(parametres.texte()), propre.get()))
+            t.push_back({d.nom, d.ancien, d.sens});
+        return t;
+    });
+}
+
 Simulation::Simulation(const Parametres& parametres, const std::string& dossier, std::optional<std::uint32_t> graine,
                        const std::optional<ScenarioUtilisateur>& scenario)
     : interne_(std::make_unique<Interne>())
