@@ -418,6 +418,16 @@ Journal Simulation::journal() const
     return j;
 }
 
+Individus Simulation::individus() const
+{
+    noyau::TableIndividus t = interne_->run->individus();
+    Individus i;
+    i.lignes = t.lignes();
+    i.colonnes = std::move(t.colonnes);
+    i.valeurs = std::move(t.valeurs);
+    return i;
+}
+
 Genomes Simulation::genomes() const
 {
     noyau::Simulation& run = *interne_->run;

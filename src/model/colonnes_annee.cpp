@@ -68,6 +68,11 @@ std::array<std::string, Parametres::NB_LOCI> noms_des_loci(const TableGenes& tab
 
 } // namespace
 
+std::string nom_du_locus(const TableGenes& genes, int locus)
+{
+    return noms_des_loci(genes)[static_cast<std::size_t>(locus)];
+}
+
 const char* const ColonnesAnnee::NOM_ANNEE = "year";
 
 struct Statistique {

@@ -30,6 +30,10 @@ struct DescriptionColonne {
     std::string sens; // what the value is, with its unit
 };
 
+// The name the columns give locus `locus` (0 to 6): its gene's name made
+// a column name, "locusK" without a gene.
+std::string nom_du_locus(const TableGenes& genes, int locus);
+
 class ColonnesAnnee {
 public:
     // The first column of every curve data line: the year count.

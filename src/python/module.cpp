@@ -422,6 +422,15 @@ public:
         return bits;
     }
 
+    // (names, individuals x columns int32)
+    py::tuple individus()
+    {
+        tessara::Individus t = avec_verrou([&] { return run_.individus(); });
+        py::array_t<std::int32_t> v({static_cast<py::ssize_t>(t.lignes), static_cast<py::ssize_t>(t.colonnes.size())});
+        std::copy(t.valeurs.begin(), t.valeurs.end(), v.mutable_data());
+        return py::make_tuple(t.colonnes, v);
+    }
+
 private:
     std::mutex mutex_;
     std::atomic<bool> arret_{false};
@@ -602,7 +611,8 @@ PYBIND11_MODULE(_tessara, m)
         .def("graine", &Course::graine)
         .def("journal", &Course::journal)
         .def("resume", &Course::resume)
-        .def("genomes", &Course::genomes);
+        .def("genomes", &Course::genomes)
+        .def("individus", &Course::individus);
 
     m.def("nom_etat", [](int e) { return tessara::nom_etat(static_cast<tessara::Etat>(e)); });
     m.def("version", [] { return std::string(tessara::version()); });

@@ -161,6 +161,39 @@ Simulation::~Simulation()
         termine();
 }
 
+void Simulation::ajoute_individus(const std::string& texte, bool nouveau) const
+{
+    const std::string chemin = nom_base_ + ".tsi";
+    std::FILE* f = std::fopen(chemin.c_str(), nouveau ? "wb" : "ab");
+    bool ecrit = f && std::fwrite(texte.data(), 1, texte.size(), f) == texte.size();
+    if (f && std::fclose(f) != 0)
+        ecrit = false;
+    if (!ecrit)
+        erreur("ecriture impossible : " + chemin);
+}
+
+void Simulation::ecrit_individus_tous_les(int annees)
+{
+    GardeSecours garde(*this);
+    periode_individus_ = annees > 0 ? annees : 0;
+    if (!periode_individus_ || !population_)
+        return;
+    std::FILE* existe = std::fopen((nom_base_ + ".tsi").c_str(), "rb");
+    if (existe)
+        std::fclose(existe);
+    if (taille_courbes_reprise_ < 0 || !existe)
+        ajoute_individus(individus().entete(), true);
+}
+
+TableIndividus Simulation::individus()
+{
+    GardeSecours garde(*this);
+    if (!population_)
+        return {};
+    // The years lived: the year count of the curve line this state records.
+    return table_individus(*population_, contexte_, compteurs_.annee);
+}
+
 void Simulation::garde_resume()
 {
     if (courbes_)
@@ -289,6 +322,8 @@ int Simulation::etape(int mode)
     ResumeAnnee r = population_->ouvre_annee();
     releve(r);
     montre(r);
+    if (periode_individus_ && (compteurs_.annee - 1) % periode_individus_ == 0)
+        ajoute_individus(table_individus(*population_, contexte_, compteurs_.annee - 1).texte(), false);
     clot_periode(r);
     if (!population_->une_annee())
         return -1;

@@ -26,6 +26,7 @@
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
 #include "model/contexte.h"
+#include "model/table_individus.h"
 #include "output/journal.h"
 #include "output/sorties.h"
 #include "run/modules.h"
@@ -122,6 +123,14 @@ public:
     // The user's scenario of the run, null for a built-in one.
     const scenarios::Utilisateur* utilisateur() const { return utilisateur_.get(); }
 
+    // Every `annees` years (0: never) from now on, the table of individuals
+    // (model/table_individus.h) of the state the year's curve line records
+    // is appended to "`nom_base`.tsi", created with its header line when the
+    // run is new or the file missing. Fatal when it cannot be written.
+    void ecrit_individus_tous_les(int annees);
+    // The table of the population as it stands (empty once ended).
+    TableIndividus individus();
+
     // The yearly summary as the curve file records it: from now on every
     // recorded line is also kept, for `lignes_resume`.
     void garde_resume();
@@ -202,6 +211,8 @@ private:
     std::uint32_t graine_ = 0;
     int convergence_ = 0;
     bool fin_enregistree_ = false;
+    int periode_individus_ = 0;
+    void ajoute_individus(const std::string& texte, bool nouveau) const;
     // The run's checkpoint as bytes (run/reprise.cpp), and as it stood
     // before its last record was made.
     std::string etat_reprise() const;

@@ -56,7 +56,7 @@ def test_own_columns_follow_the_built_in_ones_which_stay_the_references(tmp_path
     assert numpy.array_equal(again.values, curves.values)
     lines = read_bytes(sim.curve_file).splitlines()
     wanted = read_bytes(os.path.join(REFERENCES, "scenario3", "scenario3.tsd")).splitlines()
-    assert [b"\t".join(l.split(b"\t")[:width]) for l in lines] == wanted
+    assert [b"\t".join(line.split(b"\t")[:width]) for line in lines] == wanted
 
 
 class Counting(tessara.Scenario):

@@ -8,6 +8,8 @@ import shutil
 import tempfile
 import weakref
 
+import numpy
+
 from . import _parameters, _scenario, _tessara
 from ._files import Curves
 from ._tessara import Error
@@ -237,6 +239,24 @@ class Simulation:
         """The run log's fields (names of "tessara.sgn") as a dict; means over
         the years recorded so far."""
         return dict(self._run.journal())
+
+    def individuals(self):
+        """The current population, one row per living individual: year (the
+        years lived, the ``year`` of the curve line this state records),
+        group (its number), individual (its place in its group, 0 first),
+        age, male (1 or 0), vitality, score, coalition, then each gene the
+        parameters declare, named as in ``curves()``. A pandas DataFrame;
+        without pandas, a numpy structured array of int32 fields. Reading
+        it changes nothing of the run."""
+        names, values = self._run.individus()
+        try:
+            import pandas
+        except ImportError:
+            table = numpy.empty(len(values), dtype=[(n, numpy.int32) for n in names])
+            for k, n in enumerate(names):
+                table[n] = values[:, k]
+            return table
+        return pandas.DataFrame(values, columns=names)
 
     def genomes(self):
         """The current population's genomes: numpy uint8, individuals x genome
