@@ -13,6 +13,9 @@ import pytest
 import tessara
 from conftest import REFERENCES, TESSARA, read_bytes, reference_tso
 
+# The tables compare as DataFrames.
+pytest.importorskip("pandas")
+
 BUILT_IN = ["year", "group", "individual", "age", "male", "vitality", "score", "coalition"]
 
 

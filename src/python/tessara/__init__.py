@@ -28,6 +28,7 @@ the columns a run of those parameters records.
 """
 
 from . import _tessara
+from ._batch import batch
 from ._files import Curves, Runlog, read_curves, read_runlog
 from ._parameters import Column, Key, column_table, columns, keys, read_parameters
 from ._scenario import Exchange, Group, Individual, Member, Population, Run, Scenario, percent, rule_of_three
@@ -36,7 +37,7 @@ from ._tables import Table
 from ._tessara import Error
 
 # Shown, pickled and documented as tessara's own.
-for _public in (Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
+for _public in (batch, Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
                 read_parameters, keys, columns, column_table, Scenario, Individual, Member, Group, Population, Run,
                 Exchange, rule_of_three, percent):
     _public.__module__ = "tessara"
@@ -45,7 +46,7 @@ del _public
 __version__ = _tessara.version()
 
 __all__ = [
-    "Simulation", "State", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
+    "Simulation", "State", "batch", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
     "read_parameters", "keys", "Key", "columns", "column_table", "Column", "Table",
     "Scenario", "Individual", "Member", "Group", "Population", "Run", "Exchange", "rule_of_three", "percent",
 ]
