@@ -80,6 +80,8 @@ enum Crochet : unsigned {
     ENFANTS_EN_PLUS = 1u << 8,
     // Version 2.
     RELEVE = 1u << 9,
+    OFFRE_A = 1u << 10,
+    CHOIX_PARTENAIRE = 1u << 11,
 };
 
 // a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0: the
@@ -318,10 +320,13 @@ struct Colonne {
 // One offer: p gave q `montant` (its cost paid, its noise drawn).
 class Echange {
 public:
-    Echange(const Hote* h, const void* run, void* echange, void* donneur, void* receveur, int montant)
-        : h_(h), e_(echange), donneur_(h, run, donneur), receveur_(h, run, receveur), montant_(montant)
+    Echange(const Hote* h, const void* run, void* echange, void* donneur, void* receveur, int montant, int offert = 0)
+        : h_(h), e_(echange), donneur_(h, run, donneur), receveur_(h, run, receveur), montant_(montant),
+          offert_(offert)
     {
     }
+    // Version 2: the amount the offer named, before its cost and noise.
+    int offert() const { return offert_; }
     Membre& donneur() { return donneur_; }
     Membre& receveur() { return receveur_; }
     int montant() const { return montant_; }
@@ -339,6 +344,8 @@ private:
     Membre donneur_;
     Membre receveur_;
     int montant_;
+    // Last, so that a module of version 1 finds the others where they were.
+    int offert_;
 };
 
 // A scenario: override the hooks it needs; those it leaves out play no part
@@ -372,6 +379,15 @@ public:
     virtual bool accepte(const Individu& /*i*/, const Individu& /*autre*/, Run& /*r*/) { return true; }
     // Children allowed beyond the drawn quota, from the group's mean score.
     virtual int enfants_en_plus(const Individu& /*i*/, double /*score_moyen*/, Run& /*r*/) { return 0; }
+
+    // Version 2. The offer seeing the partner it goes to (drawn, or chosen
+    // by `choisit_partenaire`), before its cost and noise; a scenario
+    // defines this or `offre`.
+    virtual int offre_a(const Individu& /*i*/, const Individu& /*partenaire*/, Run& /*r*/) { return 0; }
+    // i's partner for this round: the place (0 to g.taille() - 1) of a
+    // member of its group other than i, or -1 for no exchange this round.
+    // Without it, the partner is drawn (scenario 3's draws, in its order).
+    virtual int choisit_partenaire(const Individu& /*i*/, const Groupe& /*g*/, Run& /*r*/) { return -1; }
 
     // Its own columns (version 2), asked once when a run begins, and their
     // values at each record of the curve file, from the population as it
@@ -416,6 +432,10 @@ constexpr unsigned crochets_de()
         c |= ENFANTS_EN_PLUS;
     if constexpr (!std::is_same_v<decltype(&S::releve), decltype(&Scenario::releve)>)
         c |= RELEVE;
+    if constexpr (!std::is_same_v<decltype(&S::offre_a), decltype(&Scenario::offre_a)>)
+        c |= OFFRE_A;
+    if constexpr (!std::is_same_v<decltype(&S::choisit_partenaire), decltype(&Scenario::choisit_partenaire)>)
+        c |= CHOIX_PARTENAIRE;
     return c;
 }
 

@@ -136,6 +136,17 @@ public:
             8, [&](const Garde& g) { return py::make_tuple(individu(i, g), score_moyen, VueRun{&r, g}); });
     }
 
+    int offre_a(const ts::Individu& i, const ts::Individu& partenaire, ts::Run& r) override
+    {
+        return appelle<int>(
+            10, [&](const Garde& g) { return py::make_tuple(individu(i, g), individu(partenaire, g), VueRun{&r, g}); });
+    }
+    int choisit_partenaire(const ts::Individu& i, const ts::Groupe& gr, ts::Run& r) override
+    {
+        return appelle<int>(11, [&](const Garde& g) {
+            return py::make_tuple(individu(i, g), VueGroupe{gr, g, false}, VueRun{&r, g});
+        });
+    }
     std::vector<ts::Colonne> colonnes() const override { return colonnes_; }
     void releve(const ts::Population& p, ts::Run& r, int* valeurs) override
     {
@@ -168,7 +179,7 @@ public:
     }
 
 private:
-    static constexpr int NB = 10;
+    static constexpr int NB = 12;
 
     static VueIndividu individu(const ts::Individu& i, const Garde& g)
     {
@@ -229,7 +240,8 @@ private:
     static std::string nom(int k)
     {
         static const char* noms[] = {"offer",        "answer",      "resolve",          "year_start",     "year_end",
-                                     "individual_bonus", "group_bonus", "accepts", "extra_children", "record"};
+                                     "individual_bonus", "group_bonus", "accepts", "extra_children", "record",
+                                     "offer_to",     "choose_partner"};
         return noms[k];
     }
 
@@ -571,6 +583,7 @@ PYBIND11_MODULE(_tessara, m)
         .def_property_readonly("giver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->donneur(), x.g}}; })
         .def_property_readonly("receiver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->receveur(), x.g}}; })
         .def_property_readonly("amount", [](const VueEchange& x) { x.g.verifie(); return x.v->montant(); })
+        .def_property_readonly("offered", [](const VueEchange& x) { x.g.verifie(); return x.v->offert(); })
         .def("answer", [](VueEchange& x, int recu) { x.g.verifie(); return x.v->repond(recu); })
         .def("tally", [](VueEchange& x, std::int64_t donneur, std::int64_t receveur) {
             x.g.verifie();

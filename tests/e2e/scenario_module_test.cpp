@@ -69,6 +69,8 @@ TEST_F(ModuleDeScenarios, ARewrittenBuiltInScenarioGivesItsReferenceFilesByteFor
         {"scenario6", "gene_favorable_v1", 6, 106},
         {"scenario3", "echange", 3, 103},
         {"scenario3_un_groupe", "echange", 3, 103},
+        // The offer seeing its partner (version 2): the same draws.
+        {"scenario3", "partenaire", 3, 103},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.cas);
@@ -182,6 +184,13 @@ TEST_F(ModuleDeScenarios, AScenariosOwnColumnsFollowTheBuiltInOnesOfTheSameRun)
     EXPECT_FALSE(std::getline(lignes, ligne));
     EXPECT_GT(n, 10);
     EXPECT_GT(avec_favorables, 0);
+
+    // A partner chosen that is the member itself stops the run.
+    r = execute({TESSARA_BIN, "--scenario-module", module("partenaire"), copie_cas("scenario3", 3, 171)});
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(lit_fichier("tessara.err").find("scenario 171 : choisit_partenaire : l'individu lui-meme"),
+              std::string::npos)
+        << lit_fichier("tessara.err");
 
     // A record that draws would change the run: it stops it.
     fs::remove("scenario6.tsd");

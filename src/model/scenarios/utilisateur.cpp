@@ -295,7 +295,35 @@ int offre(const Individu& i, const Contexte& c)
 {
     ts::Run r(&HOTE, &c);
     const ts::Individu v(&HOTE, &c, &i);
-    return appelle(c, "offre", [&] { return objet(c).offre(v, r); });
+    const int a = appelle(c, "offre", [&] { return objet(c).offre(v, r); });
+    c.utilisateur->offert = a;
+    return a;
+}
+
+int offre_a(const Individu& i, const Contexte& c)
+{
+    ts::Run r(&HOTE, &c);
+    const ts::Individu v(&HOTE, &c, &i);
+    const ts::Individu w(&HOTE, &c, c.utilisateur->partenaire);
+    const int a = appelle(c, "offre_a", [&] { return objet(c).offre_a(v, w, r); });
+    c.utilisateur->offert = a;
+    return a;
+}
+
+Individu* partenaire(Groupe& g, Individu& p, const Contexte& c)
+{
+    ts::Run r(&HOTE, &c);
+    VueGroupe vg{&g, {}};
+    const ts::Groupe vue(&HOTE, &c, &vg);
+    const ts::Individu v(&HOTE, &c, &p);
+    const int k = appelle(c, "choisit_partenaire", [&] { return objet(c).choisit_partenaire(v, vue, r); });
+    if (k < 0)
+        return nullptr;
+    auto* q = static_cast<Individu*>(membre(&vg, k));
+    if (q == &p)
+        refuse("scenario " + std::to_string(c.utilisateur->numero) + " : choisit_partenaire : l'individu lui-meme",
+               "le partenaire choisi est un autre membre du groupe (ou -1 : aucun echange)");
+    return q;
 }
 
 int reponse(const Individu& i, int montant, const Contexte& c)
@@ -309,7 +337,7 @@ void resout(Groupe& g, Individu& p, Individu& q, int a, const Contexte& c)
 {
     ts::Run r(&HOTE, &c);
     EchangeEnCours e{&g, &q, &c};
-    ts::Echange v(&HOTE, &c, &e, &p, &q, a);
+    ts::Echange v(&HOTE, &c, &e, &p, &q, a, c.utilisateur->offert);
     appelle(c, "resolution", [&] { objet(c).resolution(v, r); });
 }
 
@@ -385,18 +413,24 @@ const scenarios::Regles& scenarios::regles_utilisateur(const Utilisateur& u) { r
 
 void scenarios::groupe_en_cours(const Utilisateur& u, const Groupe& g) { u.groupe = &g; }
 
+void scenarios::partenaire_en_cours(const Utilisateur& u, const Individu& q) { u.partenaire = &q; }
+
 std::unique_ptr<scenarios::Utilisateur> scenarios::fait_utilisateur(std::shared_ptr<ts::Scenario> objet, int numero,
                                                                     std::string nom, std::string module,
                                                                     std::string version_module)
 {
     const unsigned k = objet->crochets();
-    if ((k & ts::OFFRE) && !(k & ts::RESOLUTION))
+    if ((k & (ts::OFFRE | ts::OFFRE_A)) && !(k & ts::RESOLUTION))
         erreur("scenario " + std::to_string(numero) + " (" + module + ") : offre sans resolution",
                "un scenario qui fait des offres dit ce qu'elles produisent (crochet resolution)");
     auto u = std::make_unique<Utilisateur>();
     Regles& r = u->regles;
     if (k & ts::OFFRE)
         r.offre = offre;
+    if (k & ts::OFFRE_A)
+        r.offre = offre_a;
+    if (k & ts::CHOIX_PARTENAIRE)
+        r.partenaire = partenaire;
     if (k & ts::REPONSE)
         r.reponse = reponse;
     r.partenaire_de_coalition = objet->partenaires_de_coalition;

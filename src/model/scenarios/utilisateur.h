@@ -19,6 +19,7 @@ class Scenario;
 namespace tessara::noyau {
 
 class Groupe;
+class Individu;
 class Population;
 
 namespace scenarios {
@@ -37,6 +38,9 @@ struct Utilisateur {
     std::vector<DescriptionColonne> colonnes;
     // A record is being made: it draws nothing.
     mutable bool en_releve = false;
+    // The offer being made: its partner, the amount before cost and noise.
+    mutable const Individu* partenaire = nullptr;
+    mutable int offert = 0;
 };
 
 // The values of the user's own columns for `population` as it stands, one

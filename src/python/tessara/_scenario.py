@@ -21,7 +21,7 @@ from . import _tessara
 
 # The hooks, in the order of the interface's bits (include/tessara/scenario.h).
 HOOKS = ("offer", "answer", "resolve", "year_start", "year_end", "individual_bonus", "group_bonus", "accepts",
-         "extra_children", "record")
+         "extra_children", "record", "offer_to", "choose_partner")
 
 
 class Scenario:
@@ -55,7 +55,8 @@ class Scenario:
     def resolve(self, exchange, run):
         """What an offer brings about: ``exchange.giver`` and
         ``exchange.receiver`` (Members), ``exchange.amount`` (after cost and
-        noise), ``exchange.answer(amount)`` and ``exchange.tally(gain_giver,
+        noise), ``exchange.offered`` (what the offer named, before them),
+        ``exchange.answer(amount)`` and ``exchange.tally(gain_giver,
         gain_receiver)``."""
 
     def year_start(self, member, run):
@@ -82,6 +83,19 @@ class Scenario:
         group's mean score."""
         return 0
 
+    def offer_to(self, ind, partner, run):
+        """The amount ``ind`` offers ``partner`` (both Individuals), before
+        its cost and noise: ``offer`` seeing whom the offer goes to. Define
+        one of ``offer`` and ``offer_to``."""
+        return 0
+
+    def choose_partner(self, ind, group, run):
+        """``ind``'s partner for this round of exchanges: the place (0 to
+        ``len(group) - 1``) of another member of its ``group``, or -1 for no
+        exchange this round. Without it the partner is drawn as in the
+        exchange scenario (and ``coalition_partners`` applies)."""
+        return -1
+
     def record(self, population, run):
         """The values of ``columns`` at each record of the curve file: one
         int per column, from ``population`` (its groups, ``len`` of them,
@@ -102,7 +116,9 @@ def arguments(scenario):
     for k, name in enumerate(HOOKS):
         if getattr(cls, name, None) is not getattr(Scenario, name):
             bits |= 1 << k
-    if bits & 1 and not bits & 4:
+    if bits & 1 and bits & (1 << 10):
+        raise TypeError(f"{cls.__name__} defines offer and offer_to: one of them makes the offers")
+    if bits & (1 | 1 << 10) and not bits & 4:
         raise TypeError(f"{cls.__name__} defines offer without resolve: say what an offer brings about")
     columns = scenario.columns
     if isinstance(columns, str) or not all(
