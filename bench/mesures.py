@@ -12,8 +12,9 @@ against one year of the run, and a scenario's own columns per record.
 2. A scenario's own columns: scenario 6 written as a Python scenario, with
    and without a `record` (a trivial one, the population's size; and one
    that reads a gene of every individual), and the C++ module of the tests
-   (tests/e2e/modules/mesures.cpp, whose record reads every individual's
-   gene) against the example module without columns; the difference in
+   (tests/e2e/modules/mesures.cpp: scenario 166 records the population's
+   count, 160 reads every individual's gene into four columns) against the
+   example module without columns; the difference in
    processor time over the number of records.
 
 Medians of processor time over ROUNDS rounds.
@@ -148,6 +149,18 @@ def own_columns():
         individuals = len(sim.individuals())
         sim.close()
         base = statistics.median(times[Favourable])
+        # The record's own cost, where the rest of a year costs little: a
+        # small population over many years.
+        small = {c: [] for c in (Favourable, Size)}
+        for _ in range(rounds):
+            for c in small:
+                sim = tessara.Simulation(TSO, directory=work, scenario=c(), nb_periodes_de_vie=20000,
+                                         taille_max_population=20, taille_max_de_groupe=20)
+                small[c].append(cpu(sim.run)[0])
+                n_small = len(sim.curves().values)
+                sim.close()
+        print("own columns, Python, a population of 20 over %d records: record of population.size %.1f us a record"
+              % (n_small, 1e6 * (statistics.median(small[Size]) - statistics.median(small[Favourable])) / n_small))
         print("own columns, Python (%d records, about %d individuals):" % (records, individuals))
         print("  record of population.size          %7.1f us a record"
               % (1e6 * (statistics.median(times[Size]) - base) / records))
@@ -157,18 +170,28 @@ def own_columns():
         shutil.copy(TSO, os.path.join(work, "run.tso"))
         with open(os.path.join(work, "run.tso")) as f:
             text = f.read()
+        text = text.replace("taille_max_population 400", "taille_max_population %d" % cap)
         c_times = {}
-        for module, number in (("gene_favorable", 106), ("mesures", 160)):
+        cases = (("gene_favorable", 106), ("mesures", 166), ("mesures", 160))
+        for module, number in cases:
             with open(os.path.join(work, "m%d.tso" % number), "w") as f:
                 f.write(text.replace("\nscenario 6\n", "\nscenario %d\n" % number))
-            c_times[module] = statistics.median(
-                children_cpu([TESSARA, "--scenario-module", os.path.join(MODULES, module + ".so"), "m%d.tso" % number],
-                             work) for _ in range(rounds))
-        print("own columns, C++ module (4 columns, the record reads every individual): %.1f us a record"
-              % (1e6 * (c_times["mesures"] - c_times["gene_favorable"]) / (n_years + 1)))
+        for module, number in cases:
+            c_times[number] = []
+        for _ in range(rounds):
+            for module, number in cases:
+                c_times[number].append(children_cpu(
+                    [TESSARA, "--scenario-module", os.path.join(MODULES, module + ".so"), "m%d.tso" % number], work))
+        base = statistics.median(c_times[106])
+        print("own columns, C++ module (%d records):" % (n_years + 1))
+        print("  record of the population's count   %7.1f us a record"
+              % (1e6 * (statistics.median(c_times[166]) - base) / (n_years + 1)))
+        print("  four columns reading every individual %5.1f us a record"
+              % (1e6 * (statistics.median(c_times[160]) - base) / (n_years + 1)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-table_of_individuals()
-own_columns()
+if __name__ == "__main__":
+    table_of_individuals()
+    own_columns()

@@ -1,6 +1,7 @@
 // A module whose scenarios record columns of their own: the favourable
 // gene's rule (as examples/scenarios/gene_favorable) with its measures
-// (160), and scenarios whose columns cannot be recorded (161 to 165).
+// (160), the same recording one count only (166), and scenarios whose
+// columns cannot be recorded (161 to 165).
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     }
 };
 
+// The same rule recording the population's count only: what a record
+// costs the run beyond the rule (bench/mesures.py).
+class Effectif : public Mesures {
+public:
+    std::vector<ts::Colonne> colonnes() const override { return {{"effectif_vu", "living individuals"}}; }
+    void releve(const ts::Population& p, ts::Run&, int* valeurs) override { valeurs[0] = p.effectif(); }
+};
+
 // Columns named as they cannot be.
 class Colonnes : public ts::Scenario {
 public:
@@ -85,5 +94,6 @@ TESSARA_MODULE("mesures", "1.0", module)
     module.enregistre<Colonnes>(162, "nom pris", std::vector<ts::Colonne>{{"distance", "built-in"}});
     module.enregistre<Tire>(163, "releve qui tire");
     module.enregistre<Colonnes>(164, "trop de colonnes", nombreuses());
+    module.enregistre<Effectif>(166, "gene favorable et son effectif");
     module.enregistre<Colonnes>(165, "deux fois", std::vector<ts::Colonne>{{"a", "x"}, {"a", "y"}});
 }
