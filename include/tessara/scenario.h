@@ -33,25 +33,35 @@
 // `Membre`), the exchange's outcome (an `Echange`), and by its answer the
 // amount offered or returned, the mate decision and the children allowed.
 //
+// A scenario may record measures of its own: the columns it names
+// (`colonnes`), whose values `releve` gives at each record of the curve
+// file, written after the built-in columns.
+//
 // The interface is versioned: a module records the version it was built
-// for (`VERSION_INTERFACE`), and the program refuses one built for another.
+// for (`VERSION_INTERFACE`). The program runs the modules of this version
+// and of the earlier ones (version 1: no columns of their own), and refuses
+// one built for another.
 // Everything the views do goes through a table of functions the program
 // gives them (`Hote`): a module links nothing of the program.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The version of this interface; a change of the hooks, the views or the
 // entry point makes it the next number.
-#define TESSARA_SCENARIO_INTERFACE 1
+#define TESSARA_SCENARIO_INTERFACE 2
 
 namespace tessara::scenario {
 
 inline constexpr int VERSION_INTERFACE = TESSARA_SCENARIO_INTERFACE;
+// The oldest version whose modules still run.
+inline constexpr int PREMIERE_VERSION = 1;
 // A user's scenario takes a number from 100 to 999 (the parameter file's
 // `scenario` key; the built-in ones are below 8).
 inline constexpr int PREMIER_NUMERO = 100;
@@ -68,6 +78,10 @@ enum Crochet : unsigned {
     BONUS_DE_GROUPE = 1u << 6,
     ACCEPTE = 1u << 7,
     ENFANTS_EN_PLUS = 1u << 8,
+    // Version 2.
+    RELEVE = 1u << 9,
+    OFFRE_A = 1u << 10,
+    CHOIX_PARTENAIRE = 1u << 11,
 };
 
 // a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0: the
@@ -121,6 +135,11 @@ struct Hote {
     void (*compte)(void* echange, std::int64_t gain_donneur, std::int64_t gain_receveur);
     // A fatal error of the run, with the message given (does not return).
     void (*erreur)(const void* run, const char* message, std::size_t taille);
+    // Version 2. The population: its groups, group k (0 to nb_groupes - 1),
+    // its head count.
+    int (*nb_groupes)(const void* population);
+    void* (*groupe)(void* population, int k);
+    int (*effectif)(const void* population);
 };
 
 enum class Champ : int {
@@ -271,13 +290,43 @@ private:
     void* g_;
 };
 
+// The whole population: its groups in their order.
+class Population {
+public:
+    Population(const Hote* h, const void* run, const void* population)
+        : h_(h), run_(run), p_(const_cast<void*>(population))
+    {
+    }
+    int nb_groupes() const { return h_->nb_groupes(p_); }
+    // Group k (0 to nb_groupes() - 1).
+    Groupe groupe(int k) const { return Groupe(h_, run_, h_->groupe(p_, k)); }
+    // The living individuals, all groups together.
+    int effectif() const { return h_->effectif(p_); }
+
+private:
+    const Hote* h_;
+    const void* run_;
+    void* p_;
+};
+
+// One column of a scenario's own: its name in every output (lower case
+// letters, digits and underscores, starting with a letter; no built-in
+// column's name) and what its value is.
+struct Colonne {
+    std::string nom;
+    std::string sens;
+};
+
 // One offer: p gave q `montant` (its cost paid, its noise drawn).
 class Echange {
 public:
-    Echange(const Hote* h, const void* run, void* echange, void* donneur, void* receveur, int montant)
-        : h_(h), e_(echange), donneur_(h, run, donneur), receveur_(h, run, receveur), montant_(montant)
+    Echange(const Hote* h, const void* run, void* echange, void* donneur, void* receveur, int montant, int offert = 0)
+        : h_(h), e_(echange), donneur_(h, run, donneur), receveur_(h, run, receveur), montant_(montant),
+          offert_(offert)
     {
     }
+    // Version 2: the amount the offer named, before its cost and noise.
+    int offert() const { return offert_; }
     Membre& donneur() { return donneur_; }
     Membre& receveur() { return receveur_; }
     int montant() const { return montant_; }
@@ -295,6 +344,8 @@ private:
     Membre donneur_;
     Membre receveur_;
     int montant_;
+    // Last, so that a module of version 1 finds the others where they were.
+    int offert_;
 };
 
 // A scenario: override the hooks it needs; those it leaves out play no part
@@ -329,6 +380,23 @@ public:
     // Children allowed beyond the drawn quota, from the group's mean score.
     virtual int enfants_en_plus(const Individu& /*i*/, double /*score_moyen*/, Run& /*r*/) { return 0; }
 
+    // Version 2. The offer seeing the partner it goes to (drawn, or chosen
+    // by `choisit_partenaire`), before its cost and noise; a scenario
+    // defines this or `offre`.
+    virtual int offre_a(const Individu& /*i*/, const Individu& /*partenaire*/, Run& /*r*/) { return 0; }
+    // i's partner for this round: the place (0 to g.taille() - 1) of a
+    // member of its group other than i, or -1 for no exchange this round.
+    // Without it, the partner is drawn (scenario 3's draws, in its order).
+    virtual int choisit_partenaire(const Individu& /*i*/, const Groupe& /*g*/, Run& /*r*/) { return -1; }
+
+    // Its own columns (version 2), asked once when a run begins, and their
+    // values at each record of the curve file, from the population as it
+    // stands before the year is lived: `valeurs` holds one 0 per column.
+    // A record observes: it changes nothing and draws nothing (a draw there
+    // stops the run), so that recording or not gives the same run.
+    virtual std::vector<Colonne> colonnes() const { return {}; }
+    virtual void releve(const Population& /*p*/, Run& /*r*/, int* /*valeurs*/) {}
+
     // The hooks this scenario defines (`Crochet` bits), set by `fabrique`
     // or `Module::enregistre`.
     unsigned crochets() const { return crochets_; }
@@ -362,6 +430,12 @@ constexpr unsigned crochets_de()
         c |= ACCEPTE;
     if constexpr (!std::is_same_v<decltype(&S::enfants_en_plus), decltype(&Scenario::enfants_en_plus)>)
         c |= ENFANTS_EN_PLUS;
+    if constexpr (!std::is_same_v<decltype(&S::releve), decltype(&Scenario::releve)>)
+        c |= RELEVE;
+    if constexpr (!std::is_same_v<decltype(&S::offre_a), decltype(&Scenario::offre_a)>)
+        c |= OFFRE_A;
+    if constexpr (!std::is_same_v<decltype(&S::choisit_partenaire), decltype(&Scenario::choisit_partenaire)>)
+        c |= CHOIX_PARTENAIRE;
     return c;
 }
 

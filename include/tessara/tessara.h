@@ -151,6 +151,15 @@ struct Genomes {
     std::vector<std::uint8_t> valeurs; // individus x bits, row after row
 };
 
+// The current population, one row per living individual (the columns of
+// the program's BASE.tsi: year, group, individual, age, male, vitality,
+// score, coalition, then each declared gene).
+struct Individus {
+    std::vector<std::string> colonnes;
+    std::size_t lignes = 0;
+    std::vector<int> valeurs; // lignes x colonnes, row after row
+};
+
 // A user's scenario given to one run (include/tessara/scenario.h): it
 // serves the number the run's `scenario` key names, 100 or more. `module`
 // and `version` are recorded in the run's checkpoints, which a run resumed
@@ -161,6 +170,9 @@ struct ScenarioUtilisateur {
     std::string module = "embarque";
     std::string version;
 };
+// The columns a run of these parameters with this scenario records: the
+// built-in ones, then the scenario's own. Throws Erreur as `colonnes`.
+std::vector<Colonne> colonnes(const Parametres& parametres, const std::optional<ScenarioUtilisateur>& scenario);
 
 class Simulation {
 public:
@@ -223,6 +235,7 @@ public:
     Resume resume() const;
     Journal journal() const;
     Genomes genomes() const;
+    Individus individus() const;
 
 private:
     struct Interne;

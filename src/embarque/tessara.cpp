@@ -238,6 +238,18 @@ std::shared_ptr<const noyau::ScenarioEnregistre> enregistrement(const std::optio
 
 } // namespace
 
+std::vector<Colonne> colonnes(const Parametres& parametres, const std::optional<ScenarioUtilisateur>& scenario)
+{
+    return protege([&] {
+        const auto propre = enregistrement(scenario);
+        std::vector<Colonne> t;
+        for (const DescriptionColonne& d :
+             noyau::Simulation::colonnes(*noyau::Parametres::depuis_texte(parametres.texte()), propre.get()))
+            t.push_back({d.nom, d.ancien, d.sens});
+        return t;
+    });
+}
+
 Simulation::Simulation(const Parametres& parametres, const std::string& dossier, std::optional<std::uint32_t> graine,
                        const std::optional<ScenarioUtilisateur>& scenario)
     : interne_(std::make_unique<Interne>())
@@ -404,6 +416,16 @@ Journal Simulation::journal() const
     const Journal m = champs_moyennes(run.moyennes_resume());
     j.insert(j.end(), m.begin(), m.end());
     return j;
+}
+
+Individus Simulation::individus() const
+{
+    noyau::TableIndividus t = interne_->run->individus();
+    Individus i;
+    i.lignes = t.lignes();
+    i.colonnes = std::move(t.colonnes);
+    i.valeurs = std::move(t.valeurs);
+    return i;
 }
 
 Genomes Simulation::genomes() const

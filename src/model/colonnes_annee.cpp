@@ -6,6 +6,7 @@
 
 #include "genetics/table_genes.h"
 #include "model/resume_annee.h"
+#include "base/erreur.h"
 #include "base/parametres.h"
 
 namespace tessara::noyau {
@@ -67,6 +68,11 @@ std::array<std::string, Parametres::NB_LOCI> noms_des_loci(const TableGenes& tab
 
 } // namespace
 
+std::string nom_du_locus(const TableGenes& genes, int locus)
+{
+    return noms_des_loci(genes)[static_cast<std::size_t>(locus)];
+}
+
 const char* const ColonnesAnnee::NOM_ANNEE = "year";
 
 struct Statistique {
@@ -118,7 +124,27 @@ const Statistique STATISTIQUES[] = {
 
 } // namespace
 
-ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes)
+namespace {
+
+// A user's own column: its value is the scenario's record, number `locus`.
+const Statistique PROPRE = {false, "", "", "", false, AUCUNE, Selon::toujours, AUCUNE, Selon::toujours, false,
+                            [](const ResumeAnnee& r, int k) {
+                                const auto i = static_cast<std::size_t>(k);
+                                return i < r.propres.size() ? r.propres[i] : 0;
+                            }};
+
+bool nom_valable(const std::string& nom)
+{
+    if (nom.empty() || !std::islower(static_cast<unsigned char>(nom[0])))
+        return false;
+    return std::all_of(nom.begin(), nom.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+} // namespace
+
+ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes, const std::vector<DescriptionColonne>* propres)
 {
     const bool optimiseur = p.simulation == 1;
     const auto loci = noms_des_loci(genes);
@@ -139,12 +165,37 @@ ColonnesAnnee::ColonnesAnnee(const Parametres& p, const TableGenes& genes)
     }
     std::stable_sort(colonnes_.begin(), colonnes_.end(),
                      [](const Choix& a, const Choix& b) { return a.numero < b.numero; });
+    if (!propres)
+        return;
+    // Every name a built-in column or curve could take in this run, chosen
+    // or not.
+    std::vector<std::string> pris = {NOM_ANNEE};
+    for (const Statistique& s : STATISTIQUES)
+        for (int k = 0; k < (s.par_locus ? Parametres::NB_LOCI : 1); ++k)
+            pris.push_back(nom(s, k));
+    const int rang = static_cast<int>(colonnes_.size());
+    for (std::size_t k = 0; k < propres->size(); ++k) {
+        const DescriptionColonne& d = (*propres)[k];
+        if (!nom_valable(d.nom))
+            erreur("scenario " + std::to_string(p.scenario) + " : colonne \"" + d.nom + "\"",
+                   "le nom d'une colonne s'ecrit en minuscules, chiffres et _, en commencant par une lettre");
+        if (std::find(pris.begin(), pris.end(), d.nom) != pris.end())
+            erreur("scenario " + std::to_string(p.scenario) + " : colonne \"" + d.nom + "\" deja prise",
+                   "une colonne du scenario porte un nom qu'aucune autre colonne ne porte (tessara --colonnes)");
+        pris.push_back(d.nom);
+        const int i = static_cast<int>(k);
+        colonnes_.push_back({&PROPRE, i, rang + i, d.nom, d.sens});
+        if (suivante < NB_COURBES)
+            courbes_.push_back({&PROPRE, i, suivante++, d.nom, d.sens});
+    }
 }
 
 int ColonnesAnnee::Choix::valeur(const ResumeAnnee& r) const { return statistique->valeur(r, locus); }
 
 DescriptionColonne ColonnesAnnee::Choix::description() const
 {
+    if (statistique == &PROPRE)
+        return {nom, "", sens};
     const std::string numero_locus = statistique->par_locus ? std::to_string(locus + 1) : "";
     return {nom, *statistique->ancien ? statistique->ancien + numero_locus : "", statistique->sens + numero_locus};
 }

@@ -30,15 +30,26 @@ struct DescriptionColonne {
     std::string sens; // what the value is, with its unit
 };
 
+// The name the columns give locus `locus` (0 to 6): its gene's name made
+// a column name, "locusK" without a gene.
+std::string nom_du_locus(const TableGenes& genes, int locus);
+
 class ColonnesAnnee {
 public:
     // The first column of every curve data line: the year count.
     static const char* const NOM_ANNEE;
 
     ColonnesAnnee() = default;
+    // The window's curves are numbered 0 to NB_COURBES - 1.
+    static constexpr int NB_COURBES = 8;
+
     // The columns and curves that `p` selects, named after the genes of
-    // `genes` at their loci.
-    ColonnesAnnee(const Parametres& p, const TableGenes& genes);
+    // `genes` at their loci, then a user's scenario's own columns `propres`
+    // (and its curves, as long as the window has room). A name of
+    // `propres` that is not lower case letters, digits and underscores
+    // starting with a letter, or that a built-in column could have, or
+    // given twice, is a fatal error.
+    ColonnesAnnee(const Parametres& p, const TableGenes& genes, const std::vector<DescriptionColonne>* propres = nullptr);
 
     // The name of each column of a curve data line after the year count.
     std::vector<std::string> noms_colonnes() const;
@@ -57,6 +68,7 @@ private:
         int locus;
         int numero; // column rank, or curve number
         std::string nom;
+        std::string sens = {}; // a user's column's meaning (else the table's)
         int valeur(const ResumeAnnee& r) const;
         DescriptionColonne description() const;
     };

@@ -41,8 +41,14 @@ void Groupe::echange(int type)
         do {
             Individu* p = membre();
             memorise();
-            if (choisit_interlocuteur(type, p)) {
-                Individu* q = membre();
+            Individu* q = nullptr;
+            if (regles.partenaire) [[unlikely]]
+                q = regles.partenaire(*this, *p, c);
+            else if (choisit_interlocuteur(type, p))
+                q = membre();
+            if (q) {
+                if (c.utilisateur) [[unlikely]]
+                    scenarios::partenaire_en_cours(*c.utilisateur, *q);
                 int a = p->donne(type, c);
                 regles.resout(*this, *p, *q, a, c);
             }

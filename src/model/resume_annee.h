@@ -5,6 +5,7 @@
 // which name, is the business of the table in "model/colonnes_annee.h".
 
 #include <array>
+#include <vector>
 
 #include "genetics/stat_genes.h"
 
@@ -31,6 +32,8 @@ struct ResumeAnnee {
     // and reversals (0 for the other evaluations).
     int bosses = 0;
     int demi_tours = 0;
+    // A user's scenario's own columns, when a record asked for them.
+    std::vector<int> propres;
 };
 
 } // namespace tessara::noyau

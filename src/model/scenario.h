@@ -34,6 +34,9 @@ struct Regles {
     int (*reponse)(const Individu& i, int montant, const Contexte& c) = nullptr;
     // Partners are looked for in one's own coalition first.
     bool partenaire_de_coalition = false;
+    // p's partner, chosen by the scenario (null: no exchange this round);
+    // without it, drawn.
+    Individu* (*partenaire)(Groupe& g, Individu& p, const Contexte& c) = nullptr;
     // What p's offer of `a` (cost paid, noise drawn) to q brings about.
     void (*resout)(Groupe& g, Individu& p, Individu& q, int a, const Contexte& c) = nullptr;
 
@@ -78,6 +81,8 @@ struct Utilisateur;
 const Regles& regles_utilisateur(const Utilisateur& u);
 // The group whose year begins, for the user's views of its members.
 void groupe_en_cours(const Utilisateur& u, const Groupe& g);
+// The partner the offer about to be made goes to.
+void partenaire_en_cours(const Utilisateur& u, const Individu& q);
 
 // The rules of `scenario` in the run of `c`: a user's from 100 up.
 inline const Regles& regles(int scenario, const Contexte& c)

@@ -57,6 +57,10 @@ struct VueGroupe {
     Garde g;
     bool modifiable;
 };
+struct VuePopulation {
+    ts::Population v;
+    Garde g;
+};
 struct VueRun {
     ts::Run* v;
     Garde g;
@@ -72,11 +76,19 @@ public:
     {
         fixe_crochets(crochets);
         partenaires_de_coalition = par_coalition;
-        const char* noms[] = {"offer",        "answer",      "resolve",          "year_start",     "year_end",
-                              "individual_bonus", "group_bonus", "accepts", "extra_children"};
         for (int k = 0; k < NB; ++k)
             if (crochets & (1u << k))
-                methodes_[k] = objet_.attr(noms[k]);
+                methodes_[k] = objet_.attr(nom(k).c_str());
+        // Its own columns: names, or (name, meaning) pairs; checked by the
+        // run with the built-in ones.
+        if (crochets & ts::RELEVE)
+            for (py::handle c : objet_.attr("columns")) {
+                if (py::isinstance<py::str>(c))
+                    colonnes_.push_back({c.cast<std::string>(), ""});
+                else
+                    colonnes_.push_back({py::str(c[py::int_(0)]).cast<std::string>(),
+                                         py::str(c[py::int_(1)]).cast<std::string>()});
+            }
     }
     // Freed with the GIL taken, whichever thread ends the run.
     static void libere(ScenarioPython* s)
@@ -124,8 +136,50 @@ public:
             8, [&](const Garde& g) { return py::make_tuple(individu(i, g), score_moyen, VueRun{&r, g}); });
     }
 
+    int offre_a(const ts::Individu& i, const ts::Individu& partenaire, ts::Run& r) override
+    {
+        return appelle<int>(
+            10, [&](const Garde& g) { return py::make_tuple(individu(i, g), individu(partenaire, g), VueRun{&r, g}); });
+    }
+    int choisit_partenaire(const ts::Individu& i, const ts::Groupe& gr, ts::Run& r) override
+    {
+        return appelle<int>(11, [&](const Garde& g) {
+            return py::make_tuple(individu(i, g), VueGroupe{gr, g, false}, VueRun{&r, g});
+        });
+    }
+    std::vector<ts::Colonne> colonnes() const override { return colonnes_; }
+    void releve(const ts::Population& p, ts::Run& r, int* valeurs) override
+    {
+        const std::size_t n = colonnes_.size();
+        py::gil_scoped_acquire gil;
+        const Garde g{std::make_shared<bool>(true)};
+        struct Fin {
+            bool& valide;
+            ~Fin() { valide = false; }
+        } fin{*g.valide};
+        try {
+            py::object resultat = methodes_[9](VuePopulation{p, g}, VueRun{&r, g});
+            py::object suite = py::reinterpret_steal<py::object>(PySequence_Fast(resultat.ptr(), ""));
+            if (!suite) {
+                PyErr_Clear();
+                throw std::runtime_error("TypeError: record must return a sequence of ints, one per column, not " +
+                                         std::string(py::str(py::type::of(resultat).attr("__name__"))));
+            }
+            const auto taille = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(suite.ptr()));
+            if (taille != n)
+                throw std::runtime_error("ValueError: record returned " + std::to_string(taille) + " values for " +
+                                         std::to_string(n) + " columns");
+            for (std::size_t k = 0; k < n; ++k)
+                valeurs[k] = entier(py::reinterpret_borrow<py::object>(
+                                        PySequence_Fast_GET_ITEM(suite.ptr(), static_cast<Py_ssize_t>(k))),
+                                    9);
+        } catch (py::error_already_set& e) {
+            throw std::runtime_error(texte_exception(e));
+        }
+    }
+
 private:
-    static constexpr int NB = 9;
+    static constexpr int NB = 12;
 
     static VueIndividu individu(const ts::Individu& i, const Garde& g)
     {
@@ -186,7 +240,8 @@ private:
     static std::string nom(int k)
     {
         static const char* noms[] = {"offer",        "answer",      "resolve",          "year_start",     "year_end",
-                                     "individual_bonus", "group_bonus", "accepts", "extra_children"};
+                                     "individual_bonus", "group_bonus", "accepts", "extra_children", "record",
+                                     "offer_to",     "choose_partner"};
         return noms[k];
     }
 
@@ -205,6 +260,7 @@ private:
 
     py::object objet_;
     py::object methodes_[NB];
+    std::vector<ts::Colonne> colonnes_;
 };
 
 std::optional<tessara::ScenarioUtilisateur> scenario_de(const py::object& objet, unsigned crochets, bool par_coalition,
@@ -378,6 +434,15 @@ public:
         return bits;
     }
 
+    // (names, individuals x columns int32)
+    py::tuple individus()
+    {
+        tessara::Individus t = avec_verrou([&] { return run_.individus(); });
+        py::array_t<std::int32_t> v({static_cast<py::ssize_t>(t.lignes), static_cast<py::ssize_t>(t.colonnes.size())});
+        std::copy(t.valeurs.begin(), t.valeurs.end(), v.mutable_data());
+        return py::make_tuple(t.colonnes, v);
+    }
+
 private:
     std::mutex mutex_;
     std::atomic<bool> arret_{false};
@@ -486,6 +551,24 @@ PYBIND11_MODULE(_tessara, m)
                 l.append(membre_du_groupe(x, k));
             return py::iter(l);
         });
+    auto groupe_de_population = [](const VuePopulation& x, int k) {
+        x.g.verifie();
+        if (k < 0 || k >= x.v.nb_groupes())
+            throw py::index_error("group " + std::to_string(k) + " of " + std::to_string(x.v.nb_groupes()));
+        return VueGroupe{x.v.groupe(k), x.g, false};
+    };
+    py::class_<VuePopulation>(m, "Population")
+        .def_property_readonly("size", [](const VuePopulation& x) { x.g.verifie(); return x.v.effectif(); })
+        .def("__len__", [](const VuePopulation& x) { x.g.verifie(); return x.v.nb_groupes(); })
+        .def("group", groupe_de_population)
+        .def("__getitem__", groupe_de_population)
+        .def("__iter__", [groupe_de_population](const VuePopulation& x) {
+            py::list l;
+            x.g.verifie();
+            for (int k = 0; k < x.v.nb_groupes(); ++k)
+                l.append(groupe_de_population(x, k));
+            return py::iter(l);
+        });
     py::class_<VueRun>(m, "Run")
         .def("parameter", [](const VueRun& x, const std::string& cle, int defaut) { x.g.verifie(); return x.v->parametre(cle, defaut); },
              py::arg("key"), py::arg("default") = 0)
@@ -500,6 +583,7 @@ PYBIND11_MODULE(_tessara, m)
         .def_property_readonly("giver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->donneur(), x.g}}; })
         .def_property_readonly("receiver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->receveur(), x.g}}; })
         .def_property_readonly("amount", [](const VueEchange& x) { x.g.verifie(); return x.v->montant(); })
+        .def_property_readonly("offered", [](const VueEchange& x) { x.g.verifie(); return x.v->offert(); })
         .def("answer", [](VueEchange& x, int recu) { x.g.verifie(); return x.v->repond(recu); })
         .def("tally", [](VueEchange& x, std::int64_t donneur, std::int64_t receveur) {
             x.g.verifie();
@@ -540,7 +624,8 @@ PYBIND11_MODULE(_tessara, m)
         .def("graine", &Course::graine)
         .def("journal", &Course::journal)
         .def("resume", &Course::resume)
-        .def("genomes", &Course::genomes);
+        .def("genomes", &Course::genomes)
+        .def("individus", &Course::individus);
 
     m.def("nom_etat", [](int e) { return tessara::nom_etat(static_cast<tessara::Etat>(e)); });
     m.def("version", [] { return std::string(tessara::version()); });
@@ -554,9 +639,10 @@ PYBIND11_MODULE(_tessara, m)
         return t;
     });
     // (name, former name, meaning) of each column, the year count first
-    m.def("colonnes", [](const tessara::Parametres& p) {
+    m.def("colonnes", [](const tessara::Parametres& p, const py::object& objet, unsigned crochets, bool par_coalition,
+                         const std::string& nom, const std::string& module, const std::string& version) {
         py::list t;
-        for (const tessara::Colonne& c : tessara::colonnes(p))
+        for (const tessara::Colonne& c : tessara::colonnes(p, scenario_de(objet, crochets, par_coalition, nom, module, version)))
             t.append(py::make_tuple(c.nom, c.ancien, c.sens));
         return t;
     });

@@ -23,6 +23,10 @@ Options (avant l'argument):
   --checkpoint-every N
                  ecrit le point de reprise BASE.chk toutes les N annees et a
                  la fin de l'execution
+  --individus N  ecrit toutes les N annees une ligne par individu vivant dans
+                 BASE.tsi (annee, groupe, rang dans le groupe, age, male,
+                 vitalite, score, coalition, puis chaque gene declare;
+                 separes par des tabulations, ligne d'en-tete)
   --resume BASE.chk
                  continue l'execution du point de reprise, fichiers compris,
                  comme si elle ne s'etait pas arretee; avec FICHIER.tso, ses

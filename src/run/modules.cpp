@@ -59,7 +59,7 @@ void charge_module(const std::string& chemin)
                "un module de scenarios definit tessara_scenario_interface et tessara_scenario_module "
                "(la macro TESSARA_MODULE de <tessara/scenario.h>)");
     const int v = version();
-    if (v != ts::VERSION_INTERFACE)
+    if (v < ts::PREMIERE_VERSION || v > ts::VERSION_INTERFACE)
         erreur("module de scenarios d'une autre interface : " + chemin,
                "construit pour l'interface de scenarios version " + std::to_string(v) + ", ce tessara a la version " +
                    std::to_string(ts::VERSION_INTERFACE) + " : reconstruisez le module avec le paquet installe");

@@ -184,7 +184,7 @@ int tessara_main(int argc, char** argv)
     const LigneCommande ligne = analyse_ligne(
         argc, argv,
         {{"--colonnes", false}, {"--cles", false}, {"--resume", true}, {"--checkpoint-every", true},
-         {"--scenario-module", true}});
+         {"--scenario-module", true}, {"--individus", true}});
     if (!ligne.erreur.empty())
         return erreur_usage(stderr, "tessara", ligne.erreur, USAGE_TESSARA);
     int tous_les = 0;
@@ -196,6 +196,16 @@ int tessara_main(int argc, char** argv)
             return erreur_usage(stderr, "tessara", "--checkpoint-every attend un nombre d'annees positif, pas '" + v + "'",
                                 USAGE_TESSARA);
         tous_les = static_cast<int>(n);
+    }
+    int individus = 0;
+    if (auto it = ligne.options.find("--individus"); it != ligne.options.end()) {
+        const std::string& v = it->second;
+        char* fin = nullptr;
+        const long n = std::strtol(v.c_str(), &fin, 10);
+        if (v.empty() || *fin != '\0' || n <= 0 || n > 1000000000)
+            return erreur_usage(stderr, "tessara", "--individus attend un nombre d'annees positif, pas '" + v + "'",
+                                USAGE_TESSARA);
+        individus = static_cast<int>(n);
     }
     if (ligne.aide || ligne.version) {
         std::fputs(ligne.aide ? AIDE_TESSARA : texte_version("tessara").c_str(), stdout);
@@ -235,6 +245,12 @@ int tessara_main(int argc, char** argv)
         return SORTIE_ERREUR;
     }
     const std::string reprise = la_simulation->chemin_reprise();
+
+    if (individus > 0) {
+        la_simulation->ecrit_individus_tous_les(individus);
+        if (drapeau_erreur)
+            return SORTIE_ERREUR;
+    }
 
     if (la_simulation->lien_fenetre().fenetre_active()) {
         // The window's run stops as any program does on these signals (a

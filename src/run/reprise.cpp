@@ -710,7 +710,6 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
     GardeSecours garde(*s);
     try {
         s->prepare(true);
-        s->colonnes_ = ColonnesAnnee(*s->parametres_, s->table_genes_);
         Reprise::restaure(*s, octets, debut_etat, "'" + chemin + "'");
         // The periods are the parameters' (the same unless changed).
         const Parametres& p = *s->parametres_;

@@ -106,7 +106,6 @@ void Simulation::construit(const std::string&, std::optional<std::uint32_t> grai
         std::fflush(stdout);
     }
 
-    colonnes_ = ColonnesAnnee(p, table_genes_);
     annee_suivante();
     population_ = std::make_unique<Population>(contexte_, p.taille_max_population);
     lien_->nomme_courbes(colonnes_.noms_courbes());
@@ -128,6 +127,7 @@ void Simulation::prepare(bool reprise)
     // The genes are laid out first: a file whose genes do not fit stops
     // here, before any file is touched.
     table_genes_.declare(p);
+    colonnes_ = colonnes_du_run();
     const std::int64_t depart =
         Population::fondateurs(p.taille_max_population, p.taille_max_de_groupe) + std::max(p.nombre_mutants_depart, 0);
     if (!reprise && !reserve_->a_place_pour(depart)) {
@@ -164,6 +164,39 @@ Simulation::~Simulation()
         termine();
 }
 
+void Simulation::ajoute_individus(const std::string& texte, bool nouveau) const
+{
+    const std::string chemin = nom_base_ + ".tsi";
+    std::FILE* f = std::fopen(chemin.c_str(), nouveau ? "wb" : "ab");
+    bool ecrit = f && std::fwrite(texte.data(), 1, texte.size(), f) == texte.size();
+    if (f && std::fclose(f) != 0)
+        ecrit = false;
+    if (!ecrit)
+        erreur("ecriture impossible : " + chemin);
+}
+
+void Simulation::ecrit_individus_tous_les(int annees)
+{
+    GardeSecours garde(*this);
+    periode_individus_ = annees > 0 ? annees : 0;
+    if (!periode_individus_ || !population_)
+        return;
+    std::FILE* existe = std::fopen((nom_base_ + ".tsi").c_str(), "rb");
+    if (existe)
+        std::fclose(existe);
+    if (taille_courbes_reprise_ < 0 || !existe)
+        ajoute_individus(individus().entete(), true);
+}
+
+TableIndividus Simulation::individus()
+{
+    GardeSecours garde(*this);
+    if (!population_)
+        return {};
+    // The years lived: the year count of the curve line this state records.
+    return table_individus(*population_, contexte_, compteurs_.annee);
+}
+
 void Simulation::garde_resume()
 {
     if (courbes_)
@@ -178,13 +211,44 @@ std::vector<std::string> Simulation::colonnes_resume()
     return noms;
 }
 
-std::vector<DescriptionColonne> Simulation::colonnes(const Parametres& p)
+namespace {
+
+// The columns of a run, a user scenario's own after the built-in ones; a
+// curve data line holds fewer than Stockage::NB_COLONNES.
+ColonnesAnnee colonnes_de(const Parametres& p, const TableGenes& genes, const scenarios::Utilisateur* u)
+{
+    ColonnesAnnee c(p, genes, u ? &u->colonnes : nullptr);
+    const std::size_t largeur = c.noms_colonnes().size() + 1;
+    if (u && largeur >= Stockage::NB_COLONNES)
+        erreur("scenario " + std::to_string(u->numero) + " : " + std::to_string(largeur) +
+                   " colonnes par ligne de courbes",
+               "une ligne du fichier de courbes a au plus " + std::to_string(Stockage::NB_COLONNES - 1) +
+                   " colonnes, l'annee comprise : declarez moins de colonnes ou desactivez des aff_locus_N");
+    return c;
+}
+
+} // namespace
+
+ColonnesAnnee Simulation::colonnes_du_run() const { return colonnes_de(*parametres_, table_genes_, utilisateur_.get()); }
+
+std::vector<DescriptionColonne> Simulation::colonnes(const Parametres& p, const ScenarioEnregistre* scenario)
 {
     // The layout writes the genome length into the parameters: a copy's.
     Parametres copie = p;
     TableGenes table;
     table.declare(copie);
-    return ColonnesAnnee(copie, table).description();
+    std::unique_ptr<scenarios::Utilisateur> u;
+    if (p.scenario >= scenarios::PREMIER_UTILISATEUR) {
+        std::shared_ptr<const ScenarioEnregistre> enregistre;
+        if (!scenario) {
+            enregistre = scenario_enregistre(p.scenario);
+            scenario = enregistre.get();
+        }
+        // Without its module the built-in columns only.
+        if (scenario)
+            u = utilisateur_du_run(p.scenario, scenario);
+    }
+    return colonnes_de(copie, table, u.get()).description();
 }
 
 std::vector<int> Simulation::moyennes_resume() const
@@ -219,6 +283,16 @@ void Simulation::montre(const ResumeAnnee& r)
         lien_->point_courbe(courbe, valeur);
 }
 
+void Simulation::releve(ResumeAnnee& r)
+{
+    if (!utilisateur_ || utilisateur_->colonnes.empty())
+        return;
+    // Asked only when a line is due or the window shows it.
+    if (!courbes_->a_faire(0) && !lien_->fenetre_active())
+        return;
+    r.propres = scenarios::releve(*utilisateur_, *population_, contexte_);
+}
+
 void Simulation::clot_periode(ResumeAnnee& r)
 {
     population_->clot_periode(r);
@@ -250,7 +324,10 @@ int Simulation::etape(int mode)
     // the picture, whose census finds the same figures (nothing changes
     // between two censuses), and serves the window and the file alike.
     ResumeAnnee r = population_->ouvre_annee();
+    releve(r);
     montre(r);
+    if (periode_individus_ && (compteurs_.annee - 1) % periode_individus_ == 0)
+        ajoute_individus(table_individus(*population_, contexte_, compteurs_.annee - 1).texte(), false);
     clot_periode(r);
     if (!population_->une_annee())
         return -1;
@@ -273,6 +350,7 @@ void Simulation::enregistre_la_fin()
     reprise_avant_fin_ = etat_reprise();
     fin_enregistree_ = true;
     ResumeAnnee r = population_->resume();
+    releve(r);
     clot_periode(r);
 }
 
@@ -297,6 +375,7 @@ Bilan Simulation::termine()
     if (!fin_enregistree_ && !drapeau_erreur) {
         fin_enregistree_ = true;
         ResumeAnnee r = population_->resume();
+        releve(r);
         clot_periode(r);
     }
     population_.reset();

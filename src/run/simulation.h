@@ -26,6 +26,7 @@
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
 #include "model/contexte.h"
+#include "model/table_individus.h"
 #include "output/journal.h"
 #include "output/sorties.h"
 #include "run/modules.h"
@@ -108,8 +109,9 @@ public:
     // The columns of the curve data file that a run of these parameters
     // writes, the year count first, without making the run: the gene table
     // is laid out for them (a fatal error when their genes do not fit, as
-    // for the run).
-    static std::vector<DescriptionColonne> colonnes(const Parametres& p);
+    // for the run). A user's scenario adds its own: `scenario`'s, else the
+    // one registered under its number (none registered: the built-in ones).
+    static std::vector<DescriptionColonne> colonnes(const Parametres& p, const ScenarioEnregistre* scenario = nullptr);
 
     const Parametres& parametres() const { return *parametres_; }
     // The year reached (-1 before the first) and the deaths so far.
@@ -127,6 +129,14 @@ public:
     bool terminee() const { return !population_; }
     // The user's scenario of the run, null for a built-in one.
     const scenarios::Utilisateur* utilisateur() const { return utilisateur_.get(); }
+
+    // Every `annees` years (0: never) from now on, the table of individuals
+    // (model/table_individus.h) of the state the year's curve line records
+    // is appended to "`nom_base`.tsi", created with its header line when the
+    // run is new or the file missing. Fatal when it cannot be written.
+    void ecrit_individus_tous_les(int annees);
+    // The table of the population as it stands (empty once ended).
+    TableIndividus individus();
 
     // The yearly summary as the curve file records it: from now on every
     // recorded line is also kept, for `lignes_resume`.
@@ -161,6 +171,10 @@ private:
     void annee_suivante();
     // The year's points to the window's curves.
     void montre(const ResumeAnnee& r);
+    // A user's scenario's own columns into `r`, when they are recorded or
+    // shown this year.
+    void releve(ResumeAnnee& r);
+    ColonnesAnnee colonnes_du_run() const;
     // The end of a period: the population's (picture, optimiser's check),
     // then the year's line to the curve data file.
     void clot_periode(ResumeAnnee& r);
@@ -204,6 +218,8 @@ private:
     std::uint32_t graine_ = 0;
     int convergence_ = 0;
     bool fin_enregistree_ = false;
+    int periode_individus_ = 0;
+    void ajoute_individus(const std::string& texte, bool nouveau) const;
     // The run's checkpoint as bytes (run/reprise.cpp), and as it stood
     // before its last record was made.
     std::string etat_reprise() const;

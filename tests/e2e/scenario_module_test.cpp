@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "base/flux_binaire.h"
@@ -64,8 +65,12 @@ TEST_F(ModuleDeScenarios, ARewrittenBuiltInScenarioGivesItsReferenceFilesByteFor
         int ancien, nouveau;
     } cas[] = {
         {"scenario6", "gene_favorable", 6, 106},
+        // Built for version 1 of the interface: it runs as it always did.
+        {"scenario6", "gene_favorable_v1", 6, 106},
         {"scenario3", "echange", 3, 103},
         {"scenario3_un_groupe", "echange", 3, 103},
+        // The offer seeing its partner (version 2): the same draws.
+        {"scenario3", "partenaire", 3, 103},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.cas);
@@ -111,6 +116,11 @@ TEST_F(ModuleDeScenarios, AModuleOrANumberThatCannotServeIsRefusedBeforeAnyFileI
         {{"--scenario-module", module("gene_favorable")}, 107, "scenario 107 : aucun module ne l'enregistre"},
         {{"--scenario-module", module("panne")}, 151, "scenario 151 (panne) : offre sans resolution"},
         {{"--scenario-module", module("gene_favorable")}, 50, "Erreur fich config : scenario"},
+        // Columns of its own that cannot be recorded.
+        {{"--scenario-module", module("mesures")}, 161, "scenario 161 : colonne \"Kin\""},
+        {{"--scenario-module", module("mesures")}, 162, "scenario 162 : colonne \"distance\" deja prise"},
+        {{"--scenario-module", module("mesures")}, 164, "scenario 164 : 14 colonnes par ligne de courbes"},
+        {{"--scenario-module", module("mesures")}, 165, "scenario 165 : colonne \"a\" deja prise"},
         {{"--scenario-module", module("gene_favorable")}, 1000, "Erreur fich config : scenario"},
     };
     for (const Cas& c : cas) {
@@ -134,6 +144,59 @@ TEST_F(ModuleDeScenarios, AModuleOrANumberThatCannotServeIsRefusedBeforeAnyFileI
     EXPECT_EQ(r.statut, 2);
     EXPECT_NE(r.erreurs.find("--scenario-module une seule fois"), std::string::npos) << r.erreurs;
     EXPECT_FALSE(fs::exists("scenario6.tsd"));
+}
+
+// A scenario's own columns come after the built-in ones, which stay the
+// reference's byte for byte (recording changes nothing of the run); the
+// values agree with a recount through the views; `--colonnes` lists them.
+TEST_F(ModuleDeScenarios, AScenariosOwnColumnsFollowTheBuiltInOnesOfTheSameRun)
+{
+    const std::string tso = copie_cas("scenario6", 6, 160);
+    Resultat r = execute({TESSARA_BIN, "--scenario-module", module("mesures"), "--colonnes", tso});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("\neffectif_vu\t\tliving individuals, the population's count\n"), std::string::npos)
+        << r.sortie;
+    EXPECT_NE(r.sortie.find("\nfavorables\t\t"), std::string::npos) << r.sortie;
+    EXPECT_FALSE(fs::exists("scenario6.tsd"));
+
+    r = execute({TESSARA_BIN, "--scenario-module", module("mesures"), tso});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string reference = lit_fichier((references / "scenario6" / "scenario6.tsd").string());
+    const std::string obtenu = lit_fichier("scenario6.tsd");
+    std::istringstream lignes_reference(reference), lignes(obtenu);
+    std::string attendue, ligne;
+    int n = 0, avec_favorables = 0;
+    while (std::getline(lignes_reference, attendue)) {
+        ASSERT_TRUE(std::getline(lignes, ligne)) << "line " << n;
+        SCOPED_TRACE(ligne);
+        ASSERT_EQ(ligne.substr(0, attendue.size() + 1), attendue + "\t");
+        std::istringstream propres(ligne.substr(attendue.size() + 1));
+        int effectif = -1, recompte = -1, groupes = -1, favorables = -1;
+        propres >> effectif >> recompte >> groupes >> favorables;
+        EXPECT_GT(effectif, 0);
+        EXPECT_EQ(recompte, effectif);
+        EXPECT_GT(groupes, 0);
+        EXPECT_GE(favorables, 0);
+        EXPECT_LE(favorables, effectif);
+        avec_favorables += favorables > 0;
+        ++n;
+    }
+    EXPECT_FALSE(std::getline(lignes, ligne));
+    EXPECT_GT(n, 10);
+    EXPECT_GT(avec_favorables, 0);
+
+    // A partner chosen that is the member itself stops the run.
+    r = execute({TESSARA_BIN, "--scenario-module", module("partenaire"), copie_cas("scenario3", 3, 171)});
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(lit_fichier("tessara.err").find("scenario 171 : choisit_partenaire : l'individu lui-meme"),
+              std::string::npos)
+        << lit_fichier("tessara.err");
+
+    // A record that draws would change the run: it stops it.
+    fs::remove("scenario6.tsd");
+    r = execute({TESSARA_BIN, "--scenario-module", module("mesures"), copie_cas("scenario6", 6, 163)});
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(lit_fichier("tessara.err").find("scenario 163 : tirage pendant un releve"), std::string::npos);
 }
 
 TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLinesRecorded)

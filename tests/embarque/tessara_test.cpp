@@ -90,6 +90,7 @@ TEST_F(Embarque, TheSummaryHoldsTheCurveFileAndTheRunLogItsLine)
     EXPECT_EQ(s.jusqua_la_fin(), tessara::Etat::limite_annees);
     const int annee = s.annee();
     const tessara::Genomes g = s.genomes();
+    const tessara::Individus individus = s.individus();
     // The run's end made its last record: the summary is whole before the
     // files are completed, and the run log's means count that line.
     const tessara::Resume r = s.resume();
@@ -125,6 +126,25 @@ TEST_F(Embarque, TheSummaryHoldsTheCurveFileAndTheRunLogItsLine)
     EXPECT_EQ(g.valeurs.size(), static_cast<std::size_t>(g.individus) * static_cast<std::size_t>(g.bits));
     for (auto bit : g.valeurs)
         ASSERT_LE(bit, 1);
+
+    // The table of individuals: one row per genome, the year reached, each
+    // group's members numbered from 0, the declared genes after the fields.
+    const std::vector<std::string> debut = {"year", "group", "individual", "age", "male", "vitality", "score",
+                                            "coalition"};
+    ASSERT_GT(individus.colonnes.size(), debut.size());
+    EXPECT_TRUE(std::equal(debut.begin(), debut.end(), individus.colonnes.begin()));
+    EXPECT_EQ(individus.lignes, static_cast<std::size_t>(g.individus));
+    const std::size_t n = individus.colonnes.size();
+    ASSERT_EQ(individus.valeurs.size(), individus.lignes * n);
+    int groupe = -1, rang = 0;
+    for (std::size_t i = 0; i < individus.lignes; ++i) {
+        const int* ligne = individus.valeurs.data() + i * n;
+        EXPECT_EQ(ligne[0], annee);
+        rang = ligne[1] == groupe ? rang + 1 : 0;
+        groupe = ligne[1];
+        EXPECT_EQ(ligne[2], rang);
+        EXPECT_TRUE(ligne[4] == 0 || ligne[4] == 1);
+    }
 }
 
 TEST_F(Embarque, AFatalErrorIsThrownAndLeavesTheRunFailedWithItsLinesWritten)

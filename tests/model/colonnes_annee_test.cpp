@@ -157,3 +157,32 @@ TEST(ColonnesAnnee, EveryNameServesAsAColumnNameAndTheFormerNamesAreTheExperimen
         anciens.push_back(d.nom + "=" + d.ancien);
     EXPECT_EQ(anciens, (std::vector<std::string>{"year=year", "emetteur1=locus2", "distance=distance"}));
 }
+
+// A user's scenario's own columns follow the built-in ones in the file, with
+// their meaning, and take the window's next curves while it has room (its
+// legend names them); their values are the record's.
+TEST(ColonnesAnnee, AScenariosOwnColumnsFollowTheBuiltInOnesAndTakeTheNextCurves)
+{
+    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12},
+                         {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_ecart_3", 1}};
+    GenesDeTest g(social);
+    std::vector<DescriptionColonne> propres;
+    for (int k = 0; k < 6; ++k)
+        propres.push_back({"mesure" + std::to_string(k), "", "measure " + std::to_string(k)});
+    const ColonnesAnnee colonnes(*g, ctx().genes, &propres);
+    EXPECT_EQ(colonnes.noms_colonnes(), (std::vector<std::string>{"temoin", "distance", "mesure0", "mesure1",
+                                                                   "mesure2", "mesure3", "mesure4", "mesure5"}));
+    const auto description = colonnes.description();
+    ASSERT_EQ(description.size(), 9u);
+    EXPECT_EQ(description[3].nom, "mesure0");
+    EXPECT_EQ(description[3].sens, "measure 0");
+    EXPECT_EQ(description[3].ancien, "");
+    ResumeAnnee r = resume_repere(true);
+    r.propres = {100, 101, 102, 103, 104, 105};
+    EXPECT_EQ(colonnes.ligne(r), (std::vector<int>{11, 3, 100, 101, 102, 103, 104, 105}));
+    // Curves 0 to 2 are the built-in ones; the window has 8.
+    EXPECT_EQ(colonnes.noms_courbes(), (std::vector<std::string>{"distance", "temoin", "ecart_emetteur1", "mesure0",
+                                                                  "mesure1", "mesure2", "mesure3", "mesure4"}));
+    EXPECT_EQ(colonnes.points(r),
+              (Points{{0, 3}, {1, 11}, {2, 22}, {3, 100}, {4, 101}, {5, 102}, {6, 103}, {7, 104}}));
+}

@@ -18,6 +18,7 @@
 #include "base/tirages.h"
 #include "genetics/genes.h"
 #include "model/groupe.h"
+#include "model/population.h"
 
 namespace tessara::noyau {
 
@@ -33,6 +34,14 @@ const Individu& individu(const void* i) { return *static_cast<const Individu*>(i
 struct VueGroupe {
     Groupe* groupe;
     std::vector<Individu*> membres;
+    bool listes = false;
+};
+
+// The population seen by a record: its groups listed on the first demand.
+struct VuePopulation {
+    Population* population;
+    const scenarios::Utilisateur* utilisateur;
+    std::vector<VueGroupe> groupes;
     bool listes = false;
 };
 
@@ -162,6 +171,9 @@ int libre_donne(const void* r, int n) { return run(r).p.parametre_present(n) ? 1
 
 int tirage(const void* r, int n)
 {
+    if (const Contexte& c = run(r); c.utilisateur && c.utilisateur->en_releve)
+        refuse("scenario " + std::to_string(c.utilisateur->numero) + " : tirage pendant un releve",
+               "un releve observe la population sans rien tirer : enregistrer ou non ne change pas l'execution");
     if (n < 0)
         refuse("scenario utilisateur : tirage " + std::to_string(n), "un tirage se fait dans [0, n), n positif");
     return run(r).tirages.dans(n);
@@ -199,6 +211,38 @@ void erreur_du_scenario(const void* r, const char* message, std::size_t taille)
     refuse("scenario " + n + " : " + std::string(message, taille), "erreur signalee par le scenario");
 }
 
+VuePopulation& vue_population(const void* p) { return *static_cast<VuePopulation*>(const_cast<void*>(p)); }
+
+int nb_groupes(const void* p)
+{
+    VuePopulation& v = vue_population(p);
+    if (!v.listes) {
+        Population& pop = *v.population;
+        Maillon* curseur = pop.courant();
+        if (pop.premier())
+            do
+                v.groupes.push_back(VueGroupe{pop.groupe(), {}});
+            while (pop.suivant());
+        pop.pointe(curseur);
+        v.listes = true;
+    }
+    return static_cast<int>(v.groupes.size());
+}
+
+void* groupe_de_population(void* p, int k)
+{
+    VuePopulation& v = vue_population(p);
+    const int n = nb_groupes(p);
+    if (k < 0 || k >= n)
+        refuse("scenario utilisateur : groupe " + std::to_string(k),
+               "la population a " + std::to_string(n) + " groupes, numerotes a partir de 0");
+    // Its members' `groupe` is its number from now on.
+    v.utilisateur->groupe = v.groupes[static_cast<std::size_t>(k)].groupe;
+    return &v.groupes[static_cast<std::size_t>(k)];
+}
+
+int effectif(const void* p) { return vue_population(p).population->effectif; }
+
 const ts::Hote HOTE = {
     ts::VERSION_INTERFACE,
     champ,
@@ -222,6 +266,9 @@ const ts::Hote HOTE = {
     repond,
     compte,
     erreur_du_scenario,
+    nb_groupes,
+    groupe_de_population,
+    effectif,
 };
 
 // A hook's call: an exception it lets out (a C++ exception of the module,
@@ -248,7 +295,35 @@ int offre(const Individu& i, const Contexte& c)
 {
     ts::Run r(&HOTE, &c);
     const ts::Individu v(&HOTE, &c, &i);
-    return appelle(c, "offre", [&] { return objet(c).offre(v, r); });
+    const int a = appelle(c, "offre", [&] { return objet(c).offre(v, r); });
+    c.utilisateur->offert = a;
+    return a;
+}
+
+int offre_a(const Individu& i, const Contexte& c)
+{
+    ts::Run r(&HOTE, &c);
+    const ts::Individu v(&HOTE, &c, &i);
+    const ts::Individu w(&HOTE, &c, c.utilisateur->partenaire);
+    const int a = appelle(c, "offre_a", [&] { return objet(c).offre_a(v, w, r); });
+    c.utilisateur->offert = a;
+    return a;
+}
+
+Individu* partenaire(Groupe& g, Individu& p, const Contexte& c)
+{
+    ts::Run r(&HOTE, &c);
+    VueGroupe vg{&g, {}};
+    const ts::Groupe vue(&HOTE, &c, &vg);
+    const ts::Individu v(&HOTE, &c, &p);
+    const int k = appelle(c, "choisit_partenaire", [&] { return objet(c).choisit_partenaire(v, vue, r); });
+    if (k < 0)
+        return nullptr;
+    auto* q = static_cast<Individu*>(membre(&vg, k));
+    if (q == &p)
+        refuse("scenario " + std::to_string(c.utilisateur->numero) + " : choisit_partenaire : l'individu lui-meme",
+               "le partenaire choisi est un autre membre du groupe (ou -1 : aucun echange)");
+    return q;
 }
 
 int reponse(const Individu& i, int montant, const Contexte& c)
@@ -262,7 +337,7 @@ void resout(Groupe& g, Individu& p, Individu& q, int a, const Contexte& c)
 {
     ts::Run r(&HOTE, &c);
     EchangeEnCours e{&g, &q, &c};
-    ts::Echange v(&HOTE, &c, &e, &p, &q, a);
+    ts::Echange v(&HOTE, &c, &e, &p, &q, a, c.utilisateur->offert);
     appelle(c, "resolution", [&] { objet(c).resolution(v, r); });
 }
 
@@ -313,22 +388,49 @@ int enfants_en_plus(const Individu& i, float score_moyen, const Contexte& c)
 
 } // namespace
 
+std::vector<int> scenarios::releve(const Utilisateur& u, Population& population, const Contexte& c)
+{
+    std::vector<int> valeurs(u.colonnes.size(), 0);
+    ts::Run r(&HOTE, &c);
+    VuePopulation vp{&population, &u, {}};
+    const ts::Population v(&HOTE, &c, &vp);
+    const Groupe* groupe = u.groupe;
+    u.en_releve = true;
+    struct Fin {
+        const Utilisateur& u;
+        const Groupe* groupe;
+        ~Fin()
+        {
+            u.en_releve = false;
+            u.groupe = groupe;
+        }
+    } fin{u, groupe};
+    appelle(c, "releve", [&] { objet(c).releve(v, r, valeurs.data()); });
+    return valeurs;
+}
+
 const scenarios::Regles& scenarios::regles_utilisateur(const Utilisateur& u) { return u.regles; }
 
 void scenarios::groupe_en_cours(const Utilisateur& u, const Groupe& g) { u.groupe = &g; }
+
+void scenarios::partenaire_en_cours(const Utilisateur& u, const Individu& q) { u.partenaire = &q; }
 
 std::unique_ptr<scenarios::Utilisateur> scenarios::fait_utilisateur(std::shared_ptr<ts::Scenario> objet, int numero,
                                                                     std::string nom, std::string module,
                                                                     std::string version_module)
 {
     const unsigned k = objet->crochets();
-    if ((k & ts::OFFRE) && !(k & ts::RESOLUTION))
+    if ((k & (ts::OFFRE | ts::OFFRE_A)) && !(k & ts::RESOLUTION))
         erreur("scenario " + std::to_string(numero) + " (" + module + ") : offre sans resolution",
                "un scenario qui fait des offres dit ce qu'elles produisent (crochet resolution)");
     auto u = std::make_unique<Utilisateur>();
     Regles& r = u->regles;
     if (k & ts::OFFRE)
         r.offre = offre;
+    if (k & ts::OFFRE_A)
+        r.offre = offre_a;
+    if (k & ts::CHOIX_PARTENAIRE)
+        r.partenaire = partenaire;
     if (k & ts::REPONSE)
         r.reponse = reponse;
     r.partenaire_de_coalition = objet->partenaires_de_coalition;
@@ -346,6 +448,11 @@ std::unique_ptr<scenarios::Utilisateur> scenarios::fait_utilisateur(std::shared_
         r.accepte = accepte;
     if (k & ts::ENFANTS_EN_PLUS)
         r.enfants_en_plus = enfants_en_plus;
+    // Only a scenario of version 2 or later sets this bit: an older one's
+    // object has no `colonnes` to ask.
+    if (k & ts::RELEVE)
+        for (ts::Colonne& col : objet->colonnes())
+            u->colonnes.push_back({std::move(col.nom), "", std::move(col.sens)});
     u->objet = std::move(objet);
     u->numero = numero;
     u->nom = std::move(nom);

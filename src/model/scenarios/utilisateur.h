@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "model/colonnes_annee.h"
 #include "model/scenario.h"
 
 namespace tessara::scenario {
@@ -17,6 +19,8 @@ class Scenario;
 namespace tessara::noyau {
 
 class Groupe;
+class Individu;
+class Population;
 
 namespace scenarios {
 
@@ -30,7 +34,18 @@ struct Utilisateur {
     std::string version_module; // the module's version
     // The group whose year is being computed (its number for the views).
     mutable const Groupe* groupe = nullptr;
+    // Its own columns (`ancien` empty), asked once.
+    std::vector<DescriptionColonne> colonnes;
+    // A record is being made: it draws nothing.
+    mutable bool en_releve = false;
+    // The offer being made: its partner, the amount before cost and noise.
+    mutable const Individu* partenaire = nullptr;
+    mutable int offert = 0;
 };
+
+// The values of the user's own columns for `population` as it stands, one
+// per column.
+std::vector<int> releve(const Utilisateur& u, Population& population, const Contexte& c);
 
 // The record of `objet` under `numero`. Fatal when the object defines an
 // offer without saying what it brings about (`resolution`).

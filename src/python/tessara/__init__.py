@@ -28,24 +28,25 @@ the columns a run of those parameters records.
 """
 
 from . import _tessara
+from ._batch import batch
 from ._files import Curves, Runlog, read_curves, read_runlog
 from ._parameters import Column, Key, column_table, columns, keys, read_parameters
-from ._scenario import Exchange, Group, Individual, Member, Run, Scenario, percent, rule_of_three
+from ._scenario import Exchange, Group, Individual, Member, Population, Run, Scenario, percent, rule_of_three
 from ._simulation import Simulation, State
 from ._tables import Table
 from ._tessara import Error
 
 # Shown, pickled and documented as tessara's own.
-for _public in (Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
-                read_parameters, keys, columns, column_table, Scenario, Individual, Member, Group, Run, Exchange,
-                rule_of_three, percent):
+for _public in (batch, Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
+                read_parameters, keys, columns, column_table, Scenario, Individual, Member, Group, Population, Run,
+                Exchange, rule_of_three, percent):
     _public.__module__ = "tessara"
 del _public
 
 __version__ = _tessara.version()
 
 __all__ = [
-    "Simulation", "State", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
+    "Simulation", "State", "batch", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
     "read_parameters", "keys", "Key", "columns", "column_table", "Column", "Table",
-    "Scenario", "Individual", "Member", "Group", "Run", "Exchange", "rule_of_three", "percent",
+    "Scenario", "Individual", "Member", "Group", "Population", "Run", "Exchange", "rule_of_three", "percent",
 ]

@@ -61,17 +61,19 @@ def _curve_line(path, number, raw):
     return row
 
 
-def read_curves(path, columns=None, parameters=None):
+def read_curves(path, columns=None, parameters=None, scenario=None):
     """Reads a curve file (.tsd) as Curves. The file does not name its
     columns: ``parameters`` (the run's parameter file or dict) names them as
     the run did, or ``columns`` gives the names (e.g. a run's
-    ``curves().columns``); else they are "year", "c1", "c2"... A line that is
+    ``curves().columns``); else they are "year", "c1", "c2"... With
+    ``parameters``, a user's ``scenario`` object (tessara.Scenario) names its
+    own columns after the built-in ones. A line that is
     not a curve line raises ValueError with its number."""
     if parameters is not None:
         if columns is not None:
             raise ValueError("read_curves: give columns or parameters, not both")
         from ._parameters import columns as columns_of
-        columns = columns_of(parameters)
+        columns = columns_of(parameters, scenario)
     path = os.fspath(path)
     rows = []
     with open(path, "rb") as f:

@@ -134,18 +134,23 @@ def key(name):
     raise KeyError(name)
 
 
-def column_table(parameters, **changes):
+def column_table(parameters, scenario=None, **changes):
     """The columns of the curve file that a run of these parameters records
     (a path or a dict, ``changes`` on top), the year count first: a list of
-    Column (``.to_pandas()`` gives a DataFrame)."""
+    Column (``.to_pandas()`` gives a DataFrame). With a ``tessara.Scenario``
+    object (its ``number`` the run's scenario), its own columns follow."""
+    from . import _scenario
+    if scenario is not None:
+        changes["scenario"] = scenario.number
+    arguments = _scenario.arguments(scenario)
     try:
-        return Table(Column(*row) for row in _tessara.colonnes(make(parameters, changes)))
+        return Table(Column(*row) for row in _tessara.colonnes(make(parameters, changes), *arguments))
     except Error as e:
         raise ValueError(readable(e)) from None
 
 
-def columns(parameters, **changes):
+def columns(parameters, scenario=None, **changes):
     """The names of the columns of the curve file that a run of these
     parameters records, "year" first: the names of ``Simulation.curves()``
-    and of the program's window."""
-    return [c.name for c in column_table(parameters, **changes)]
+    and of the program's window (a user's ``scenario``'s own last)."""
+    return [c.name for c in column_table(parameters, scenario, **changes)]

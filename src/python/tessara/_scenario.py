@@ -21,7 +21,7 @@ from . import _tessara
 
 # The hooks, in the order of the interface's bits (include/tessara/scenario.h).
 HOOKS = ("offer", "answer", "resolve", "year_start", "year_end", "individual_bonus", "group_bonus", "accepts",
-         "extra_children")
+         "extra_children", "record", "offer_to", "choose_partner")
 
 
 class Scenario:
@@ -35,6 +35,10 @@ class Scenario:
     number = 100
     coalition_partners = False
     version = ""
+    # Its own columns, recorded by ``record``: names (lower case letters,
+    # digits and _, starting with a letter, no built-in column's name), or
+    # (name, meaning) pairs.
+    columns = ()
 
     def offer(self, ind, run):
         """The amount ``ind`` (an Individual) offers a partner, before its
@@ -51,7 +55,8 @@ class Scenario:
     def resolve(self, exchange, run):
         """What an offer brings about: ``exchange.giver`` and
         ``exchange.receiver`` (Members), ``exchange.amount`` (after cost and
-        noise), ``exchange.answer(amount)`` and ``exchange.tally(gain_giver,
+        noise), ``exchange.offered`` (what the offer named, before them),
+        ``exchange.answer(amount)`` and ``exchange.tally(gain_giver,
         gain_receiver)``."""
 
     def year_start(self, member, run):
@@ -78,6 +83,26 @@ class Scenario:
         group's mean score."""
         return 0
 
+    def offer_to(self, ind, partner, run):
+        """The amount ``ind`` offers ``partner`` (both Individuals), before
+        its cost and noise: ``offer`` seeing whom the offer goes to. Define
+        one of ``offer`` and ``offer_to``."""
+        return 0
+
+    def choose_partner(self, ind, group, run):
+        """``ind``'s partner for this round of exchanges: the place (0 to
+        ``len(group) - 1``) of another member of its ``group``, or -1 for no
+        exchange this round. Without it the partner is drawn as in the
+        exchange scenario (and ``coalition_partners`` applies)."""
+        return -1
+
+    def record(self, population, run):
+        """The values of ``columns`` at each record of the curve file: one
+        int per column, from ``population`` (its groups, ``len`` of them,
+        ``population[k]``, and ``population.size``) as it stands before the
+        year is lived. It observes only: a draw there fails the run."""
+        return ()
+
 
 def arguments(scenario):
     """What the compiled run needs of a scenario object: (object, hooks
@@ -91,8 +116,19 @@ def arguments(scenario):
     for k, name in enumerate(HOOKS):
         if getattr(cls, name, None) is not getattr(Scenario, name):
             bits |= 1 << k
-    if bits & 1 and not bits & 4:
+    if bits & 1 and bits & (1 << 10):
+        raise TypeError(f"{cls.__name__} defines offer and offer_to: one of them makes the offers")
+    if bits & (1 | 1 << 10) and not bits & 4:
         raise TypeError(f"{cls.__name__} defines offer without resolve: say what an offer brings about")
+    columns = scenario.columns
+    if isinstance(columns, str) or not all(
+            isinstance(c, str) or (isinstance(c, tuple) and len(c) == 2 and all(isinstance(x, str) for x in c))
+            for c in columns):
+        raise TypeError(f"{cls.__name__}.columns: a list of names, or of (name, meaning) pairs")
+    if columns and not bits & (1 << 9):
+        raise TypeError(f"{cls.__name__} declares columns without record: say what they hold")
+    if bits & (1 << 9) and not columns:
+        bits &= ~(1 << 9)
     module = f"python:{cls.__module__}.{cls.__qualname__}"
     return (scenario, bits, bool(scenario.coalition_partners), cls.__qualname__, module, str(scenario.version))
 
@@ -102,5 +138,6 @@ percent = _tessara.percent
 Individual = _tessara.Individual
 Member = _tessara.Member
 Group = _tessara.Group
+Population = _tessara.Population
 Run = _tessara.Run
 Exchange = _tessara.Exchange

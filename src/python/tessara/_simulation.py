@@ -4,9 +4,12 @@ stepped year by year, read as numbers, closed as the program closes it."""
 import enum
 import math
 import os
+import pickle
 import shutil
 import tempfile
 import weakref
+
+import numpy
 
 from . import _parameters, _scenario, _tessara
 from ._files import Curves
@@ -68,6 +71,22 @@ def _finish(run, temporary):
             shutil.rmtree(temporary, ignore_errors=True)
 
 
+def _unpickle(name, checkpoint, curves, scenario):
+    """The run pickled by ``Simulation.__reduce__``, going on in a temporary
+    directory removed with the object."""
+    work = tempfile.mkdtemp(prefix="tessara-")
+    try:
+        path = os.path.join(work, name + ".chk")
+        with open(path, "wb") as f:
+            f.write(checkpoint)
+        with open(os.path.join(work, name + ".tsd"), "wb") as f:
+            f.write(curves)
+        return Simulation._load(path, None, None if scenario is None else pickle.loads(scenario), {}, work)
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
+
+
 class Simulation:
     """One run of tessara.
 
@@ -109,6 +128,7 @@ class Simulation:
             raise
         self._run = run
         self._values = values
+        self._scenario = scenario
         self.directory = directory
         self.name = p.nom()
         # When the object goes (or the interpreter ends), the run completes
@@ -146,6 +166,10 @@ class Simulation:
         ``scenario``: the ``tessara.Scenario`` of a run of a user's
         scenario, of the class (and ``version``) the checkpoint records;
         without it, or with another, the checkpoint is refused."""
+        return cls._load(path, directory, scenario, changes, None)
+
+    @classmethod
+    def _load(cls, path, directory, scenario, changes, temporary):
         path = os.fsdecode(os.fspath(path))
         p = _parameters.from_checkpoint(path, changes)
         values = _parameters.values(p)
@@ -157,10 +181,37 @@ class Simulation:
         self = cls.__new__(cls)
         self._run = run
         self._values = values
+        self._scenario = scenario
         self.directory = where or os.path.dirname(path) or os.curdir
         self.name = p.nom()
-        weakref.finalize(self, _finish, run, None)
+        weakref.finalize(self, _finish, run, temporary)
         return self
+
+    def __reduce__(self):
+        """A run pickles through its checkpoint: its whole state, its curves so
+        far and its scenario object (which must pickle too). Unpickled, it
+        goes on in a temporary directory of its own, year after year what
+        the run would have done in place."""
+        if self._scenario is not None:
+            try:
+                scenario = pickle.dumps(self._scenario)
+            except Exception as e:
+                raise TypeError(f"this run does not pickle: its scenario {type(self._scenario).__qualname__} does not "
+                                f"({type(e).__name__}: {e}); a run moves to another process with a scenario that "
+                                f"pickles (a class defined at a module's top level, attributes that pickle)") from None
+        else:
+            scenario = None
+        work = tempfile.mkdtemp(prefix="tessara-pickle-")
+        try:
+            path = os.path.join(work, self.name + ".chk")
+            self.save(path)
+            with open(path, "rb") as f:
+                checkpoint = f.read()
+            with open(os.path.join(work, self.name + ".tsd"), "rb") as f:
+                curves = f.read()
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return (_unpickle, (self.name, checkpoint, curves, scenario))
 
     def save(self, path):
         """Writes the run's checkpoint to ``path`` (BASE.chk): its whole state
@@ -238,8 +289,25 @@ class Simulation:
         the years recorded so far."""
         return dict(self._run.journal())
 
+    def individuals(self):
+        """The current population, one row per living individual: year (the
+        years lived, the ``year`` of the curve line this state records),
+        group (its number), individual (its place in its group, 0 first),
+        age, male (1 or 0), vitality, score, coalition, then each gene the
+        parameters declare, named as in ``curves()``. A pandas DataFrame;
+        without pandas, a numpy structured array of int32 fields. Reading
+        it changes nothing of the run."""
+        names, values = self._run.individus()
+        try:
+            import pandas
+        except ImportError:
+            table = numpy.empty(len(values), dtype=[(n, numpy.int32) for n in names])
+            for k, n in enumerate(names):
+                table[n] = values[:, k]
+            return table
+        return pandas.DataFrame(values, columns=names)
+
     def genomes(self):
         """The current population's genomes: numpy uint8, individuals x genome
         bits, each 0 or 1."""
         return self._run.genomes()
-
