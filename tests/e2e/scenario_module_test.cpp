@@ -146,6 +146,9 @@ TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLine
         {150, "scenario 150 (panne) : bonus_individuel : panne voulue a l'annee 5", "seconde ligne du detail", 5},
         {152, "scenario utilisateur : gene absent : barbe_verte", "aucune cle locus1..locus7", 1},
         {153, "scenario 153 : arret voulu", "erreur signalee par le scenario", 2},
+        // Not a std::exception: the same fatal error, not std::terminate.
+        {154, "scenario 154 (panne) : bonus_individuel : exception de type int",
+         "qui ne derive pas de std::exception", 5},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message);

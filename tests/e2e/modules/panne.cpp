@@ -1,6 +1,7 @@
 // Scenarios that fail: 150 throws from a hook at year 5; 151 offers without
 // saying what an offer brings about; 152 reads a gene the run lacks; 153
-// stops the run itself at year 2.
+// stops the run itself at year 2; 154 throws an int, no std::exception, at
+// year 5.
 #include <stdexcept>
 
 #include <tessara/scenario.h>
@@ -39,6 +40,16 @@ public:
     }
 };
 
+class Entier : public ts::Scenario {
+public:
+    int bonus_individuel(const ts::Individu&, ts::Run& r) override
+    {
+        if (r.annee() == 5)
+            throw 42;
+        return 0;
+    }
+};
+
 } // namespace
 
 TESSARA_MODULE("panne", "0.1", module)
@@ -47,4 +58,5 @@ TESSARA_MODULE("panne", "0.1", module)
     module.enregistre<OffreSeule>(151, "offre seule");
     module.enregistre<GeneAbsent>(152, "gene absent");
     module.enregistre<Arret>(153, "arret");
+    module.enregistre<Entier>(154, "entier");
 }
