@@ -94,6 +94,18 @@ Erreur::Erreur(const std::string& message, const std::string& detail, const std:
 {
 }
 
+std::optional<Erreur> erreur_du_run(std::exception_ptr e)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const ErreurFatale& f) {
+        return Erreur(f.message, f.detail, f.rapport);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 Parametres Parametres::depuis_fichier(const std::string& chemin)
 {
     std::ifstream f(chemin, std::ios::binary);

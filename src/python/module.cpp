@@ -28,13 +28,39 @@ namespace {
 // Python hooks that asked that run for something would wait for it forever.
 thread_local const void* run_verrouille = nullptr;
 
+// tessara.Error, the type of a run's fatal errors in Python.
+PyObject* type_erreur = nullptr;
+
+// Raises `e` in Python as tessara.Error. str(): the readable report of
+// stderr; .message and .detail: the bytes "tessara.err" receives
+// (undecodable bytes kept as escapes).
+void leve_erreur(const tessara::Erreur& e)
+{
+    auto texte = [](const std::string& s) {
+        return py::reinterpret_steal<py::object>(
+            PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "surrogateescape"));
+    };
+    py::object instance = py::reinterpret_borrow<py::object>(type_erreur)(texte(e.what()));
+    instance.attr("message") = texte(e.message());
+    instance.attr("detail") = texte(e.detail());
+    PyErr_SetObject(type_erreur, instance.ptr());
+}
+
+// The run's fatal error met by a view during the hook call under way on
+// this thread (raised in the hook as tessara.Error): whatever the hook does
+// with it, the call then ends with it, so that the run fails with the
+// core's own message and detail.
+thread_local std::exception_ptr erreur_de_vue;
+
 // A user's scenario written in Python (tessara.Scenario): its hooks are the
 // methods of a Python object, called with the GIL taken for the call only
 // (the run computes without it). What a hook receives is a view valid for
 // that call: a view kept and used later raises instead of reading a freed
 // individual. An exception raised in a hook leaves as a C++ exception whose
 // text starts with the exception's line and holds the traceback: the run
-// fails with it (tessara.Error), never the process.
+// fails with it (tessara.Error), never the process. A fatal error of the run
+// met by a view reaches the hook as tessara.Error, and the run fails with it
+// as it is.
 
 // Views carry the hook call they belong to: valid until it returns (a hook
 // called inside another, the exchange's answer, has its own).
@@ -137,13 +163,28 @@ private:
     {
         py::gil_scoped_acquire gil;
         const Garde g{std::make_shared<bool>(true)};
-        // Whatever happens, the views of this call are spent after it.
+        // Whatever happens, the views of this call are spent after it, and
+        // a fatal error met by one of them leaves with the call. A hook
+        // called inside this one (the exchange's answer) has its own; the
+        // error it met comes back here through the view that called it.
         struct Fin {
             bool& valide;
-            ~Fin() { valide = false; }
+            std::exception_ptr avant = std::exchange(erreur_de_vue, nullptr);
+            ~Fin()
+            {
+                valide = false;
+                if (!erreur_de_vue)
+                    erreur_de_vue = avant;
+            }
+            void relance_erreur_de_vue()
+            {
+                if (erreur_de_vue)
+                    std::rethrow_exception(std::exchange(erreur_de_vue, avant));
+            }
         } fin{*g.valide};
         try {
             py::object resultat = methodes_[k](*arguments(g));
+            fin.relance_erreur_de_vue();
             if constexpr (std::is_same_v<R, void>)
                 return;
             else if constexpr (std::is_same_v<R, bool>)
@@ -151,6 +192,7 @@ private:
             else
                 return entier(resultat, k);
         } catch (py::error_already_set& e) {
+            fin.relance_erreur_de_vue();
             throw std::runtime_error(texte_exception(e));
         }
     }
@@ -392,22 +434,24 @@ PYBIND11_MODULE(_tessara, m)
 
     // tessara.Error: a fatal error of a run, its message the one "tessara.err" receives.
     static py::exception<tessara::Erreur> erreur(m, "Error", PyExc_RuntimeError);
+    type_erreur = erreur.ptr();
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p)
                 std::rethrow_exception(p);
         } catch (const tessara::Erreur& e) {
-            // str(): the readable report of stderr; .message and .detail: the
-            // bytes "tessara.err" receives (undecodable bytes kept as escapes).
-            auto texte = [](const std::string& s) {
-                return py::reinterpret_steal<py::object>(
-                    PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "surrogateescape"));
-            };
-            py::object instance = py::reinterpret_borrow<py::object>(erreur.ptr())(texte(e.what()));
-            instance.attr("message") = texte(e.message());
-            instance.attr("detail") = texte(e.detail());
-            PyErr_SetObject(erreur.ptr(), instance.ptr());
+            leve_erreur(e);
         }
+    });
+    // Tried first: the run's fatal error leaving a view, kept to end the
+    // hook call with.
+    py::register_exception_translator([](std::exception_ptr p) {
+        if (std::optional<tessara::Erreur> e = tessara::erreur_du_run(p)) {
+            erreur_de_vue = p;
+            leve_erreur(*e);
+            return;
+        }
+        std::rethrow_exception(p);
     });
 
     py::class_<tessara::Parametres>(m, "Parametres")
