@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -285,6 +286,56 @@ auto sans_gil(F&& f)
     return std::move(*resultat);
 }
 
+// SIGINT held back while a run with Python hooks computes on the main
+// thread: Python runs its handlers in that thread's hooks, where
+// KeyboardInterrupt would fail the run in the middle of a year. The signal
+// is handed to Python between two years instead (`rend`), as a run without
+// Python hooks sees it. Only the main thread handles signals in Python, and
+// only it swaps the handler; one left as the default or ignored is kept.
+volatile std::sig_atomic_t sigint_retenu = 0;
+
+extern "C" void retient_sigint(int) { sigint_retenu = 1; }
+
+class SigintRetenu {
+public:
+    SigintRetenu()
+    {
+        py::module_ threading = py::module_::import("threading");
+        if (!threading.attr("main_thread")().is(threading.attr("current_thread")()))
+            return;
+        if (sigaction(SIGINT, nullptr, &avant_) != 0 || (avant_.sa_flags & SA_SIGINFO) ||
+            avant_.sa_handler == SIG_DFL || avant_.sa_handler == SIG_IGN)
+            return;
+        struct sigaction retenue = avant_;
+        retenue.sa_handler = retient_sigint;
+        actif_ = sigaction(SIGINT, &retenue, nullptr) == 0;
+    }
+    // Back to Python's handler; a signal held is Python's to handle, as
+    // soon as it checks (right after the call).
+    ~SigintRetenu()
+    {
+        if (!actif_)
+            return;
+        sigaction(SIGINT, &avant_, nullptr);
+        rend();
+    }
+    SigintRetenu(const SigintRetenu&) = delete;
+    SigintRetenu& operator=(const SigintRetenu&) = delete;
+
+    // Hands a signal held to Python (PyErr_CheckSignals then runs its handler).
+    static void rend()
+    {
+        if (sigint_retenu) {
+            sigint_retenu = 0;
+            PyErr_SetInterrupt();
+        }
+    }
+
+private:
+    struct sigaction avant_ {};
+    bool actif_ = false;
+};
+
 // A run with its lock: the GIL is released while it computes, so two Python
 // threads could reach the same run; the lock lets one in at a time, and is
 // never held while the GIL is waited for.
@@ -292,10 +343,10 @@ class Course {
 public:
     Course(const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine,
            const std::optional<tessara::ScenarioUtilisateur>& scenario = std::nullopt)
-        : run_(p, dossier, graine, scenario)
+        : crochets_python_(scenario.has_value()), run_(p, dossier, graine, scenario)
     {
     }
-    explicit Course(tessara::Simulation run) : run_(std::move(run)) {}
+    Course(tessara::Simulation run, bool crochets_python) : crochets_python_(crochets_python), run_(std::move(run)) {}
 
     // The run saved in the checkpoint `chemin`, continued in place ("") or
     // in `dossier`, with `changes` when given; read with the GIL released.
@@ -303,8 +354,10 @@ public:
                                            const std::optional<tessara::Parametres>& changes,
                                            const std::optional<tessara::ScenarioUtilisateur>& scenario = std::nullopt)
     {
-        return std::make_unique<Course>(sans_gil(
-            [&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr, scenario); }));
+        return std::make_unique<Course>(
+            sans_gil(
+                [&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr, scenario); }),
+            scenario.has_value());
     }
 
     // Runs `f` on the run, the GIL released while it waits and works.
@@ -327,9 +380,17 @@ public:
     // Up to `annees` years, in slices of about TRANCHE: between two, the
     // GIL is taken to let Python handle its signals (an exception raised by
     // a handler leaves here, the run stopped after a whole year and usable),
-    // and the call ends when `termine` was asked meanwhile.
+    // and the call ends when `termine` was asked meanwhile. With Python
+    // hooks, Ctrl+C waits for that moment too (SigintRetenu).
     int avance(long long annees)
     {
+        std::optional<SigintRetenu> retenu;
+        if (crochets_python_) {
+            retenu.emplace();
+            // A signal that came before it was held: handled now, before any hook.
+            if (PyErr_CheckSignals() != 0)
+                throw py::error_already_set();
+        }
         long long faites = 0;
         while (true) {
             const tessara::Etat e = avec_verrou([&] {
@@ -347,6 +408,7 @@ public:
             });
             if (faites >= annees || e != tessara::Etat::en_cours || arret_)
                 return static_cast<int>(e);
+            SigintRetenu::rend();
             if (PyErr_CheckSignals() != 0)
                 throw py::error_already_set();
         }
@@ -421,6 +483,7 @@ public:
     }
 
 private:
+    const bool crochets_python_;
     std::mutex mutex_;
     std::atomic<bool> arret_{false};
     tessara::Simulation run_;
