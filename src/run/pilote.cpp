@@ -140,6 +140,14 @@ int montre_colonnes(const std::string& base)
     }
 }
 
+// The command that continues a run stopped here, with the module it was
+// given (its checkpoint is refused without it).
+std::string commande_pour_continuer(const std::string& module, const std::string& reprise)
+{
+    return module.empty() ? "tessara --resume " + reprise
+                          : "tessara --scenario-module " + module + " --resume " + reprise;
+}
+
 } // namespace
 
 int tessara_main(int argc, char** argv)
@@ -172,6 +180,7 @@ int tessara_main(int argc, char** argv)
 
     // The user's scenarios, before anything is read or written: a module
     // that cannot be used stops the program here.
+    std::string module;
     if (auto it = ligne.options.find("--scenario-module"); it != ligne.options.end()) {
         if (ligne.fois.at("--scenario-module") > 1)
             return erreur_usage(stderr, "tessara",
@@ -180,6 +189,7 @@ int tessara_main(int argc, char** argv)
         if (it->second.empty())
             return erreur_usage(stderr, "tessara", "--scenario-module attend le chemin d'un module", USAGE_TESSARA);
         charge_module(it->second);
+        module = it->second;
     }
 
     std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
@@ -231,8 +241,8 @@ int tessara_main(int argc, char** argv)
     if (signal_recu) {
         std::fprintf(stderr,
                      "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets; pour continuer: "
-                     "tessara --resume %s\n",
-                     static_cast<int>(signal_recu), derniere_annee, reprise.c_str());
+                     "%s\n",
+                     static_cast<int>(signal_recu), derniere_annee, commande_pour_continuer(module, reprise).c_str());
         return 128 + signal_recu;
     }
     return 0;

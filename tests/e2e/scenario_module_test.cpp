@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -164,6 +165,29 @@ TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLine
         fs::remove("tessara.err");
         fs::remove("scenario6.tsd");
     }
+}
+
+TEST_F(ModuleDeScenarios, AStoppedRunSaysHowToGoOnWithItsModuleAndThatCommandGoesOn)
+{
+    // Scenario 155 asks for a stop during year 3, as Ctrl+C would.
+    const std::string tso = copie_cas("scenario6", 6, 155);
+    Resultat r = execute({TESSARA_BIN, "--scenario-module", module("panne"), tso});
+    ASSERT_EQ(r.statut, 128 + SIGTERM) << r.erreurs;
+    const std::string commande = "tessara --scenario-module " + module("panne") + " --resume scenario6.chk";
+    EXPECT_NE(r.erreurs.find("apres l'annee 3, fichiers complets; pour continuer: " + commande + "\n"),
+              std::string::npos)
+        << r.erreurs;
+    // That command (the program's path for "tessara") goes on as the run
+    // would have without the stop: scenario 156.
+    r = execute({TESSARA_BIN, "--scenario-module", module("panne"), "--resume", "scenario6.chk"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string repris = lit_fichier("scenario6.tsd");
+    fs::create_directory("sans_arret");
+    fs::current_path("sans_arret");
+    copie_cas("scenario6", 6, 156);
+    ASSERT_EQ(execute({TESSARA_BIN, "--scenario-module", module("panne"), tso}).statut, 0);
+    EXPECT_GT(lignes(repris).size(), 4u);
+    EXPECT_TRUE(lit_fichier("scenario6.tsd") == repris);
 }
 
 } // namespace

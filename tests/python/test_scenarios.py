@@ -204,9 +204,12 @@ def test_a_scenario_is_refused_plainly_when_it_cannot_serve(tmp_path):
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=Low())
     with pytest.raises(TypeError, match="tessara.Scenario"):
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=object())
-    # A number from 100 up without a scenario object: no module registers it.
-    with pytest.raises(ValueError, match="aucun module ne l'enregistre"):
+    # A number from 100 up without a scenario object: no module registers it,
+    # and Python gives the object (no command line, no module here).
+    with pytest.raises(ValueError, match="aucun module ne l'enregistre") as raised:
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=160)
+    assert "tessara.Simulation(..., scenario=UnScenario())" in str(raised.value)
+    assert "--scenario-module" not in str(raised.value)
     assert not (tmp_path / "scenario6.tsd").exists()
     # None is the parameters' own scenario, as when not given (a function
     # handing on its optional scenario).
@@ -246,6 +249,8 @@ def test_a_saved_run_goes_on_only_with_its_scenario(tmp_path):
         tessara.Simulation.load(tmp_path / "history.chk", tmp_path / "without")
     assert raised.value.message == "point de reprise d'un scenario d'utilisateur absent"
     assert "python:echange_exemple.Exchange version 1.0, qui n'est pas charge" in raised.value.detail
+    # What to do: give it its object, as Python does (no module can).
+    assert raised.value.detail.endswith('tessara.Simulation.load("%s", scenario=Exchange())' % (tmp_path / "history.chk"))
 
     class Other(Exchange):
         version = "2.0"
