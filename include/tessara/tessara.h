@@ -209,9 +209,10 @@ public:
     // was saved after; each year is then the one the uninterrupted run
     // would have lived. Without `dossier`, in place: its files are those
     // beside the checkpoint (BASE.tsd is cut back to what it held then).
-    // With a `dossier` (created when missing), as a branch: its files are
-    // written there, its curve file starting as a copy of the history, and
-    // those beside the checkpoint stay as they are, so that one checkpoint
+    // With a `dossier` (created when missing, removed again when the
+    // checkpoint is refused), as a branch: its files are written there, its
+    // curve file starting as a copy of the history, and those beside the
+    // checkpoint stay as they are, so that one checkpoint
     // may go on several ways. `changes`: the parameters to go on with (from
     // `Parametres::depuis_reprise`), which may differ only in keys that
     // change neither the genes nor the recorded columns (rates, free

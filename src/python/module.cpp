@@ -399,6 +399,10 @@ public:
                 // A failed run computes nothing more: the interface says so.
                 if (etat == tessara::Etat::erreur)
                     return run_.avance(0);
+                // Nor does a closed one: asking it is a mistake, said aloud.
+                if (etat == tessara::Etat::terminee)
+                    throw tessara::Erreur("simulation terminee",
+                                          "close() a complete ses fichiers : elle ne calcule plus d'annee", "");
                 while (faites < annees && etat == tessara::Etat::en_cours && !arret_ &&
                        std::chrono::steady_clock::now() < limite) {
                     etat = run_.avance(1);
