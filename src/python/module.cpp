@@ -290,11 +290,23 @@ auto sans_gil(F&& f)
 // thread: Python runs its handlers in that thread's hooks, where
 // KeyboardInterrupt would fail the run in the middle of a year. The signal
 // is handed to Python between two years instead (`rend`), as a run without
-// Python hooks sees it. Only the main thread handles signals in Python, and
-// only it swaps the handler; one left as the default or ignored is kept.
+// Python hooks sees it. A second one while the first is held goes to
+// Python at once, as without holding: a hook that never returns can still
+// be stopped (the run fails with KeyboardInterrupt). Only the main thread
+// handles signals in Python, and only it swaps the handler; one left as the
+// default or ignored is kept.
 volatile std::sig_atomic_t sigint_retenu = 0;
+struct sigaction sigint_de_python {};
 
-extern "C" void retient_sigint(int) { sigint_retenu = 1; }
+extern "C" void retient_sigint(int signal)
+{
+    if (sigint_retenu) {
+        sigint_retenu = 0;
+        sigint_de_python.sa_handler(signal);
+    } else {
+        sigint_retenu = 1;
+    }
+}
 
 class SigintRetenu {
 public:
@@ -303,10 +315,10 @@ public:
         py::module_ threading = py::module_::import("threading");
         if (!threading.attr("main_thread")().is(threading.attr("current_thread")()))
             return;
-        if (sigaction(SIGINT, nullptr, &avant_) != 0 || (avant_.sa_flags & SA_SIGINFO) ||
-            avant_.sa_handler == SIG_DFL || avant_.sa_handler == SIG_IGN)
+        if (sigaction(SIGINT, nullptr, &sigint_de_python) != 0 || (sigint_de_python.sa_flags & SA_SIGINFO) ||
+            sigint_de_python.sa_handler == SIG_DFL || sigint_de_python.sa_handler == SIG_IGN)
             return;
-        struct sigaction retenue = avant_;
+        struct sigaction retenue = sigint_de_python;
         retenue.sa_handler = retient_sigint;
         actif_ = sigaction(SIGINT, &retenue, nullptr) == 0;
     }
@@ -316,7 +328,7 @@ public:
     {
         if (!actif_)
             return;
-        sigaction(SIGINT, &avant_, nullptr);
+        sigaction(SIGINT, &sigint_de_python, nullptr);
         rend();
     }
     SigintRetenu(const SigintRetenu&) = delete;
@@ -332,7 +344,6 @@ public:
     }
 
 private:
-    struct sigaction avant_ {};
     bool actif_ = false;
 };
 

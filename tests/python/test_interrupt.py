@@ -72,6 +72,41 @@ except KeyboardInterrupt:
         assert len(f.readlines()) == year + 3 + 1
 
 
+def test_a_second_ctrl_c_stops_a_python_hook_that_never_returns(tmp_path):
+    script = """
+import time
+import tessara
+class Stuck(tessara.Scenario):
+    def individual_bonus(self, ind, run):
+        if run.year == 3:
+            print("stuck", flush=True)
+            while True:
+                time.sleep(0.01)
+        return 0
+sim = tessara.Simulation(%r, directory=".", seed=4, nb_periodes_de_vie=%d, scenario=Stuck())
+try:
+    sim.run()
+except tessara.Error as e:
+    print(sim.state.name, e.message, flush=True)
+""" % (reference_tso("scenario6"), FOREVER)
+    p = python(script, tmp_path)
+    try:
+        assert p.stdout.readline() == "stuck\n"
+        # The first is held for the end of the year, which never comes; the
+        # second stops the hook, and the run fails as on any hook's error.
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=300)
+    finally:
+        p.kill()
+    assert p.returncode == 0, err
+    assert out.startswith("FAILED scenario 100 "), out
+    assert "individual_bonus : KeyboardInterrupt" in out or "bonus_individuel : KeyboardInterrupt" in out, out
+    with open(tmp_path / "scenario6.tsd") as f:
+        assert len(f.readlines()) == 3
+
+
 def test_the_interpreter_exits_while_a_daemon_thread_is_inside_run(tmp_path):
     (tmp_path / "tessara.mem").touch()
     script = """
