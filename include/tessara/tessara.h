@@ -25,6 +25,7 @@
 // `Etat::erreur`, where every call but the readers throws again.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +52,14 @@ private:
     std::string message_;
     std::string detail_;
 };
+
+// A fatal error met by a view inside a hook of a user's scenario (a gene no
+// locus declares, a free parameter the file does not give, a draw of a
+// negative n...) leaves the view's call as an exception of the run, which
+// the hook lets pass: the run has failed with it, and the Simulation's call
+// throws it as Erreur. For a language binding that hands what leaves a view
+// to its own hooks: that error as an Erreur when `e` is one, else none.
+std::optional<Erreur> erreur_du_run(std::exception_ptr e);
 
 // The parameters of a run: the keys of a parameter file, each an integer,
 // with the same defaults and the same checks.
@@ -212,9 +221,10 @@ public:
     // was saved after; each year is then the one the uninterrupted run
     // would have lived. Without `dossier`, in place: its files are those
     // beside the checkpoint (BASE.tsd is cut back to what it held then).
-    // With a `dossier` (created when missing), as a branch: its files are
-    // written there, its curve file starting as a copy of the history, and
-    // those beside the checkpoint stay as they are, so that one checkpoint
+    // With a `dossier` (created when missing, removed again when the
+    // checkpoint is refused), as a branch: its files are written there, its
+    // curve file starting as a copy of the history, and those beside the
+    // checkpoint stay as they are, so that one checkpoint
     // may go on several ways. `changes`: the parameters to go on with (from
     // `Parametres::depuis_reprise`), which may differ only in keys that
     // change neither the genes nor the recorded columns (rates, free

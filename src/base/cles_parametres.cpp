@@ -31,7 +31,7 @@ std::vector<CleParametre> construit()
         {"simulation", "run mode: 1 the optimiser, 2 the social simulation", "mode", OBLIGATOIRE, 1, 2, TOUS,
          "339494490", "339494490",
          "no meaning: there is no other mode (such a run always stopped with 339494490 at its first genome; the "
-         "code stays the message line, the explanation is the detail line)"},
+         "code stays the message, explained on standard error)"},
         {"scenario", "interaction scenario (3 exchange, 4 coalitions, 5 green beard, 6 favourable gene, 7 patronage; "
                      "0 to 2 no exchange; 100 and up a user's scenario, from the module given by "
                      "--scenario-module); read only with simulation 2",
@@ -94,7 +94,7 @@ std::vector<CleParametre> construit()
                        "simulation 1 draws fresh genomes with about 98 ones in 100 bits, any other value fair bits",
          "function", OBLIGATOIRE, INT_MIN, INT_MAX, TOUS, "", "",
          "with simulation 1 only 0, 1 and 2 name a function: any other value is refused with 497863 (the code the "
-         "run always stopped with), the explanation as the detail line"},
+         "run always stopped with), explained on standard error"},
         {"partage_genetique", "genetic sharing switch (0 off)", "switch", OBLIGATOIRE, INT_MIN, INT_MAX, SOCIAL, "", "",
          ""},
         {"interpgen", "gene value reading: 0 the bits as a binary number, else the count of 1 bits", "switch",
@@ -233,14 +233,16 @@ void verifie_valeur(const CleParametre& c, int valeur)
         precise_erreur(explication);
         erreur("Erreur fich config : " + c.cle, "valeur " + std::to_string(valeur) + " refusee, acceptees : " + acceptees);
     }
-    precise_erreur(explication);
     const std::string& propre = valeur < c.min ? c.refus_bas : c.refus_haut;
-    // A code the run always stopped with keeps its bytes: alone, as it was,
-    // or with the explanation as the detail line where it had none to give.
-    if (!propre.empty() && c.explication_refus.empty())
-        erreur(propre);
+    // A code the run always stopped with keeps its bytes, alone with the
+    // empty detail line stored logs have; stderr explains it.
+    if (!propre.empty() && !c.explication_refus.empty())
+        precise_erreur(c.cle + " " + std::to_string(valeur) + " : " + c.explication_refus +
+                       " ; valeurs acceptées : " + acceptees + " (voir docs/parametres.md)");
+    else
+        precise_erreur(explication);
     if (!propre.empty())
-        erreur(propre, c.cle + " " + std::to_string(valeur) + " : " + c.explication_refus);
+        erreur(propre);
     erreur("Erreur fich config : " + c.cle,
            "valeur " + std::to_string(valeur) + " refusee, acceptees : " + texte_plage(c));
 }
@@ -254,8 +256,9 @@ void verifie_mode(int simulation, int evaluation)
     const std::string explication = "evaluation " + std::to_string(evaluation) +
                                     " : en simulation 1, 0 (le labyrinthe), 1 (les trois bosses) ou 2 (le nombre de "
                                     "bits à 1) ; en simulation 2 toute valeur est acceptée";
+    // The code alone in "tessara.err", as every code the run stopped with.
     precise_erreur(explication + " (voir docs/parametres.md)");
-    erreur(MESSAGE_EVALUATION, explication);
+    erreur(MESSAGE_EVALUATION);
 }
 
 } // namespace tessara::noyau

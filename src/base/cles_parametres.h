@@ -44,7 +44,8 @@ struct CleParametre {
     // when refuse_a < refuse_de).
     int refuse_de = 0;
     int refuse_a = -1;
-    // The detail line of a refusal whose message is a code alone.
+    // What standard error says of a refusal whose message is a code alone
+    // ("tessara.err" keeps the code with an empty detail line).
     std::string explication_refus;
     // The value parameters set in code (the embedding interface, a Python
     // dict) take when they leave out a key that only concerns the program's

@@ -136,6 +136,8 @@ ErreursEnExceptions::ErreursEnExceptions() { ++en_exceptions; }
 
 ErreursEnExceptions::~ErreursEnExceptions() { --en_exceptions; }
 
+bool erreurs_en_exceptions() { return en_exceptions > 0; }
+
 void erreur(const std::string& message, const char* detail, void* parent)
 {
     if (fin_remplacee) {

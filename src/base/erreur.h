@@ -62,6 +62,11 @@ public:
     ErreursEnExceptions& operator=(const ErreursEnExceptions&) = delete;
 };
 
+// Whether an ErreursEnExceptions lives on this thread: the run is an
+// embedding program's (Python, C++), which gives it its objects where the
+// program's command line names files.
+bool erreurs_en_exceptions();
+
 // One more line for the next fatal error's stderr report, when its caller
 // knows more than the message says (the file and the system's reason, the
 // key and its accepted values). "tessara.err" does not receive it.

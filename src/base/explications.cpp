@@ -66,9 +66,14 @@ std::string explication(const std::string& message)
     if (message.rfind("gene non declare: ", 0) == 0)
         return "une règle du scénario lit un gène qu'aucun locusN ne déclare : ajoutez-le (voir "
                "docs/parametres.md, locus1 à locus7)";
+    // The run log is kept only where tessara.mem exists: these errors come
+    // when it does, and creating it is no remedy.
+    if (message.find("'tessara.sgn'") != std::string::npos)
+        return "tessara.sgn, qui nomme les colonnes du journal tessara.mem, ne peut être ni créé ni remplacé : "
+               "vérifiez les droits d'écriture du dossier du run";
     if (message.find("impossible \x85 ouvrir") != std::string::npos || message.find("'tessara.") != std::string::npos)
-        return "le journal des runs ne s'ouvre pas : créez un fichier tessara.mem vide dans le dossier courant et "
-               "vérifiez les droits d'écriture";
+        return "le journal des runs tessara.mem ne s'ouvre pas en écriture : vérifiez ses droits et ceux de son "
+               "dossier";
     auto it = table().find(message);
     if (it != table().end()) {
         std::string texte = it->second;

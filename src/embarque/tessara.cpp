@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "model/individu.h"
 #include "model/groupe.h"
@@ -86,12 +87,53 @@ void cree_dossier(const std::string& dossier)
         throw Erreur("dossier de sortie impossible a creer", dossier, "");
 }
 
+// The directories missing on the way to `dossier`, innermost first: those
+// `cree_dossier` makes.
+std::vector<fs::path> manquants(const std::string& dossier)
+{
+    std::vector<fs::path> l;
+    fs::path p = fs::path(dossier).lexically_normal();
+    if (!p.has_filename())
+        p = p.parent_path();
+    std::error_code ec;
+    for (; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        l.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    return l;
+}
+
+// Removes the directories made for a run that could not start: the error
+// log its refusal left in the innermost, then each one left empty.
+void retire_faits(const std::vector<fs::path>& faits)
+{
+    std::error_code ec;
+    if (!faits.empty())
+        fs::remove(faits.front() / "tessara.err", ec);
+    for (const fs::path& d : faits)
+        if (fs::is_directory(fs::symlink_status(d, ec)) && fs::is_empty(d, ec))
+            fs::remove(d, ec);
+}
+
 } // namespace
 
 Erreur::Erreur(const std::string& message, const std::string& detail, const std::string& rapport)
     : std::runtime_error(rapport.empty() ? (detail.empty() ? message : message + ": " + detail) : rapport),
       message_(message), detail_(detail)
 {
+}
+
+std::optional<Erreur> erreur_du_run(std::exception_ptr e)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const ErreurFatale& f) {
+        return Erreur(f.message, f.detail, f.rapport);
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 Parametres Parametres::depuis_fichier(const std::string& chemin)
@@ -373,25 +415,35 @@ Simulation Simulation::reprend(const std::string& chemin, const std::string& dos
     // In place, the files that the run names itself (run log, pictures, error
     // log) go beside the checkpoint too, where the curve file goes on.
     std::string ici = dossier;
+    // A branch's directory made here goes again when the checkpoint is
+    // refused: a refused load leaves nothing behind (the caller has the
+    // error).
+    std::vector<fs::path> faits;
     if (ici.empty()) {
         const std::string::size_type barre = chemin.rfind('/');
         if (barre != std::string::npos)
             ici = chemin.substr(0, barre == 0 ? 1 : barre);
     } else {
+        faits = manquants(ici);
         cree_dossier(ici);
     }
     auto interne = std::make_unique<Interne>();
-    protege([&] {
-        std::unique_ptr<noyau::Parametres> p;
-        if (changes) {
-            p = noyau::Parametres::depuis_texte(changes->texte());
-            if (p->niveau_affichage > 4)
-                p->niveau_affichage = 4;
-        }
-        interne->run = noyau::Simulation::reprend(chemin, std::move(p), ici, enregistrement(scenario));
-        interne->run->garde_resume();
-        return 0;
-    });
+    try {
+        protege([&] {
+            std::unique_ptr<noyau::Parametres> p;
+            if (changes) {
+                p = noyau::Parametres::depuis_texte(changes->texte());
+                if (p->niveau_affichage > 4)
+                    p->niveau_affichage = 4;
+            }
+            interne->run = noyau::Simulation::reprend(chemin, std::move(p), ici, enregistrement(scenario));
+            interne->run->garde_resume();
+            return 0;
+        });
+    } catch (const Erreur&) {
+        retire_faits(faits);
+        throw;
+    }
     return Simulation(std::move(interne));
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,13 +29,39 @@ namespace {
 // Python hooks that asked that run for something would wait for it forever.
 thread_local const void* run_verrouille = nullptr;
 
+// tessara.Error, the type of a run's fatal errors in Python.
+PyObject* type_erreur = nullptr;
+
+// Raises `e` in Python as tessara.Error. str(): the readable report of
+// stderr; .message and .detail: the bytes "tessara.err" receives
+// (undecodable bytes kept as escapes).
+void leve_erreur(const tessara::Erreur& e)
+{
+    auto texte = [](const std::string& s) {
+        return py::reinterpret_steal<py::object>(
+            PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "surrogateescape"));
+    };
+    py::object instance = py::reinterpret_borrow<py::object>(type_erreur)(texte(e.what()));
+    instance.attr("message") = texte(e.message());
+    instance.attr("detail") = texte(e.detail());
+    PyErr_SetObject(type_erreur, instance.ptr());
+}
+
+// The run's fatal error met by a view during the hook call under way on
+// this thread (raised in the hook as tessara.Error): whatever the hook does
+// with it, the call then ends with it, so that the run fails with the
+// core's own message and detail.
+thread_local std::exception_ptr erreur_de_vue;
+
 // A user's scenario written in Python (tessara.Scenario): its hooks are the
 // methods of a Python object, called with the GIL taken for the call only
 // (the run computes without it). What a hook receives is a view valid for
 // that call: a view kept and used later raises instead of reading a freed
 // individual. An exception raised in a hook leaves as a C++ exception whose
 // text starts with the exception's line and holds the traceback: the run
-// fails with it (tessara.Error), never the process.
+// fails with it (tessara.Error), never the process. A fatal error of the run
+// met by a view reaches the hook as tessara.Error, and the run fails with it
+// as it is.
 
 // Views carry the hook call they belong to: valid until it returns (a hook
 // called inside another, the exchange's answer, has its own).
@@ -191,13 +218,28 @@ private:
     {
         py::gil_scoped_acquire gil;
         const Garde g{std::make_shared<bool>(true)};
-        // Whatever happens, the views of this call are spent after it.
+        // Whatever happens, the views of this call are spent after it, and
+        // a fatal error met by one of them leaves with the call. A hook
+        // called inside this one (the exchange's answer) has its own; the
+        // error it met comes back here through the view that called it.
         struct Fin {
             bool& valide;
-            ~Fin() { valide = false; }
+            std::exception_ptr avant = std::exchange(erreur_de_vue, nullptr);
+            ~Fin()
+            {
+                valide = false;
+                if (!erreur_de_vue)
+                    erreur_de_vue = avant;
+            }
+            void relance_erreur_de_vue()
+            {
+                if (erreur_de_vue)
+                    std::rethrow_exception(std::exchange(erreur_de_vue, avant));
+            }
         } fin{*g.valide};
         try {
             py::object resultat = methodes_[k](*arguments(g));
+            fin.relance_erreur_de_vue();
             if constexpr (std::is_same_v<R, void>)
                 return;
             else if constexpr (std::is_same_v<R, bool>)
@@ -205,6 +247,7 @@ private:
             else
                 return entier(resultat, k);
         } catch (py::error_already_set& e) {
+            fin.relance_erreur_de_vue();
             throw std::runtime_error(texte_exception(e));
         }
     }
@@ -299,6 +342,67 @@ auto sans_gil(F&& f)
     return std::move(*resultat);
 }
 
+// SIGINT held back while a run with Python hooks computes on the main
+// thread: Python runs its handlers in that thread's hooks, where
+// KeyboardInterrupt would fail the run in the middle of a year. The signal
+// is handed to Python between two years instead (`rend`), as a run without
+// Python hooks sees it. A second one while the first is held goes to
+// Python at once, as without holding: a hook that never returns can still
+// be stopped (the run fails with KeyboardInterrupt). Only the main thread
+// handles signals in Python, and only it swaps the handler; one left as the
+// default or ignored is kept.
+volatile std::sig_atomic_t sigint_retenu = 0;
+struct sigaction sigint_de_python {};
+
+extern "C" void retient_sigint(int signal)
+{
+    if (sigint_retenu) {
+        sigint_retenu = 0;
+        sigint_de_python.sa_handler(signal);
+    } else {
+        sigint_retenu = 1;
+    }
+}
+
+class SigintRetenu {
+public:
+    SigintRetenu()
+    {
+        py::module_ threading = py::module_::import("threading");
+        if (!threading.attr("main_thread")().is(threading.attr("current_thread")()))
+            return;
+        if (sigaction(SIGINT, nullptr, &sigint_de_python) != 0 || (sigint_de_python.sa_flags & SA_SIGINFO) ||
+            sigint_de_python.sa_handler == SIG_DFL || sigint_de_python.sa_handler == SIG_IGN)
+            return;
+        struct sigaction retenue = sigint_de_python;
+        retenue.sa_handler = retient_sigint;
+        actif_ = sigaction(SIGINT, &retenue, nullptr) == 0;
+    }
+    // Back to Python's handler; a signal held is Python's to handle, as
+    // soon as it checks (right after the call).
+    ~SigintRetenu()
+    {
+        if (!actif_)
+            return;
+        sigaction(SIGINT, &sigint_de_python, nullptr);
+        rend();
+    }
+    SigintRetenu(const SigintRetenu&) = delete;
+    SigintRetenu& operator=(const SigintRetenu&) = delete;
+
+    // Hands a signal held to Python (PyErr_CheckSignals then runs its handler).
+    static void rend()
+    {
+        if (sigint_retenu) {
+            sigint_retenu = 0;
+            PyErr_SetInterrupt();
+        }
+    }
+
+private:
+    bool actif_ = false;
+};
+
 // A run with its lock: the GIL is released while it computes, so two Python
 // threads could reach the same run; the lock lets one in at a time, and is
 // never held while the GIL is waited for.
@@ -306,10 +410,10 @@ class Course {
 public:
     Course(const tessara::Parametres& p, const std::string& dossier, std::optional<std::uint32_t> graine,
            const std::optional<tessara::ScenarioUtilisateur>& scenario = std::nullopt)
-        : run_(p, dossier, graine, scenario)
+        : crochets_python_(scenario.has_value()), run_(p, dossier, graine, scenario)
     {
     }
-    explicit Course(tessara::Simulation run) : run_(std::move(run)) {}
+    Course(tessara::Simulation run, bool crochets_python) : crochets_python_(crochets_python), run_(std::move(run)) {}
 
     // The run saved in the checkpoint `chemin`, continued in place ("") or
     // in `dossier`, with `changes` when given; read with the GIL released.
@@ -317,8 +421,10 @@ public:
                                            const std::optional<tessara::Parametres>& changes,
                                            const std::optional<tessara::ScenarioUtilisateur>& scenario = std::nullopt)
     {
-        return std::make_unique<Course>(sans_gil(
-            [&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr, scenario); }));
+        return std::make_unique<Course>(
+            sans_gil(
+                [&] { return tessara::Simulation::reprend(chemin, dossier, changes ? &*changes : nullptr, scenario); }),
+            scenario.has_value());
     }
 
     // Runs `f` on the run, the GIL released while it waits and works.
@@ -341,9 +447,17 @@ public:
     // Up to `annees` years, in slices of about TRANCHE: between two, the
     // GIL is taken to let Python handle its signals (an exception raised by
     // a handler leaves here, the run stopped after a whole year and usable),
-    // and the call ends when `termine` was asked meanwhile.
+    // and the call ends when `termine` was asked meanwhile. With Python
+    // hooks, Ctrl+C waits for that moment too (SigintRetenu).
     int avance(long long annees)
     {
+        std::optional<SigintRetenu> retenu;
+        if (crochets_python_) {
+            retenu.emplace();
+            // A signal that came before it was held: handled now, before any hook.
+            if (PyErr_CheckSignals() != 0)
+                throw py::error_already_set();
+        }
         long long faites = 0;
         while (true) {
             const tessara::Etat e = avec_verrou([&] {
@@ -352,6 +466,10 @@ public:
                 // A failed run computes nothing more: the interface says so.
                 if (etat == tessara::Etat::erreur)
                     return run_.avance(0);
+                // Nor does a closed one: asking it is a mistake, said aloud.
+                if (etat == tessara::Etat::terminee)
+                    throw tessara::Erreur("simulation terminee",
+                                          "close() a complete ses fichiers : elle ne calcule plus d'annee", "");
                 while (faites < annees && etat == tessara::Etat::en_cours && !arret_ &&
                        std::chrono::steady_clock::now() < limite) {
                     etat = run_.avance(1);
@@ -361,6 +479,7 @@ public:
             });
             if (faites >= annees || e != tessara::Etat::en_cours || arret_)
                 return static_cast<int>(e);
+            SigintRetenu::rend();
             if (PyErr_CheckSignals() != 0)
                 throw py::error_already_set();
         }
@@ -444,6 +563,7 @@ public:
     }
 
 private:
+    const bool crochets_python_;
     std::mutex mutex_;
     std::atomic<bool> arret_{false};
     tessara::Simulation run_;
@@ -457,22 +577,24 @@ PYBIND11_MODULE(_tessara, m)
 
     // tessara.Error: a fatal error of a run, its message the one "tessara.err" receives.
     static py::exception<tessara::Erreur> erreur(m, "Error", PyExc_RuntimeError);
+    type_erreur = erreur.ptr();
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p)
                 std::rethrow_exception(p);
         } catch (const tessara::Erreur& e) {
-            // str(): the readable report of stderr; .message and .detail: the
-            // bytes "tessara.err" receives (undecodable bytes kept as escapes).
-            auto texte = [](const std::string& s) {
-                return py::reinterpret_steal<py::object>(
-                    PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "surrogateescape"));
-            };
-            py::object instance = py::reinterpret_borrow<py::object>(erreur.ptr())(texte(e.what()));
-            instance.attr("message") = texte(e.message());
-            instance.attr("detail") = texte(e.detail());
-            PyErr_SetObject(erreur.ptr(), instance.ptr());
+            leve_erreur(e);
         }
+    });
+    // Tried first: the run's fatal error leaving a view, kept to end the
+    // hook call with.
+    py::register_exception_translator([](std::exception_ptr p) {
+        if (std::optional<tessara::Erreur> e = tessara::erreur_du_run(p)) {
+            erreur_de_vue = p;
+            leve_erreur(*e);
+            return;
+        }
+        std::rethrow_exception(p);
     });
 
     py::class_<tessara::Parametres>(m, "Parametres")

@@ -95,6 +95,25 @@ std::shared_ptr<const ScenarioEnregistre> scenario_enregistre(int numero)
     return it == catalogue.end() ? nullptr : it->second;
 }
 
+std::string pour_donner_le_scenario(const std::string& module, const std::string& reprise)
+{
+    const std::string python = "python:";
+    if (module.rfind(python, 0) == 0) {
+        const std::string classe = module.substr(module.find_last_of(".:") + 1);
+        return "un scenario Python se donne a son run en Python : tessara.Simulation.load(\"" + reprise +
+               "\", scenario=" + classe + "())";
+    }
+    if (erreurs_en_exceptions())
+        return std::string("un scenario a partir de 100 est l'objet donne au run : en Python ") +
+               (reprise.empty() ? "tessara.Simulation(..., scenario=UnScenario())"
+                                : "tessara.Simulation.load(\"" + reprise + "\", scenario=UnScenario())") +
+               ", en C++ le ScenarioUtilisateur de la Simulation (docs/scenarios.md)";
+    if (reprise.empty())
+        return "un scenario a partir de 100 vient d'un module: tessara --scenario-module MODULE.so FICHIER.tso "
+               "(docs/scenarios.md)";
+    return "tessara --scenario-module MODULE.so --resume " + reprise;
+}
+
 std::unique_ptr<scenarios::Utilisateur> utilisateur_du_run(int numero, const ScenarioEnregistre* propre)
 {
     std::shared_ptr<const ScenarioEnregistre> enregistre;
@@ -104,8 +123,7 @@ std::unique_ptr<scenarios::Utilisateur> utilisateur_du_run(int numero, const Sce
     }
     if (!propre)
         erreur("scenario " + std::to_string(numero) + " : aucun module ne l'enregistre",
-               "un scenario a partir de 100 vient d'un module: tessara --scenario-module MODULE.so FICHIER.tso "
-               "(docs/scenarios.md)");
+               pour_donner_le_scenario("", ""));
     return scenarios::fait_utilisateur(propre->objet, numero, propre->nom, propre->module, propre->version_module);
 }
 

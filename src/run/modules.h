@@ -35,6 +35,13 @@ void charge_module(const std::string& chemin);
 // The scenario registered under `numero`, null when none is.
 std::shared_ptr<const ScenarioEnregistre> scenario_enregistre(int numero);
 
+// What to do so that a run has its user's scenario: on the command line,
+// load its module; in an embedding program, give the run its object (a
+// Python scenario, recorded as "python:MODULE.CLASS", only Python can).
+// `module`: the one a checkpoint records, "" for a new run; `reprise`: the
+// checkpoint the run goes on from, "" for a new run.
+std::string pour_donner_le_scenario(const std::string& module, const std::string& reprise);
+
 // The rules of a run of scenario `numero` (100 or more): `propre` when the
 // run was given one (an embedded run's own object), else the registered
 // one. Fatal, naming what to do, when there is neither.

@@ -65,26 +65,34 @@ void demande_arret(int signal)
 
 constexpr int SIGNAUX_D_ARRET[] = {SIGINT, SIGTERM, SIGUSR1};
 
+// The command that continues a run stopped here, with the module it was
+// given (its checkpoint is refused without it).
+std::string commande_pour_continuer(const std::string& module, const std::string& reprise)
+{
+    return module.empty() ? "tessara --resume " + reprise
+                          : "tessara --scenario-module " + module + " --resume " + reprise;
+}
+
 // A stop asked before the run computed its first year: nothing to keep. A
 // new run leaves its files as they were; a continued one its checkpoint.
-int arret_avant_la_premiere_annee(const std::string& reprise)
+int arret_avant_la_premiere_annee(const std::string& module, const std::string& reprise)
 {
     std::fprintf(stderr, "tessara: arret demande (signal %d) avant la premiere annee: rien n'a ete calcule; ",
                  static_cast<int>(signal_recu));
     if (reprise.empty())
         std::fputs("fichiers laisses tels quels\n", stderr);
     else
-        std::fprintf(stderr, "pour continuer: tessara --resume %s\n", reprise.c_str());
+        std::fprintf(stderr, "pour continuer: %s\n", commande_pour_continuer(module, reprise).c_str());
     return 128 + signal_recu;
 }
 
 // The run made, a stop asked meanwhile: it ends without writing.
-int abandonne_le_run(const std::string& reprise)
+int abandonne_le_run(const std::string& module, const std::string& reprise)
 {
     la_simulation->abandonne();
     sa_garde.reset();
     la_simulation.reset();
-    return arret_avant_la_premiere_annee(reprise);
+    return arret_avant_la_premiere_annee(module, reprise);
 }
 
 } // namespace
@@ -218,6 +226,7 @@ int tessara_main(int argc, char** argv)
 
     // The user's scenarios, before anything is read or written: a module
     // that cannot be used stops the program here.
+    std::string module;
     if (auto it = ligne.options.find("--scenario-module"); it != ligne.options.end()) {
         if (ligne.fois.at("--scenario-module") > 1)
             return erreur_usage(stderr, "tessara",
@@ -226,6 +235,7 @@ int tessara_main(int argc, char** argv)
         if (it->second.empty())
             return erreur_usage(stderr, "tessara", "--scenario-module attend le chemin d'un module", USAGE_TESSARA);
         charge_module(it->second);
+        module = it->second;
     }
 
     std::string base = ligne.arguments.empty() ? "tessara" : nom_de_base(ligne.arguments[0]);
@@ -234,7 +244,7 @@ int tessara_main(int argc, char** argv)
     const auto option_reprise = ligne.options.find("--resume");
     const bool en_reprise = option_reprise != ligne.options.end();
     if (signal_recu)
-        return arret_avant_la_premiere_annee(en_reprise ? option_reprise->second : "");
+        return arret_avant_la_premiere_annee(module, en_reprise ? option_reprise->second : "");
     if (en_reprise) {
         if (!reprend(option_reprise->second, ligne.arguments.empty() ? "" : ligne.arguments[0]))
             return SORTIE_ERREUR;
@@ -262,7 +272,7 @@ int tessara_main(int argc, char** argv)
         ::sigprocmask(SIG_BLOCK, &signaux, &avant);
         if (signal_recu) {
             ::sigprocmask(SIG_SETMASK, &avant, nullptr);
-            return abandonne_le_run(en_reprise ? reprise : "");
+            return abandonne_le_run(module, en_reprise ? reprise : "");
         }
         for (int s : SIGNAUX_D_ARRET)
             std::signal(s, SIG_DFL);
@@ -276,7 +286,7 @@ int tessara_main(int argc, char** argv)
     // Headless: the same yearly step, driven by a plain loop, once the run
     // is made (a stop asked while it was made ends it here).
     if (signal_recu)
-        return abandonne_le_run(en_reprise ? reprise : "");
+        return abandonne_le_run(module, en_reprise ? reprise : "");
     int resultat;
     do {
         resultat = etape(1);
@@ -308,8 +318,8 @@ int tessara_main(int argc, char** argv)
     if (arret) {
         std::fprintf(stderr,
                      "tessara: arret demande (signal %d) apres l'annee %d, fichiers complets; pour continuer: "
-                     "tessara --resume %s\n",
-                     arret, derniere_annee, reprise.c_str());
+                     "%s\n",
+                     arret, derniere_annee, commande_pour_continuer(module, reprise).c_str());
         return 128 + arret;
     }
     if (signal_recu)

@@ -661,8 +661,8 @@ void Reprise::verifie_scenario(const Entete& entete, const std::string& chemin, 
                                    entete.version_module;
     if (!module)
         erreur(MESSAGE_REPRISE_SCENARIO,
-               ("'" + chemin + "': " + enregistre + ", qui n'est pas charge : tessara --scenario-module MODULE.so "
-                "--resume " + chemin)
+               ("'" + chemin + "': " + enregistre + ", qui n'est pas charge : " +
+                pour_donner_le_scenario(entete.module, chemin))
                    .c_str());
     if (*module != entete.module || *version_module != entete.version_module)
         erreur(MESSAGE_REPRISE_SCENARIO, ("'" + chemin + "': " + enregistre + ", pas celui du module " + *module +

@@ -71,10 +71,16 @@ TEST_F(Erreur, StderrShowsEveryErrorReadablyWithWhatToChange)
     struct Cas {
         std::string message, detail, stderr_attendu;
     } cas[] = {
+        // The run log's errors come when tessara.mem exists: what to check,
+        // not to create it.
         {"fichier 'tessara.mem'", "impossible \x85 ouvrir",
-         "erreur fatale : fichier 'tessara.mem' \\(impossible \xC3\xA0 ouvrir\\)\n  le journal des runs ne s'ouvre pas"},
+         "erreur fatale : fichier 'tessara.mem' \\(impossible à ouvrir\\)\n  le journal des runs tessara.mem ne "
+         "s'ouvre pas en écriture : vérifiez ses droits"},
         {"\nfichier 'tessara.sgn' impossible \x85 ouvrir", "",
-         "erreur fatale : fichier 'tessara.sgn' impossible \xC3\xA0 ouvrir\n"},
+         "erreur fatale : fichier 'tessara.sgn' impossible à ouvrir\n  tessara.sgn, qui nomme les colonnes"},
+        {"fichier 'tessara.sgn'", "impossible \x85 ouvrir",
+         "erreur fatale : fichier 'tessara.sgn' \\(impossible à ouvrir\\)\n  tessara.sgn, qui nomme les colonnes du "
+         "journal tessara.mem, ne peut être ni créé ni remplacé : vérifiez les droits d'écriture du dossier du run"},
         {"3957105884", "", "erreur fatale : 3957105884\n  le scénario lit un paramètre libre parametreN absent"},
         {" 729813456", "", "erreur fatale : 729813456\n  contrôle interne du modèle en défaut"},
         {" 49864171564", "", "erreur fatale : 49864171564\n  mémoire épuisée"},

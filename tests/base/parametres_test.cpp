@@ -177,11 +177,8 @@ TEST_F(LectureParametres, EveryKeyTakesItsBoundsAndRefusesOneBeyond)
             if (propre.empty()) {
                 EXPECT_FATAL_DETAIL(Parametres("t.tso"), "Erreur fich config : " + c.cle,
                                     "valeur " + std::to_string(v) + " refusee, acceptees : " + texte_plage(c));
-            } else if (c.explication_refus.empty()) {
-                EXPECT_FATAL(Parametres("t.tso"), propre);
             } else {
-                EXPECT_FATAL_DETAIL(Parametres("t.tso"), propre,
-                                    c.cle + " " + std::to_string(v) + " : " + c.explication_refus);
+                EXPECT_FATAL_DETAIL(Parametres("t.tso"), propre, "");
             }
         }
     }
@@ -209,13 +206,11 @@ TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFil
         {{{"taille_max_de_groupe", 0}}, "taille_max_de_groupe doit etre positive", ""},
         {{{"nombre_mutants_depart", -1}}, "Erreur fich config : nombre_mutants_depart",
          "valeur -1 refusee, acceptees : 0..2147483647"},
-        // The codes the run always stopped with stay the message line, the
-        // explanation is the detail line (after the missing keys, as before).
-        {{{"simulation", 3}}, "339494490",
-         "simulation 3 : le mode vaut 1 (l'optimiseur) ou 2 (la simulation sociale), aucun autre n'existe"},
-        {{{"simulation", 1}, {"evaluation", 5}}, "497863",
-         "evaluation 5 : en simulation 1, 0 (le labyrinthe), 1 (les trois bosses) ou 2 (le nombre de bits à 1) ; en "
-         "simulation 2 toute valeur est acceptée"},
+        // The codes the run always stopped with stay the message line, with
+        // the empty detail line of every code (after the missing keys, as
+        // before); stderr explains them.
+        {{{"simulation", 3}}, "339494490", ""},
+        {{{"simulation", 1}, {"evaluation", 5}}, "497863", ""},
     };
     for (const Cas& c : cas) {
         ecrit_fichier("t.tso", texte_parametres(c.cles));

@@ -88,12 +88,14 @@ TEST_F(FichiersStockes, ValuesNoRunCanWorkWithStopBeforeAnyFileIsTouched)
         const char* exemple;
         std::string cles;
         std::string erreur; // the exact bytes of "tessara.err"
+        std::string explique = ""; // what stderr says besides
     } cas[] = {
-        {"scenario3_echange.tso", "simulation 3\n",
-         "339494490\nsimulation 3 : le mode vaut 1 (l'optimiseur) ou 2 (la simulation sociale), aucun autre n'existe\n"},
-        {"optimiseur_bits.tso", "evaluation 5\n",
-         "497863\nevaluation 5 : en simulation 1, 0 (le labyrinthe), 1 (les trois bosses) ou 2 (le nombre de bits "
-         "à 1) ; en simulation 2 toute valeur est acceptée\n"},
+        // Codes keep the empty detail line stored logs have; stderr explains.
+        {"scenario3_echange.tso", "simulation 3\n", "339494490\n\n",
+         "simulation 3 : le mode vaut 1 (l'optimiseur) ou 2 (la simulation sociale), aucun autre n'existe"},
+        {"optimiseur_bits.tso", "evaluation 5\n", "497863\n\n",
+         "evaluation 5 : en simulation 1, 0 (le labyrinthe), 1 (les trois bosses) ou 2 (le nombre de bits à 1) ; en "
+         "simulation 2 toute valeur est acceptée"},
         {"scenario3_echange.tso", "graine 2147483648\n",
          "Erreur fich config : graine\nvaleur 2147483648 refusee, acceptees : 0..2147483647\n"},
         {"scenario3_echange.tso", "parametre3 4294967301\n",
@@ -116,6 +118,7 @@ TEST_F(FichiersStockes, ValuesNoRunCanWorkWithStopBeforeAnyFileIsTouched)
         } else {
             EXPECT_EQ(lit_fichier("tessara.err"), c.erreur);
         }
+        EXPECT_NE(r.erreurs.find(c.explique), std::string::npos) << r.erreurs;
         EXPECT_FALSE(existe("run.tsd"));
         EXPECT_EQ(lit_fichier("tessara.mem"), "");
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -209,6 +210,9 @@ TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLine
         {150, "scenario 150 (panne) : bonus_individuel : panne voulue a l'annee 5", "seconde ligne du detail", 5},
         {152, "scenario utilisateur : gene absent : barbe_verte", "aucune cle locus1..locus7", 1},
         {153, "scenario 153 : arret voulu", "erreur signalee par le scenario", 2},
+        // Not a std::exception: the same fatal error, not std::terminate.
+        {154, "scenario 154 (panne) : bonus_individuel : exception de type int",
+         "qui ne derive pas de std::exception", 5},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message);
@@ -224,6 +228,29 @@ TEST_F(ModuleDeScenarios, AHookThatFailsStopsTheRunWithItsMessageAndKeepsTheLine
         fs::remove("tessara.err");
         fs::remove("scenario6.tsd");
     }
+}
+
+TEST_F(ModuleDeScenarios, AStoppedRunSaysHowToGoOnWithItsModuleAndThatCommandGoesOn)
+{
+    // Scenario 155 asks for a stop during year 3, as Ctrl+C would.
+    const std::string tso = copie_cas("scenario6", 6, 155);
+    Resultat r = execute({TESSARA_BIN, "--scenario-module", module("panne"), tso});
+    ASSERT_EQ(r.statut, 128 + SIGTERM) << r.erreurs;
+    const std::string commande = "tessara --scenario-module " + module("panne") + " --resume scenario6.chk";
+    EXPECT_NE(r.erreurs.find("apres l'annee 3, fichiers complets; pour continuer: " + commande + "\n"),
+              std::string::npos)
+        << r.erreurs;
+    // That command (the program's path for "tessara") goes on as the run
+    // would have without the stop: scenario 156.
+    r = execute({TESSARA_BIN, "--scenario-module", module("panne"), "--resume", "scenario6.chk"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string repris = lit_fichier("scenario6.tsd");
+    fs::create_directory("sans_arret");
+    fs::current_path("sans_arret");
+    copie_cas("scenario6", 6, 156);
+    ASSERT_EQ(execute({TESSARA_BIN, "--scenario-module", module("panne"), tso}).statut, 0);
+    EXPECT_GT(lignes(repris).size(), 4u);
+    EXPECT_TRUE(lit_fichier("scenario6.tsd") == repris);
 }
 
 } // namespace

@@ -239,7 +239,8 @@ TEST_F(RepriseEmbarquee, ACheckpointThatCannotBeUsedOrARefusedChangeThrowsBefore
         EXPECT_EQ(erreur_de([] { tessara::Simulation::reprend("casse.chk", "branche"); }).first, c.message);
         EXPECT_EQ(erreur_de([] { tessara::Simulation::reprend("casse.chk"); }).first, c.message);
         EXPECT_EQ(lit_fichier("casse.tsd"), histoire);
-        EXPECT_FALSE(existe("branche/casse.tsd"));
+        // Not even the branch's directory, made for it.
+        EXPECT_FALSE(fs::exists("branche"));
     }
     for (const char* absent : {"absent.chk", "run"}) {
         SCOPED_TRACE(absent);
@@ -259,13 +260,14 @@ TEST_F(RepriseEmbarquee, ACheckpointThatCannotBeUsedOrARefusedChangeThrowsBefore
         const auto [message, detail] = erreur_de([&] { tessara::Simulation::reprend("bon.chk", "branche", &q); });
         EXPECT_EQ(message, tessara::noyau::MESSAGE_REPRISE_PARAMETRES);
         EXPECT_NE(detail.find("la cle " + cle + " "), std::string::npos) << detail;
-        EXPECT_FALSE(existe("branche/bon.tsd"));
+        EXPECT_FALSE(fs::exists("branche"));
     }
     // The history gone or shorter than at the checkpoint.
     fs::remove("bon.tsd");
-    EXPECT_EQ(erreur_de([] { tessara::Simulation::reprend("bon.chk", "branche"); }).first,
+    EXPECT_EQ(erreur_de([] { tessara::Simulation::reprend("bon.chk", "branche/plus/loin"); }).first,
               tessara::noyau::MESSAGE_REPRISE_COURBES);
     EXPECT_EQ(lit_fichier("bon.chk"), bon);
+    EXPECT_FALSE(fs::exists("branche"));
     // After all that the thread is clean: the checkpoint still goes on.
     ecrit_fichier("bon.tsd", histoire);
     tessara::Simulation s = tessara::Simulation::reprend("bon.chk", "branche");

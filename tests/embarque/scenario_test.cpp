@@ -1,7 +1,8 @@
 // A user's scenario given to runs of the embedding interface
 // (tessara::ScenarioUtilisateur): scenario 6 written again against the
 // public scenario interface gives the built-in run's curves, in runs on
-// several threads at once; a hook that throws fails its run alone.
+// several threads at once; a hook that throws fails its run alone,
+// whatever it throws; a view's fatal error is the run's own.
 
 #include "tessara/scenario.h"
 #include "tessara/tessara.h"
@@ -68,6 +69,34 @@ tessara::Resume lance(const fs::path& dossier, std::optional<tessara::ScenarioUt
 
 using ScenarioEmbarque = TestDansDossier;
 
+// At year 2 reads a gene no locus declares, as a binding's hook would: it
+// catches what leaves the view, asks what it is, and lets it go on; or
+// throws an int.
+class VueEnPanne : public ts::Scenario {
+public:
+    explicit VueEnPanne(bool entier) : entier_(entier) {}
+
+    int bonus_individuel(const ts::Individu& i, ts::Run& r) override
+    {
+        if (r.annee() != 2)
+            return 0;
+        if (entier_)
+            throw 42;
+        EXPECT_FALSE(tessara::erreur_du_run(std::make_exception_ptr(std::runtime_error("autre"))));
+        try {
+            return i.gene("absent");
+        } catch (...) {
+            vue = tessara::erreur_du_run(std::current_exception());
+            throw;
+        }
+    }
+
+    std::optional<tessara::Erreur> vue;
+
+private:
+    bool entier_;
+};
+
 } // namespace
 
 TEST_F(ScenarioEmbarque, AUserScenarioGivesTheBuiltInRunsCurvesOnSeveralThreads)
@@ -112,4 +141,31 @@ TEST_F(ScenarioEmbarque, AHookThatThrowsFailsItsRunAloneAndTheNumberMustBeAUsers
     EXPECT_THROW(tessara::Simulation(q, "refus", std::nullopt,
                                      tessara::ScenarioUtilisateur{ts::fabrique<Favorable>(), "favorable", "essai", "1"}),
                  tessara::Erreur);
+}
+
+TEST_F(ScenarioEmbarque, AViewsFatalErrorAndAHookThrowingAnIntFailTheRunWithTheirOwnMessage)
+{
+    auto p = tessara::Parametres::depuis_fichier((references / "scenario6" / "scenario6.tso").string());
+    p.fixe("scenario", 106);
+    for (bool entier : {false, true}) {
+        SCOPED_TRACE(entier);
+        const std::string dossier = entier ? "entier" : "vue";
+        auto objet = ts::fabrique<VueEnPanne>(entier);
+        tessara::Simulation s(p, dossier, std::nullopt, tessara::ScenarioUtilisateur{objet, "vue", "essai", "1"});
+        const std::string message = entier ? "scenario 106 (essai) : bonus_individuel : exception de type int"
+                                           : "scenario utilisateur : gene absent : absent";
+        try {
+            s.jusqua_la_fin();
+            ADD_FAILURE() << "no error";
+        } catch (const tessara::Erreur& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(s.etat(), tessara::Etat::erreur);
+        EXPECT_EQ(objet->vue.has_value(), !entier);
+        if (objet->vue) {
+            EXPECT_EQ(objet->vue->message(), message);
+        }
+        EXPECT_EQ(lit_fichier(dossier + "/tessara.err").rfind(message, 0), 0u);
+        EXPECT_EQ(lignes(lit_fichier(dossier + "/scenario6.tsd")).size(), 2u);
+    }
 }

@@ -129,6 +129,7 @@ def test_one_checkpoint_loaded_several_ways_gives_branches_that_share_its_histor
     ({"locus2": 3}, tessara.Error, "locus2"),                # the genes
     ({"aff_distance": 0}, tessara.Error, "aff_distance"),    # the recorded columns
     ({"graine": 12}, tessara.Error, "graine"),
+    ({"scenario": 4}, tessara.Error, "scenario"),            # a number, as the docs say: the key
     ({"no_such_key": 1}, ValueError, "no_such_key"),
     ({"taux_mutation": "many"}, ValueError, "taux_mutation"),
 ])
@@ -144,7 +145,8 @@ def test_a_refused_change_raises_and_writes_nothing(changes, error, words, tmp_p
     if error is tessara.Error:
         assert raised.value.message == REFUSED
         assert words in raised.value.detail
-    assert not (tmp_path / "branch" / "scenario3.tsd").exists()
+    # Not even the branch's directory: a refused load leaves nothing.
+    assert not (tmp_path / "branch").exists()
     assert read_bytes(tmp_path / "run" / "scenario3.tsd") == history
 
 
@@ -165,18 +167,21 @@ def test_a_checkpoint_that_cannot_be_used_raises(tmp_path):
     shutil.copy(tmp_path / "good.tsd", tmp_path / "bad.tsd")
     for what, data, message in cases:
         (tmp_path / "bad.chk").write_bytes(data)
-        for directory in (None, tmp_path / ("branch-" + what)):
+        for directory in (None, tmp_path / ("branch-" + what) / "deeper"):
             with pytest.raises(tessara.Error) as raised:
                 tessara.Simulation.load(tmp_path / "bad.chk", directory=directory)
             assert raised.value.message == message, what
             assert str(raised.value).startswith("tessara: erreur fatale : " + message)
+        # The branch's directories, made for it, are gone again.
+        assert not (tmp_path / ("branch-" + what)).exists(), what
         # Changes read the checkpoint first: the same error.
         with pytest.raises(tessara.Error) as raised:
             tessara.Simulation.load(tmp_path / "bad.chk", parametre3=5)
         assert raised.value.message == message, what
     assert read_bytes(tmp_path / "bad.tsd") == read_bytes(tmp_path / "good.tsd")
-    # Nothing there, or a directory (a branch's, made when it was asked for).
-    for path in (tmp_path / "absent.chk", tmp_path / "branch-empty"):
+    # Nothing there, or a directory.
+    (tmp_path / "a directory.chk").mkdir()
+    for path in (tmp_path / "absent.chk", tmp_path / "a directory.chk"):
         with pytest.raises(FileNotFoundError):
             tessara.Simulation.load(path)
     # Without the history beside it.
@@ -186,6 +191,12 @@ def test_a_checkpoint_that_cannot_be_used_raises(tmp_path):
     assert raised.value.message == NO_HISTORY
     assert "good.tsd" in raised.value.detail
     assert read_bytes(good_path) == good
+    assert not (tmp_path / "branch").exists()
+    # A directory that was there stays, whatever the load did.
+    (tmp_path / "kept").mkdir()
+    with pytest.raises(tessara.Error):
+        tessara.Simulation.load(good_path, directory=tmp_path / "kept")
+    assert (tmp_path / "kept").is_dir()
 
 
 def test_a_run_that_cannot_be_saved_raises_and_goes_on(tmp_path, binary_run):

@@ -1,5 +1,6 @@
 """A long run can be stopped: Ctrl+C (a real SIGINT) stops run() and step()
-after the current year, the run left usable; an interpreter whose daemon
+after the current year, the run left usable, whether its scenario is
+built in or written in Python; an interpreter whose daemon
 thread is inside run() still exits, completing the run's files."""
 
 import os
@@ -10,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import reference_tso
+from conftest import ROOT, reference_tso
 
 # More years than any test waits for.
 FOREVER = 10 ** 8
@@ -24,11 +25,21 @@ def python(script, directory):
                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
 
 
+# The run's scenario: the built-in one, or scenario 3 written in Python,
+# whose hooks take most of each year (Ctrl+C comes while one runs).
+SCENARIOS = {
+    "built_in": "None",
+    "python": "runpy.run_path(%r)['Exchange']()" % os.path.join(ROOT, "examples", "scenarios", "echange.py"),
+}
+
+
+@pytest.mark.parametrize("scenario", sorted(SCENARIOS))
 @pytest.mark.parametrize("call", ["sim.run()", "sim.step(10 ** 9)"])
-def test_ctrl_c_stops_a_long_call_after_a_year_and_the_run_goes_on(call, tmp_path):
+def test_ctrl_c_stops_a_long_call_after_a_year_and_the_run_goes_on(call, scenario, tmp_path):
     script = """
+import runpy
 import tessara
-sim = tessara.Simulation(%r, directory=".", seed=4, nb_periodes_de_vie=%d)
+sim = tessara.Simulation(%r, directory=".", seed=4, nb_periodes_de_vie=%d, scenario=%s)
 sim.step(2)
 print("started", flush=True)
 try:
@@ -40,7 +51,7 @@ except KeyboardInterrupt:
     print("then", sim.step(3).name, sim.year - year, flush=True)
     sim.close()
     print("closed", sim.state.name, flush=True)
-""" % (reference_tso("scenario3"), FOREVER, call)
+""" % (reference_tso("scenario3"), FOREVER, SCENARIOS[scenario], call)
     p = python(script, tmp_path)
     try:
         assert p.stdout.readline() == "started\n"
@@ -59,6 +70,41 @@ except KeyboardInterrupt:
     assert lines[1:] == ["then RUNNING 3", "closed FINISHED"]
     with open(tmp_path / "scenario3.tsd") as f:
         assert len(f.readlines()) == year + 3 + 1
+
+
+def test_a_second_ctrl_c_stops_a_python_hook_that_never_returns(tmp_path):
+    script = """
+import time
+import tessara
+class Stuck(tessara.Scenario):
+    def individual_bonus(self, ind, run):
+        if run.year == 3:
+            print("stuck", flush=True)
+            while True:
+                time.sleep(0.01)
+        return 0
+sim = tessara.Simulation(%r, directory=".", seed=4, nb_periodes_de_vie=%d, scenario=Stuck())
+try:
+    sim.run()
+except tessara.Error as e:
+    print(sim.state.name, e.message, flush=True)
+""" % (reference_tso("scenario6"), FOREVER)
+    p = python(script, tmp_path)
+    try:
+        assert p.stdout.readline() == "stuck\n"
+        # The first is held for the end of the year, which never comes; the
+        # second stops the hook, and the run fails as on any hook's error.
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=300)
+    finally:
+        p.kill()
+    assert p.returncode == 0, err
+    assert out.startswith("FAILED scenario 100 "), out
+    assert "individual_bonus : KeyboardInterrupt" in out or "bonus_individuel : KeyboardInterrupt" in out, out
+    with open(tmp_path / "scenario6.tsd") as f:
+        assert len(f.readlines()) == 3
 
 
 def test_the_interpreter_exits_while_a_daemon_thread_is_inside_run(tmp_path):

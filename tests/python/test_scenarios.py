@@ -142,6 +142,54 @@ def test_an_exception_in_a_hook_fails_the_run_with_its_traceback(result, message
     assert tessara.Simulation(reference_tso("bits"), directory=tmp_path / "after").run() is tessara.State.YEAR_LIMIT
 
 
+class ViewFailing(tessara.Scenario):
+    """At year 2 asks a view for what the run cannot give; records what the
+    hook received, and lets it out or keeps it."""
+
+    number = 152
+
+    def __init__(self, ask, swallow):
+        self.ask, self.swallow, self.received = ask, swallow, None
+
+    def individual_bonus(self, ind, run):
+        if run.year != 2:
+            return 0
+        try:
+            return self.ask(ind, run)
+        except Exception as e:
+            self.received = e
+            if not self.swallow:
+                raise
+        return 0
+
+
+@pytest.mark.parametrize("swallow", [False, True], ids=["let_out", "kept"])
+@pytest.mark.parametrize("ask, message, detail", [
+    (lambda ind, run: ind.gene("absent"), "scenario utilisateur : gene absent : absent",
+     "le scenario lit le gene \"absent\", qu'aucune cle locus1..locus7 ne declare"),
+    (lambda ind, run: run.free(12), "3957105884", ""),
+    (lambda ind, run: run.draw(-1), "scenario utilisateur : tirage -1", "un tirage se fait dans [0, n), n positif"),
+    (lambda ind, run: ind.gene(9), "scenario utilisateur : locus 9", "un locus va de 1 a 7"),
+    (lambda ind, run: ind.gene_max(0), "scenario utilisateur : locus 0", "un locus va de 1 a 7"),
+], ids=["gene_not_declared", "free_parameter_missing", "negative_draw", "locus_9", "locus_0"])
+def test_an_error_of_a_view_reaches_the_hook_and_the_caller_as_the_runs_own(ask, message, detail, swallow,
+                                                                           tmp_path):
+    scenario = ViewFailing(ask, swallow)
+    sim = tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=scenario)
+    with pytest.raises(tessara.Error) as raised:
+        sim.run()
+    # The hook saw the core's error, not an unknown C++ exception...
+    assert type(scenario.received) is tessara.Error
+    assert (scenario.received.message, scenario.received.detail) == (message, detail)
+    # ... and the run failed with it, kept or not: the same message and
+    # detail, logged once as the program logs it, the years before kept.
+    assert (raised.value.message, raised.value.detail) == (message, detail)
+    assert message in str(raised.value)
+    assert sim.state is tessara.State.FAILED
+    assert read_bytes(tmp_path / "tessara.err") == (message + "\n" + detail + "\n").encode()
+    assert len(read_bytes(tmp_path / "scenario6.tsd").splitlines()) == 2
+
+
 def test_a_scenario_is_refused_plainly_when_it_cannot_serve(tmp_path):
     class OfferAlone(tessara.Scenario):
         def offer(self, ind, run):
@@ -156,9 +204,12 @@ def test_a_scenario_is_refused_plainly_when_it_cannot_serve(tmp_path):
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=Low())
     with pytest.raises(TypeError, match="tessara.Scenario"):
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=object())
-    # A number from 100 up without a scenario object: no module registers it.
-    with pytest.raises(ValueError, match="aucun module ne l'enregistre"):
+    # A number from 100 up without a scenario object: no module registers it,
+    # and Python gives the object (no command line, no module here).
+    with pytest.raises(ValueError, match="aucun module ne l'enregistre") as raised:
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=160)
+    assert "tessara.Simulation(..., scenario=UnScenario())" in str(raised.value)
+    assert "--scenario-module" not in str(raised.value)
     assert not (tmp_path / "scenario6.tsd").exists()
     # None is the parameters' own scenario, as when not given (a function
     # handing on its optional scenario).
@@ -198,6 +249,8 @@ def test_a_saved_run_goes_on_only_with_its_scenario(tmp_path):
         tessara.Simulation.load(tmp_path / "history.chk", tmp_path / "without")
     assert raised.value.message == "point de reprise d'un scenario d'utilisateur absent"
     assert "python:echange_exemple.Exchange version 1.0, qui n'est pas charge" in raised.value.detail
+    # What to do: give it its object, as Python does (no module can).
+    assert raised.value.detail.endswith('tessara.Simulation.load("%s", scenario=Exchange())' % (tmp_path / "history.chk"))
 
     class Other(Exchange):
         version = "2.0"

@@ -31,6 +31,12 @@ def test_curves_are_the_binarys(case, tmp_path, binary_run):
     log = sim.runlog()
     sim.close()
     assert sim.state is tessara.State.FINISHED
+    # A closed run computes nothing more, and says so when asked.
+    for call in (sim.step, sim.run, lambda: sim.step(0)):
+        with pytest.raises(tessara.Error, match="simulation terminee"):
+            call()
+    assert sim.state is tessara.State.FINISHED
+    sim.close()   # closing again is harmless
     assert read_bytes(directory / (case + ".tsd")) == read_bytes(expected)
     # curves() holds the file's values, named as the program names them.
     from_file = tessara.read_curves(expected, parameters=reference_tso(case))

@@ -5,8 +5,12 @@
 
 #include "model/scenarios/utilisateur.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <string_view>
 #include <vector>
 
@@ -271,21 +275,43 @@ const ts::Hote HOTE = {
     effectif,
 };
 
-// A hook's call: an exception it lets out (a C++ exception of the module,
-// a Python exception with its traceback) is the run's fatal error, naming
-// the scenario and the hook. A fatal error already under way passes.
+// The type of the exception being handled, as the module's source names it
+// ("int", "std::string"...).
+std::string type_en_cours()
+{
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    if (!t)
+        return "inconnu";
+    int statut = 0;
+    std::unique_ptr<char, void (*)(void*)> nom(abi::__cxa_demangle(t->name(), nullptr, nullptr, &statut), std::free);
+    return statut == 0 && nom ? std::string(nom.get()) : std::string(t->name());
+}
+
+// A hook's call: any exception it lets out (a C++ exception of the module,
+// whatever its type, a Python exception with its traceback) is the run's
+// fatal error, naming the scenario and the hook. A fatal error already under
+// way passes, and so does the unwinding of a thread being ended.
 template <class F>
 auto appelle(const Contexte& c, const char* crochet, F&& f) -> decltype(f())
 {
+    // Made only when the hook failed: a hook is called millions of times.
+    auto quel = [&] {
+        const scenarios::Utilisateur& u = *c.utilisateur;
+        return "scenario " + std::to_string(u.numero) + " (" + u.module + ") : " + crochet + " : ";
+    };
     try {
         return f();
     } catch (const ErreurFatale&) {
         throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (const std::exception& e) {
-        const scenarios::Utilisateur& u = *c.utilisateur;
         std::string quoi = e.what();
         const std::string premiere = quoi.substr(0, quoi.find('\n'));
-        refuse("scenario " + std::to_string(u.numero) + " (" + u.module + ") : " + crochet + " : " + premiere, quoi);
+        refuse(quel() + premiere, quoi);
+    } catch (...) {
+        refuse(quel() + "exception de type " + type_en_cours(),
+               "le crochet a laisse sortir une exception qui ne derive pas de std::exception");
     }
 }
 

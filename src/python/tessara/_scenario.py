@@ -14,7 +14,10 @@ without ``accepts``...). What a hook receives (an ``Individual``, a
 ``Member`` it may change, a ``Group``, the ``Run``, an ``Exchange``) is a
 view valid during that call only. Draws come from the run's own generator
 (``run.draw(n)``): a seeded run replays exactly. An exception raised in a
-hook fails the run with ``tessara.Error``, its traceback in the message.
+hook fails the run with ``tessara.Error``, its traceback in the message. A
+view asked for what the run cannot give (a gene no locus declares, a free
+parameter not given, ``run.draw(-1)``) raises the run's fatal error as
+``tessara.Error``: the run fails with it, caught or not.
 """
 
 from . import _tessara

@@ -144,10 +144,11 @@ class Simulation:
         ``directory``: None goes on in place, beside the checkpoint (its
         curve file BASE.tsd, BASE the checkpoint's path without ".chk", is
         cut back to the history it held then); a directory makes a branch
-        there (created when missing): its files are written there, its curve
-        file starting as a copy of the history, and the files beside the
-        checkpoint stay as they are. So one checkpoint may be loaded several
-        times, into several directories, each with its own ``changes``.
+        there (created when missing, removed again when the load is
+        refused): its files are written there, its curve file starting as a
+        copy of the history, and the files beside the checkpoint stay as
+        they are. So one checkpoint may be loaded several times, into
+        several directories, each with its own ``changes``.
 
         ``changes`` (keyword arguments, as for ``Simulation``): keys whose
         value the continued run takes instead of the saved one: the free
@@ -165,7 +166,12 @@ class Simulation:
 
         ``scenario``: the ``tessara.Scenario`` of a run of a user's
         scenario, of the class (and ``version``) the checkpoint records;
-        without it, or with another, the checkpoint is refused."""
+        without it, or with another, the checkpoint is refused. An integer
+        is the ``scenario`` key, as for ``Simulation``: a change of it is
+        refused with tessara.Error as the other keys above."""
+        if isinstance(scenario, int):
+            changes["scenario"] = scenario
+            scenario = None
         return cls._load(path, directory, scenario, changes, None)
 
     @classmethod
@@ -227,13 +233,14 @@ class Simulation:
     def step(self, years=1):
         """Computes up to ``years`` years (fewer if the run ends); returns the
         State. Ctrl+C stops it after the current year (KeyboardInterrupt), the
-        run left as it stands: it may go on or be closed."""
+        run left as it stands: it may go on or be closed. Raises
+        tessara.Error for a run closed or failed."""
         years = _parameters.integer("years", years, 0, math.inf)
         return _STATES[self._run.avance(min(years, _YEARS_MAX))]
 
     def run(self):
         """Computes every year left; returns the final State. Ctrl+C stops it
-        as it stops ``step``."""
+        as it stops ``step``; a run closed or failed raises tessara.Error."""
         return _STATES[self._run.jusqua_la_fin()]
 
     def close(self):

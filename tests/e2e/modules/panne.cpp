@@ -1,6 +1,9 @@
 // Scenarios that fail: 150 throws from a hook at year 5; 151 offers without
 // saying what an offer brings about; 152 reads a gene the run lacks; 153
-// stops the run itself at year 2.
+// stops the run itself at year 2; 154 throws an int, no std::exception, at
+// year 5; 155 asks the program to stop (SIGTERM) during year 3, once; 156
+// is 155 without the stop.
+#include <csignal>
 #include <stdexcept>
 
 #include <tessara/scenario.h>
@@ -39,6 +42,33 @@ public:
     }
 };
 
+class Entier : public ts::Scenario {
+public:
+    int bonus_individuel(const ts::Individu&, ts::Run& r) override
+    {
+        if (r.annee() == 5)
+            throw 42;
+        return 0;
+    }
+};
+
+class Signal : public ts::Scenario {
+public:
+    explicit Signal(bool arret) : arret_(arret) {}
+
+    int bonus_individuel(const ts::Individu&, ts::Run& r) override
+    {
+        if (r.annee() == 3 && arret_) {
+            arret_ = false;
+            std::raise(SIGTERM);
+        }
+        return 0;
+    }
+
+private:
+    bool arret_;
+};
+
 } // namespace
 
 TESSARA_MODULE("panne", "0.1", module)
@@ -47,4 +77,7 @@ TESSARA_MODULE("panne", "0.1", module)
     module.enregistre<OffreSeule>(151, "offre seule");
     module.enregistre<GeneAbsent>(152, "gene absent");
     module.enregistre<Arret>(153, "arret");
+    module.enregistre<Entier>(154, "entier");
+    module.enregistre<Signal>(155, "signal", true);
+    module.enregistre<Signal>(156, "sans signal", false);
 }
