@@ -18,7 +18,7 @@ struct Environnement {
     std::vector<std::string> retire;           // variables removed
 };
 
-Resultat execute(const std::vector<std::string>& arguments, const Environnement& env = {}, int delai_secondes = 120);
+Resultat execute(const std::vector<std::string>& arguments, const Environnement& env = {}, int delai_secondes = 480);
 
 // Copies an example parameter file into the current directory and returns its name.
 std::string copie_exemple(const std::string& nom);

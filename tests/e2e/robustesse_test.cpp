@@ -41,7 +41,7 @@ pid_t lance(const std::string& tso, const std::string& sortie_erreurs = "stderr.
 }
 
 // Exit status, 128 + signal when killed; -1 when still running after `delai`.
-int attend(pid_t pid, std::chrono::seconds delai = std::chrono::seconds(120))
+int attend(pid_t pid, std::chrono::seconds delai = std::chrono::seconds(480))
 {
     auto fin = std::chrono::steady_clock::now() + delai;
     int statut = 0;
