@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds what `pip install .` installs: the C++ core and the module's
 compiled half with CMake (the project's own CMakeLists.txt, without the
 window and the tests), for the Python running the build.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI, after scripts/test.sh: the build without the window (for cluster nodes
 # without Qt) built and tested, then the Debian package of each build
 # installed with apt-get and run from an empty directory.

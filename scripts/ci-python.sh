@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Python module as a Python user gets it: `pip install .` into a fresh
 # venv, offline (no package index; the build tools and numpy from Debian),
 # the module's tests against that installed copy (among them the names

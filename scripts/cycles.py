@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Include cycles in src/ and include/: between files (a .h and its .cpp
 count as one unit) and between folders, and includes between folders that
 the layers do not allow (the table ARETES_PERMISES). Prints each cycle and

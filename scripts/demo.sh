@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, builds, and runs the bit-count optimiser example headless
 # in runs/demo/, where its files stay.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what tessara needs on Debian (only the packages missing), then
 # configures and builds. Usage: scripts/setup.sh [build-dir] [extra cmake args]
 set -euo pipefail

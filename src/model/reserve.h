@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where individuals live: blocks of contiguous slots of one size, reused as
 // individuals die, so that a birth in steady state allocates nothing. A slot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compiled half of the Python module `tessara`: the embedding interface
 // (include/tessara/tessara.h) seen from Python. The Python half
 // (tessara/*.py) adds directories, names and numpy/pandas views.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A long run can be stopped: Ctrl+C (a real SIGINT) stops run() and step()
 after the current year, the run left usable; an interpreter whose daemon
 thread is inside run() still exits, completing the run's files."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The module as a user meets it: its version is the program's, its
 namespace holds its public names only, its type stub declares them, a
 simulation's repr says where the run stands."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Types of the module tessara (the package's public names, nothing else).
 import enum
 import os

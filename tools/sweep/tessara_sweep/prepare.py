@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """prepare: expands an experiment file into one directory per run.
 
 The runs are written one at a time as the combinations are drawn, so memory
