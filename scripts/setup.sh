@@ -14,5 +14,8 @@ installe_manquants "${paquets[@]}"
 build="${1:-build}"
 shift || true
 mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$build/cmake.log" 2>&1 || { cat "$build/cmake.log"; exit 1; }
+# CI exports TESSARA_WERROR=ON: its builds treat warnings as errors.
+werror=()
+[ -z "${TESSARA_WERROR:-}" ] || werror=(-DTESSARA_WERROR="$TESSARA_WERROR")
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" "$@" > "$build/cmake.log" 2>&1 || { cat "$build/cmake.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)"

@@ -243,4 +243,3 @@ class Simulation:
         """The current population's genomes: numpy uint8, individuals x genome
         bits, each 0 or 1."""
         return self._run.genomes()
-

@@ -43,7 +43,6 @@ def _checkpoint_option(s):
                         "from there when run again (a run stopped by a signal writes one anyway)")
 
 
-
 def _parser():
     p = argparse.ArgumentParser(prog="tessara-sweep",
                                 description="Parameter sweeps of tessara runs with replicates, "
