@@ -15,10 +15,9 @@ if [ "${1:-}" = --apply ]; then
   echo "style: ${#fichiers[@]} files formatted"
   exit 0
 fi
-a_changer=()
-for f in "${fichiers[@]}"; do
-  clang-format --style=file --dry-run --Werror "$f" > /dev/null 2>&1 || a_changer+=("$f")
-done
+# One clang-format for every file; it names each place to change.
+mapfile -t a_changer < <(clang-format --style=file --dry-run "${fichiers[@]}" 2>&1 |
+                          sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
 if ((${#a_changer[@]})); then
   printf '%s: not in the style of .clang-format\n' "${a_changer[@]}"
   echo "style: ${#a_changer[@]} files to format; scripts/style.sh --apply formats them" >&2
