@@ -7,6 +7,8 @@ from typing import Any, Dict, Iterator, List, Mapping, NamedTuple, Optional, Seq
 import numpy
 import numpy.typing
 
+from . import examples as examples
+
 __version__: str
 
 _Path = Union[str, bytes, os.PathLike]
