@@ -3,8 +3,9 @@
 compiled half with CMake (the project's own CMakeLists.txt, without the
 window and the tests), for the Python running the build.
 
-    tessara/            the module (src/python/tessara), with _tessara and
-                        examples/ (the example files, tessara.examples)
+    tessara/            the module (src/python/tessara), with _tessara,
+                        examples/ (the example files, tessara.examples) and
+                        dev/ (the CMake package: include/, lib/cmake/tessara)
     tessara_sweep/      the experiment tool (tools/sweep/tessara_sweep)
     bin/tessara         the program, headless, beside bin/tessara-sweep and
     bin/tessara-sweep-run   the program that runs one run of a sweep
@@ -81,6 +82,11 @@ class CMakeBuild(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(os.path.join(build, "python", "tessara", module[0]), target)
+        # The CMake package for scenario modules and embedding programs
+        # (headers, archives, tessaraConfig.cmake), beside the module:
+        # -DCMAKE_PREFIX_PATH=<the module's directory>/dev finds it.
+        subprocess.check_call(["cmake", "--install", build, "--component", "dev", "--strip",
+                               "--prefix", os.path.join(os.path.dirname(target), "dev")])
         os.makedirs(os.path.join(ROOT, PROGRAMS), exist_ok=True)
         for name in NAMES:
             shutil.copy2(os.path.join(build, "src", name), os.path.join(ROOT, PROGRAMS, name))

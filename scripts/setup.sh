@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what tessara needs on Debian (only the packages missing), then
 # configures and builds. Usage: scripts/setup.sh [build-dir] [extra cmake args]
+# TESSARA_CIBLES="tessara traceur" builds only those targets (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +19,9 @@ mkdir -p "$build"
 werror=()
 [ -z "${TESSARA_WERROR:-}" ] || werror=(-DTESSARA_WERROR="$TESSARA_WERROR")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" "$@" > "$build/cmake.log" 2>&1 || { cat "$build/cmake.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)"
+if [ -n "${TESSARA_CIBLES:-}" ]; then
+  read -ra cibles <<< "$TESSARA_CIBLES"
+  cmake --build "$build" -j "$(nproc)" --target "${cibles[@]}"
+else
+  cmake --build "$build" -j "$(nproc)"
+fi
