@@ -22,7 +22,8 @@ cmake --build "$build" --target _tessara -j "$(nproc)" > "$build/docs-module.log
 sortie="$racine/$build/docs"
 mkdir -p "$sortie/doxygen"
 (cd docs && TESSARA_DOXYGEN="$sortie/doxygen" doxygen Doxyfile)
-rm -rf "$sortie/html"
+# Read afresh every time: the docstrings come from the module just built.
+rm -rf "$sortie/html" "$sortie/doctrees"
 TESSARA_DOXYGEN_XML="$sortie/doxygen/xml" PYTHONPATH="$racine/$build/python" PYTHONDONTWRITEBYTECODE=1 \
-  /usr/bin/python3 -m sphinx -W --keep-going -q -b html -d "$sortie/doctrees" docs "$sortie/html"
+  /usr/bin/python3 -m sphinx -E -W --keep-going -q -b html -d "$sortie/doctrees" docs "$sortie/html"
 echo "docs: $build/docs/html/index.html"
