@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole simulated years, headless, on the example parameter files with a fixed
 // seed, at several population sizes: years per second and individual-years
 // per second.

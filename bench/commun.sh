@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the benchmark scripts (sourced).
 # champ NAME: the value of NAME=value in a tessara_mesure line on stdin.
 champ() { tr ' ' '\n' | sed -n "s/^$1=//p"; }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two builds of bench/tessara_mesure side by side (e.g. before and after a
 # change), alternating run by run, medians of ROUNDS runs, processor time.
 #   bench/compare.sh OLD_tessara_mesure NEW_tessara_mesure [ROUNDS]   (default 3)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How the cost of a year grows with the population: scenario 3 (exchange,
 # groups of 40) and the bit count optimiser (groups of 50, and one group
 # holding everyone) at 1 000, 10 000 and 100 000 individuals. Each figure is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a windowed continuous run of tessara: from the C key to the moment the
 // run has reached its year limit and the window's timer has stopped.
 // Usage: bench_fenetre RUN.tso   (its niveau_affichage must be 5 or more)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A windowed continuous run against the same run headless, under Xvfb:
 # scenario 3, 1 500 years, population cap 1 000, fixed seed, at the example's
 # display period (5) and at period 1. Runs alternate, three of each; prints the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One headless run of an example with its population cap and group size
 // changed, timed from the first year on; the measure behind bench/peers.sh
 // and bench/echelle.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peer of the optimiser benchmark: OneMax with GAlib (Debian's libga-dev).
 // 100-bit GA1DBinaryStringGenome, two-point crossover on every pair, flip
 // mutation at 0.005 per bit, the whole population replaced each generation

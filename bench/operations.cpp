@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations a profile of whole years shows on top: the ranking of a
 // group, a partner pick, crossover and the yearly tally with distances.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tessara's optimiser against GAlib on the same work: OneMax on 100 bits
 # (examples/optimiseur_bits.tso: two-point crossover, flips at 5 per mille,
 # parents chosen by rank) and GAlib's GASimpleGA (bench/onemax_galib.cpp:

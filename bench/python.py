@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stepping a run from Python, year by year, against the tessara program
 making the same run (same file, same seed, same curve file). Rounds
 alternate; medians of processor time; the ratio Python / program.

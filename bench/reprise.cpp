@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a checkpoint costs: an example at a population cap, warmed up until
 // the cap is reached, then timed over a number of years, the writing of its
 // checkpoint and the reading of it back (a continued run up to the point

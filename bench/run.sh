@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (optimised, in build-bench/) and runs them.
 # Extra arguments go to Google Benchmark, e.g. --benchmark_filter=Trie
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a hook written in Python costs per call: the same run with the
 built-in rules and with the same rules as Python hooks, the difference in
 processor time over the number of hook calls. Two Python scenarios:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak memory and time of `tessara-sweep collect` on RUNS x YEARS sweeps
 # (default 1000 x 1000 and 10000 x 1000): ten combinations of the bit-count
 # example, one curve line a year; the first run of each combination is run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What tessara-sweep adds to each run: N one-year runs of the bit-count
 # example done by `tessara-sweep run` and by plain GNU parallel calling
 # tessara directly in the same run directories, the two alternating ROUNDS

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `tessara-sweep run` does beside GNU parallel, per run, at any size: the
 # pass over the run directories before parallel (every run not started) and
 # the one after it (every run done), measured as `tessara-sweep status` (the

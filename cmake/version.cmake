@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes OUT, the source of the version strings: the project version and the
 # commit the tree was built from. Run at every build, so a new commit shows
 # without reconfiguring; the file is only rewritten when its text changes.

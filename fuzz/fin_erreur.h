@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // In a harness a fatal error is an expected outcome of a bad input: it is
 // thrown back to the harness instead of ending the process.

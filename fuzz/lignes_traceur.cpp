@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // traceur's line reader on any bytes, with budgets from 1 character up.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A short run from a parameter file: the run's set-up (reading and checks,
 // curve file, gene table, founders and mutants), two years and the end of
 // the run. It writes the run's files in the current directory: start

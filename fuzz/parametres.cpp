@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter reader with its range checks, then the gene table laid out
 // from what it accepted.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run continued from a checkpoint file: the whole reading (head,
 // checksum, parameters, counters, groups, members and their links) then the
 // end of the run. With an odd first byte the input's checksum is made right

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Robustness checks for CI, about 7 minutes on 2 cores:
 #  1. the mutation test of parameter files through the sanitizer build
 #     (scripts/mutation.sh, 300 mutants);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI, after scripts/test.sh: the build without the window (for cluster nodes
 # without Qt) built and tested, then the Debian package of each build
 # installed with apt-get and run from an empty directory.
@@ -6,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
+source scripts/paquets.sh
+installe_manquants man-db
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
@@ -32,6 +35,12 @@ essaie() {
     test "$(wc -l < optimiseur_bits.tsd)" -gt 1
     test "$(wc -l < tessara.mem)" -eq 1
     test -f /usr/share/doc/tessara/README.md
+    test -f /usr/share/doc/tessara/copyright
+    # The manual pages, read from the package as man reads them (a minimal
+    # system may be set to leave /usr/share/man out when installing).
+    dpkg-deb -x "$deb" paquet
+    man -l paquet/usr/share/man/man1/tessara.1.gz 2> /dev/null | grep -q -- --scenario-module
+    man -l paquet/usr/share/man/man1/tessara-sweep.1.gz 2> /dev/null | grep -q "Submit every run"
     # The Python module, from the system's python3, outside any build tree.
     /usr/bin/python3 -c "
 import tessara
@@ -51,6 +60,7 @@ assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'year'
     if [ "$avec_traceur" = oui ]; then
       env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/traceur --export courbes.png optimiseur_bits.tsd 2> /dev/null
       test "$(head -c 4 courbes.png | tail -c 3)" = PNG
+      man -l paquet/usr/share/man/man1/traceur.1.gz 2> /dev/null | grep -q -- --export
     else
       test ! -e /usr/bin/traceur
     fi

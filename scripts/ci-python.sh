@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Python module as a Python user gets it: `pip install .` into a fresh
 # venv, offline (no package index; the build tools and numpy from Debian),
 # the module's tests against that installed copy (among them the names
@@ -27,6 +28,15 @@ assert tessara.__file__.startswith(sys.prefix), tessara.__file__
 print("tessara", tessara.__version__, "from", tessara.__file__)')
 "$travail/venv/bin/tessara-sweep" --help > /dev/null
 "$travail/venv/bin/tessara" --version
+
+echo "== a scenario module built against the CMake package the install holds"
+(cd "$travail" && prefixe=$("$py" -c 'import os, tessara; print(os.path.join(os.path.dirname(tessara.__file__), "dev"))') &&
+   cp -r "$("$py" -c 'import tessara.examples as e; print(e.path("scenarios/gene_favorable/CMakeLists.txt"))' | xargs dirname)" module &&
+   cmake -S module -B module/build -DCMAKE_PREFIX_PATH="$prefixe" > /dev/null && cmake --build module/build > /dev/null &&
+   sed 's/^scenario 6$/scenario 106/; s/^nb_periodes_de_vie .*/nb_periodes_de_vie 10/' \
+     "$("$py" -c 'import tessara.examples as e; print(e.path("scenario6_favorable.tso"))')" > favorable.tso &&
+   touch tessara.mem && venv/bin/tessara --scenario-module module/build/libgene_favorable.so favorable.tso > /dev/null &&
+   test "$(wc -l < favorable.tsd)" -gt 1)
 
 echo "== the module's tests against the installed copy"
 (cd tests/python && TESSARA_BIN="$travail/venv/bin/tessara" PYTHONDONTWRITEBYTECODE=1 \

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The experiment tool's tests on the real engines: installs GNU parallel,
 # Slurm (with munge), pytest and matplotlib where missing, builds, and runs
 # the sweep tests, which fail rather than skip when an engine is missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Mutation test of parameter files: COUNT deterministic mutants of the
 # examples (values at and past every bound, extremes, swapped, duplicated or
 # dropped lines, stray bytes) run through a sanitizer build of tessara. Each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the set-up scripts: installs the Debian packages given that are
 # missing, with apt-get (through sudo when not root).
 installe_manquants() {

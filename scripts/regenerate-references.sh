@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rewrites the expected files of every fixed-seed reference case in
 # tests/reference/ (or only the cases named) from a fresh run of tessara.
 # Only for a deliberate change of results: the reference test exists to catch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessara inside another program: a scenario 3 run, shortened and seeded in
 // code, stepped ten years at a time, its yearly summary printed as it grows.
 //   pas_a_pas PARAMETER_FILE.tso OUTPUT_DIRECTORY

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One history, several futures: the exchange scenario runs 150 years and is
 saved; its checkpoint is then loaded three times, each branch in its own
 directory with another return on an offer (parametre3: 0, 150 and 300

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Ten replicates of the exchange scenario, one per thread, and the mean
 curve of locus 2 ("emetteur1", what is offered) with one standard deviation
 either side, plotted to a PNG.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The exchange with return (tessara's scenario 3) written again in Python,
 through the public scenario interface only: an individual gives a partner
 vitality, the partner may give part of it back, and the giver joins the

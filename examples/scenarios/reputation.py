@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A rule of one's own: giving by reputation (image scoring).
 
 Scenario 3 lets a partner keep what it was given and return nothing: the

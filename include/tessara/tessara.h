@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // tessara inside another program: load parameters, run a simulation year by
 // year, read what it records, finish it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every key of the parameter file, in reading order, with what it means and
 // the values a run accepts. The reader checks each value it reads against

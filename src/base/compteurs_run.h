@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a run counts as it goes: its year and its deaths. The run owns them
 // (model/contexte.h hands them down); its parameters stay as read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a run writes the files it names itself ("tessara.mem", pictures,
 // the maze's walk...): its directory, "" for the current one. The curve file

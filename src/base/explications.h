@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a fatal message means to the person who ran the program: one line on
 // what went wrong and what to change, printed on stderr beside the message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binary records of fixed-width little-endian values, for the checkpoint
 // file: an `Ecriture` appends to a text of bytes, a `Lecture` reads them back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line shared by tessara and traceur: options first, then at
 // most one positional argument. `-h`/`--help` and `--version` answer at once;

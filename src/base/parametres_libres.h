@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The free parameters `parametre1`..`parametre15` by what they mean, scenario
 // by scenario (docs/parametres.md gives the same table for the user): the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The curve panel: a grid whose axes widen by themselves as larger values
 // arrive, with up to eight curves drawn on it by their `Courbe`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One curve of the panel: a fixed buffer of points, the segment to each new
 // point drawn at once, all of them replayed when the panel is repainted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures written from the windows: the curve plot as PNG or SVG (by the
 // name's extension), the genome picture as PNG. The file name comes from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object and the main window, one of each per process, and
 // what the rest of the program needs of them: start the event loop, show a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // tessara's side of the display link: the main window seen as the link's
 // FenetreTrace, with the operations only the simulator has (the display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window of tessara and traceur: the curve panel in a sunken frame,
 // a column of command buttons with the display period control, and the timer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The genome window: the latest photograph of the population, one row per
 // line of the picture, one pixel per byte, dark red where the byte is

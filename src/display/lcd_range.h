@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The display period control: a five-digit LCD over a logarithmic slider over
 // a caption. Position p stands for about 10^(p/10); moving the slider shows a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedding interface over the run object: each call enters the run
 // (its rescue record installed on the calling thread), turns a fatal error into
 // tessara::Erreur at this boundary, and leaves a failed run unusable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the genetics of a run read and change of that run: its parameters,
 // its gene table, its draws, the optimiser's yearly state (the three humps'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads by gene type on a genome's decoded loci, through the gene table of
 // the run: the model's rules ask a genome for "its emetteur1", not for

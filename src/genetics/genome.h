@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A genome: up to 210 bits, one byte each, and the decoded values of its 7
 // loci. The gene table says where each locus lies; only the first

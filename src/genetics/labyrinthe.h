@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 10 x 10 maze of the optimiser's first evaluation, and the walk that a
 // genome steers through it. Cells are (x, y), x from 1 (left) to 10, y from 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The optimisation mode (`simulation` 1): the genome's score is one of three
 // fixed evaluations, chosen by `evaluation`:

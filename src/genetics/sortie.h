@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the model and the genetics of a run report to its outputs: the items
 // of the text display, the genome pictures row by row, the patron-follower

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Gene statistics over a set of members: per locus, the counts of members in
 // the actif and middle states, and the sums of values and of their squares,

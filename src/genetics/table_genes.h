@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gene table: which gene type sits at each of the 7 loci of every genome
 // and which bits it occupies. Laid out once at run start, read-only after.

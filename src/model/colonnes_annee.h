@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a run records and shows of each year, for its parameters: the
 // columns of the curve data file and the window's curves, with their names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run's context: everything of its run that the model reads and
 // changes, owned by the run (run/simulation.h) and handed down explicitly.

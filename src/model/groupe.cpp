@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/groupe.h"
 
 #include <algorithm>
@@ -398,7 +399,7 @@ void Groupe::trie(int selection)
         std::copy_backward(ordre.begin(), ordre.begin() + nb_autres, ordre.end());
     for (int k = 0; k < nb_choisis; ++k) {
         Individu* m = places[static_cast<std::size_t>(k)].membre;
-        ordre[static_cast<std::size_t>(debut_choisis + k)] = m;
+        ordre[static_cast<std::size_t>(debut_choisis) + static_cast<std::size_t>(k)] = m;
         // The k-th of the selection came back (nb_choisis - k)-th.
         m->rang = nb_choisis - k;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A group: the individuals that meet, exchange, are ranked and mate together.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One member of a group: a genome, its life values, what the year's exchanges
 // read and write, and its patron/follower record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The year's exchanges inside a group. What is offered, how a partner
 // answers and what follows are the scenario's own (model/scenarios/); here
 // each member in turn draws a partner and makes its offer, round after round.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/liste.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ void Liste::reordonne(Maillon* const* ordre, int n)
     if (n != nombre)
         erreur(" 147258990");
     if (static_cast<int>(rangs_.size()) < n)
-        rangs_.assign(static_cast<std::size_t>(n + MARGE_RANGS), nullptr);
+        rangs_.assign(static_cast<std::size_t>(n) + MARGE_RANGS, nullptr);
     const int taille = static_cast<int>(rangs_.size());
     Maillon* avant = &tete;
     for (int r = 0; r < n; ++r) {

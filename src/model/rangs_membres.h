@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The members of a list by rank, for loops that draw a rank, then strike or
 // move that member: a Fenwick tree over the members' slots, in logarithmic

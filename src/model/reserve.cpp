@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/reserve.h"
 
 #include <algorithm>
@@ -61,6 +62,8 @@ Reserve::~Reserve()
 
 Reserve::Bloc* Reserve::bloc_de(const void* p) const noexcept
 {
+    // A block starts at a multiple of its size: its address is the pointer's, masked.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     auto* b = reinterpret_cast<Bloc*>(reinterpret_cast<std::uintptr_t>(p) & ~(TAILLE_BLOC - 1));
     // Only the blocks' own memory is read: any other object has none.
     auto i = std::lower_bound(blocs_.begin(), blocs_.end(), b);
@@ -127,6 +130,7 @@ void Reserve::rend_a_son_bloc(void* slot) noexcept
 {
     if (!slot)
         return;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the slot's block, as in bloc_de
     auto* b = reinterpret_cast<Bloc*>(reinterpret_cast<std::uintptr_t>(slot) & ~(TAILLE_BLOC - 1));
     b->proprietaire->rend(slot);
 }

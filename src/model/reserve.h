@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where individuals live: blocks of contiguous slots of one size, reused as
 // individuals die, so that a birth in steady state allocates nothing. A slot
@@ -32,7 +33,7 @@ public:
 
     std::size_t taille() const { return taille_; }
     std::size_t blocs() const { return blocs_.size(); }
-    static constexpr std::size_t TAILLE_BLOC = 64 * 1024;
+    static constexpr std::size_t TAILLE_BLOC = std::size_t{64} * 1024;
 
     // The reserve grows to three quarters of the machine's memory at most:
     // past that `prend` gives null (with the reason for the fatal error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The statistics of one year, taken once from the census before the year is
 // lived. The run hands them to the curve data file (and so to the run log's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scenarios of the social simulation and what sets each apart: one
 // `Regles` record per scenario, each defined in the file of its family

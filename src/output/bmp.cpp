@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/bmp.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tessara::noyau {
@@ -57,7 +59,11 @@ constexpr int TAILLE_IMAGE = 34;
 
 } // namespace
 
-int octet_modele_bmp(int i) { return chiffre(modele[2 * i]) * 16 + chiffre(modele[2 * i + 1]); }
+int octet_modele_bmp(int i)
+{
+    const std::ptrdiff_t k = 2 * static_cast<std::ptrdiff_t>(i);
+    return chiffre(modele[k]) * 16 + chiffre(modele[k + 1]);
+}
 
 std::array<unsigned char, TAILLE_ENTETE_BMP> entete_bmp(int largeur, int hauteur)
 {

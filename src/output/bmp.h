@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 8-bit BMP layout of genome pictures: a fixed header and palette of
 // 1078 bytes (taken from a 1 by 1 template picture) followed by the rows,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checked writes: a full disk or a lost device stops the run with a fatal
 // error naming the file and the system's reason, and never leaves half a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The curve data file "BASE.tsd": one line of tab-separated integers per
 // recorded year, the year count first, then the values stored that year.

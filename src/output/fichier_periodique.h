@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Output files opened and closed around each batch of writes, with a
 // recording period and a year count deciding when something is due.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run log: "tessara.mem" gains one line per completed run (parameters,
 // then curve means) and "tessara.sgn" holds the column names of the last one.

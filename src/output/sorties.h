@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run's listener of its model's reports (genetics/sortie.h): the text
 // display, the genome pictures (to the genome window through the display

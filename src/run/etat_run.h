@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every part of a run that its model reads and changes, owned together, and
 // the context that refers to them: for a program that drives a population

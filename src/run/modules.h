@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Users' scenarios: the modules the command line loads (`tessara
 // --scenario-module PATH`), each registering scenarios under numbers from

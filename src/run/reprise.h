@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A run's checkpoint: its whole state between two years in one file, from
 // which the run continues and gives, year after year, the very files the

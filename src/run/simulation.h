@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run and everything it has: its parameters, its run state, its
 // generator, its gene table, its population, its outputs (curve file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own tables as text for other programs (the experiment tool,
 // scripts): the columns of the curve data file a parameter file's run

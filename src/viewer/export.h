@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // traceur --export: a whole curve file plotted into a picture (PNG or SVG),
 // without a window on screen, through the panel's own drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The curve data file being plotted: opened, then read one line per timer
 // tick into the main window's curves (traceur's window and its export share

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // traceur's genome window. The viewer has no pictures to show, so this is
 // the reduced form of tessara's window, with the same meta-object name: an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reading of a curve data file, line by line, without any window: the
 // viewer's step function plots what it gives. A line may be read over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // traceur: plots a curve data file in the main window, one line per timer
 // tick, starting continuous, or exports the plot to a picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // docs/parametres.md and the table the reader checks values against must
 // say the same: every key the reader looks up, in reading order, with its
 // default, accepted values and refusal message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+S in the main window and in the genome window: the picture written
 // is what the window shows, checked pixel by pixel in the saved file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the widget tests (display and viewer): a scripted step
 // function, event processing, window activation for keyboard shortcuts,

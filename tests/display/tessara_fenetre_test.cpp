@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole windowed run through tessara's own entry point: the window opens
 // paused, C runs the years, Q ends the run, and the files are completed.
 

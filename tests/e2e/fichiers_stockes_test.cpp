@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter files as people have stored them: values that have a meaning run
 // to their end with the real binary (short runs of the examples), values
 // that no run can work with stop before any file is touched, with the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of the real tessara and traceur: options answered before
 // anything is created, usage errors with status 2, nothing touched.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a real program of this project in the current directory and collects
 // its exit status, standard output and standard error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-seed reference runs: each folder of tests/reference holds a parameter
 // file NAME.tso with its `graine` and every file the run wrote. The real
 // `tessara` runs it again in a fresh directory and must write the same files,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checkpoints with the real `tessara`: every fixed-seed reference case
 // stopped after a few years and continued from its checkpoint writes its
 // reference files byte for byte; so does a run stopped by a batch system's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real `tessara` binary against a failing machine: a full disk, a
 // second stop request, an error log that cannot be written.
 #include <gtest/gtest.h>

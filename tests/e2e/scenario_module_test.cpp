@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Users' scenario modules with the real `tessara`: a module re-writing a
 // built-in scenario gives that scenario's reference files byte for byte
 // with the same seed (the run log records the number the file names); a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real `tessara` binary, run headless in a fresh directory per test.
 
 #include <gtest/gtest.h>

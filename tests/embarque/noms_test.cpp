@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that embeds tessara keeps its own names: a function `erreur`, a
 // generator's `tire`, a `Trace` class, a `drapeau_erreur` of its own live
 // beside the core's without meeting them at link time, and the run's fatal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checkpoints through the embedding interface: a reference case saved on its
 // way (or at its end) and continued writes its reference files; one
 // checkpoint continued in several directories gives branches that share its

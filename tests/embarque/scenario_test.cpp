@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's scenario given to runs of the embedding interface
 // (tessara::ScenarioUtilisateur): scenario 6 written again against the
 // public scenario interface gives the built-in run's curves, in runs on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedding interface: runs of the fixed-seed reference cases made
 // through it, several in one process, interleaved or on threads, leave the
 // very files of runs made alone by the program; a fatal error comes back as

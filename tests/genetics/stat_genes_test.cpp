@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "genetics/stat_genes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # As a user would: installs the build's development files in a fresh
 # prefix, builds examples/scenarios/gene_favorable (a scenario module) and
 # the embedding example out of the tree with find_package(tessara), then

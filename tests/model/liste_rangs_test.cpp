@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list's rank table against a plain vector under a long random mix of
 // the operations the model makes: arrivals first and after the cursor,
 // removal at the cursor, walks and picks by rank. Any stale rank shows as a

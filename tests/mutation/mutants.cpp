@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes deterministic mutants of parameter files: values pushed to the
 // extremes and just past each accepted bound, keys and values swapped,
 // lines duplicated or dropped, stray bytes. The mutation test runs each one

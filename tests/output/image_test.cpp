@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Genome pictures: BMP files when headless, the genome window otherwise.
 #include "output/bmp.h"
 #include "output/fichier_periodique.h"

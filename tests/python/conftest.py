@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared pieces of the Python module's tests: the real tessara binary, the
 reference cases, runs made by the binary to compare with."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checkpoints from Python: a run saved on its way (or at its end) and loaded
 goes on to the very curves of the run never stopped; one checkpoint loaded
 into several directories with other free parameters, rates or year limits

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A fatal error of a run raises tessara.Error with the program's message and
 leaves the run unusable but safe; the interpreter goes on."""
 

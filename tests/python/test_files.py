@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Old runs load the same way: curve files and run logs written by the
 program read as numbers, broken files refused with their line."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A long run can be stopped: Ctrl+C (a real SIGINT) stops run() and step()
 after the current year, the run left usable, whether its scenario is
 built in or written in Python; an interpreter whose daemon

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The module as a user meets it: its version is the program's, its
 namespace holds its public names only, its type stub declares them, a
 simulation's repr says where the run stands."""
@@ -6,6 +7,7 @@ import ast
 import inspect
 import os
 import subprocess
+import types
 
 import tessara
 from conftest import TESSARA, reference_tso
@@ -20,7 +22,11 @@ def test_the_namespace_holds_the_public_names_only():
     public = [n for n in dir(tessara) if not n.startswith("_")]
     assert sorted(public) == sorted(tessara.__all__)
     for name in tessara.__all__:
-        assert getattr(tessara, name).__module__ == "tessara", name
+        public = getattr(tessara, name)
+        if isinstance(public, types.ModuleType):
+            assert public.__name__ == "tessara." + name
+        else:
+            assert public.__module__ == "tessara", name
 
 
 def test_the_type_stub_declares_every_public_name_and_member():
@@ -34,6 +40,8 @@ def test_the_type_stub_declares_every_public_name_and_member():
             declared[node.name] = node
         elif isinstance(node, ast.AnnAssign):
             declared[node.target.id] = node
+        elif isinstance(node, ast.ImportFrom) and node.module is None:
+            declared.update((a.asname, a) for a in node.names if a.asname == a.name)
     assert set(tessara.__all__) | {"__version__", "__all__"} == {n for n in declared if not n.startswith("_") or n.endswith("__")}
     members = {n.name for n in declared["Simulation"].body if isinstance(n, ast.FunctionDef)}
     members |= {n.target.id for n in declared["Simulation"].body if isinstance(n, ast.AnnAssign)}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Parameters as Python sees them: a file read as the program reads it, a
 dict with the keys that have a value in code left out, changes on top of
 either, and the key and column tables the program itself answers with."""

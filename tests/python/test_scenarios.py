@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A scenario of one's own in Python (tessara.Scenario): the exchange
 scenario written again in Python (examples/scenarios/echange.py) gives the
 program's reference files byte for byte; a scenario's hooks see the run's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A run made from Python is the program's run: same curve file, same
 values in curves(), same run log; parameters from a dict are the file's."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Four runs stepped in four Python threads at once leave the curve files of
 the same four runs made one by one by the program."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One checkpoint continued several ways: each branch writes in its own
 // directory, starting from the history the checkpoint's curve file held,
 // and the files beside the checkpoint stay as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run hands each year's summary to the curve data file and to the window:
 // a statistic shown in both shows the same value, and the run log's means
 // are those of the recorded lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Death tests of the fatal error routine: the statement must end the process
 // with status 1 and append exactly "message\ndetail\n" to "tessara.err".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/genetique_test.h"
 
 using namespace tessara::noyau;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Genetics context for tests: parameters read and the gene table laid out
 // from them (in a fresh start state).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A run's context for tests: the parameters of a file made of small defaults
 // (a bit count optimiser) overridden or completed key by key, with every

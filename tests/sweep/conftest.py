@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared pieces of the sweep tests: the tool, the real tessara, one experiment."""
 
 import contextlib

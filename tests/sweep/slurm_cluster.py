@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A single-node Slurm cluster in a temporary directory, for the tests.
 
 munged, slurmctld and slurmd run as root with their own key, socket,

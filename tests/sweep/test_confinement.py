@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whatever its manifest says and whatever links it holds, an experiment's
 commands write and remove nothing outside its directory; a run directory
 that cannot be written is one run that does not start, with a message."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Experiment files: mistakes are refused with their line and create nothing;
 a good one gives one complete parameter file per run with its own seed."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Installed, tessara-sweep stands beside tessara and finds it there."""
 
 import json

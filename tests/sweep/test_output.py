@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the commands print: a reader that goes away (status | head) ends
 them quietly, a directory that is no experiment is said in one line."""
 

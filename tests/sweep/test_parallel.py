@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Sweeps through the real GNU parallel: every run done, each replays alone,
 a run killed mid-way is seen by status and redone alone by the next run."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tessara-sweep-run, the program an engine starts for each run: it hands a
 signal on to tessara, leaves a done run as it is and a run that another
 process holds alone."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A sweep of a user's scenario module, as docs/scenarios.md tells it: the
 tool is given a `tessara` that loads the module (a wrapper beside a link to
 tessara-sweep-run), and every run runs the module's scenario."""

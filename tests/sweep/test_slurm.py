@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The same experiment as a job array on a single-node Slurm cluster that the
 test starts and stops: same tables as through GNU parallel, and a second
 submission sends only the runs that are not done."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // traceur --export through the real binary, with no display at all: the
 // picture is the plot the window shows, checked pixel by pixel.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // traceur re-plots a curve file written by a real headless tessara run,
 // through its own entry point and event loop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessara-sweep-run: one run of an experiment, as an engine starts it.
 //
 //   tessara-sweep-run [--checkpoint-every N] ENGINE TESSARA EXPERIMENT_DIR runs/NNNN

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The favourable gene (tessara's scenario 6) written again as a user's
 // module, through the public scenario interface only: each year an
 // individual gains vitality from its own "favorable" gene and from its

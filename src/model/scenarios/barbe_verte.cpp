@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenario 5, the green beard: an individual whose "preference barbe verte"
 // gene is actif takes as a mate only one whose "barbe verte" gene is actif.
 // No exchanges and no free parameter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenario 4, coalitions: each year every member gets a fresh endowment as
 // its score and a coalition of its own; an offer wins the partner over to
 // the offerer's coalition, and a partner answers its own coalition, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records of scenario 4's yearly coalition summary (the scenario's rules
 // are in coalitions.cpp).

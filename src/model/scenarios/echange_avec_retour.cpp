@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenario 3, exchange with return: an individual gives a partner vitality,
 // the partner may give part of it back, and the giver joins the coalition of
 // whoever returned the most to it so far.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenario 6, the favourable gene: each year an individual gains vitality
 // from its own "favorable" gene and from the group's mean of that gene.
 // No exchanges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenario 7, patronage: a partner answers an offer better than the one it
 // follows, and joins the offerer's followers while the offerer has room.
 // After the exchanges members are ranked by what they gathered; a patron

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What most rules offer, return or gain: an amount scaled by one of the
 // individual's genes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's scenario: the rules record whose hooks call the user's object,
 // and the functions behind its views (include/tessara/scenario.h). A view
 // holds the model's object as an opaque pointer and the run's context; what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A user's scenario (numbers from 100 up): an object of the public scenario
 // interface (include/tessara/scenario.h), from a module loaded by the

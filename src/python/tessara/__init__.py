@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tessara from Python: run, step and read simulations.
 
     import tessara
@@ -24,10 +25,11 @@ futures.
 
 The names of keys and columns are the program's own: ``tessara.keys()`` is
 the table its reader checks values against, ``tessara.columns(parameters)``
-the columns a run of those parameters records.
+the columns a run of those parameters records. ``tessara.examples`` gives
+the paths of the example files shipped with the module.
 """
 
-from . import _tessara
+from . import _tessara, examples
 from ._batch import batch
 from ._files import Curves, Runlog, read_curves, read_runlog
 from ._parameters import Column, Key, column_table, columns, keys, read_parameters
@@ -49,4 +51,5 @@ __all__ = [
     "Simulation", "State", "batch", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
     "read_parameters", "keys", "Key", "columns", "column_table", "Column", "Table",
     "Scenario", "Individual", "Member", "Group", "Population", "Run", "Exchange", "rule_of_three", "percent",
+    "examples",
 ]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Types of the module tessara (the package's public names, nothing else).
 import enum
 import os
@@ -5,6 +6,8 @@ from typing import Any, Dict, Iterator, List, Mapping, NamedTuple, Optional, Seq
 
 import numpy
 import numpy.typing
+
+from . import examples as examples
 
 __version__: str
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The files of a run read as numbers: its curve file (Curves) and the run
 log of a directory."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Parameters as Python sees them: a parameter file or a dict, with changes
 on top, checked as the program checks the file; the key table and the
 columns a run records, both from the program's own tables."""

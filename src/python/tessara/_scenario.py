@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Your own scenario in Python: a subclass of ``tessara.Scenario`` whose
 methods are the hooks the run calls where it calls those of a built-in
 scenario (docs/scenarios.md: when each is called, in which order the draws

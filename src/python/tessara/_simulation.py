@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One run of tessara from Python: made from a parameter file or a dict,
 stepped year by year, read as numbers, closed as the program closes it."""
 

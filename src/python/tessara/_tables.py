@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A list of rows (dicts or named tuples) that pandas can take as it is."""
 
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module built for another version of the scenario interface.
 #include <tessara/scenario.h>
 

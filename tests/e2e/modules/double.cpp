@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module that registers one number twice.
 #include <tessara/scenario.h>
 

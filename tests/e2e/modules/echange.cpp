@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenario 3, the exchange with return, written again as a user's module
 // (scenario 103): the exchange's hooks through the public interface, with
 // the draws in the built-in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenarios that fail: 150 throws from a hook at year 5; 151 offers without
 // saying what an offer brings about; 152 reads a gene the run lacks; 153
 // stops the run itself at year 2; 154 throws an int, no std::exception, at

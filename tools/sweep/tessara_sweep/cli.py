@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tessara-sweep's command line."""
 
 import argparse
@@ -40,7 +41,6 @@ def _checkpoint_option(s):
     s.add_argument("--checkpoint-every", type=_positive, metavar="YEARS",
                    help="each run writes its checkpoint every YEARS years, so that a run killed or lost goes on "
                         "from there when run again (a run stopped by a signal writes one anyway)")
-
 
 
 def _parser():

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """collect: the finished runs merged into tables, rows in run id order.
 
     results/runs.csv      one row per run that ended (done or failed)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """run: every run not done, through GNU parallel.
 
 The runs to do are read from their directories once, at the start, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """slurm: the runs not done as a Slurm job array.
 
 Each submission writes slurm/submit-NNN.sbatch and slurm/submit-NNN.runs (one

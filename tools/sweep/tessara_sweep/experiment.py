@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The experiment file: which base parameter file, what to vary, how many replicates.
 
     # comments start with '#', anywhere on a line

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Where an experiment directory keeps things, and its manifest.
 
     EXP/experiment.txt     the experiment file as prepared

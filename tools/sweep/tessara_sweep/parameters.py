@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What tessara reads in a parameter file, read the way tessara reads it.
 
 A line whose first word is a key gives that key its value (the next integer,

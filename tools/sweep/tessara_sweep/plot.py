@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """plot: the mean curve of one column per combination, with a band of one
 standard deviation over replicates, from results/summary.csv.
 

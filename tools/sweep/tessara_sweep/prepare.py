@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """prepare: expands an experiment file into one directory per run.
 
 The runs are written one at a time as the combinations are drawn, so memory
@@ -81,8 +82,8 @@ def run_file(exp, template, run):
     overrides.update(run.values)
     overrides["graine"] = run.seed
     header = [
-        "# tessara-sweep run %d: combination %d, replicate %d, seed %d" % (run.run_id, run.combination,
-                                                                          run.replicate, run.seed),
+        "# tessara-sweep run %d: combination %d, replicate %d, seed %d"
+        % (run.run_id, run.combination, run.replicate, run.seed),
         "# from %s; the values below replace the base's (its lines are kept, marked #replaced#)."
         % os.path.basename(exp.base),
         "# Replay alone: touch tessara.mem && tessara run.tso",

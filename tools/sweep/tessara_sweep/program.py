@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the tool asks of the tessara program an experiment runs with: its key
 table (`tessara --cles`), the columns a run records (`tessara --colonnes
 RUN.tso`) and its version (`tessara --version`). The tool keeps no copy of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """status: what became of every run, read from its directory alone.
 
     done         tessara exited 0 and left its curve file and its run log line
