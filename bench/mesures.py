@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What measuring costs: a table of individuals at about 100 000 individuals
 against one year of the run, and a scenario's own columns per record.
 

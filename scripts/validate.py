@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The statistical validation of tessara's stochastic machinery: what the
 genetics, the draws, neutral inheritance and selection produce over many
 replicates, compared with what the model's rules give analytically.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The statistical validation against theory (docs/validation.md).
 #   scripts/validate.sh           the full suite; rewrites docs/validation.md and docs/validation/*.png
 #   scripts/validate.sh --quick   fewer replicates (CI): prints the table, status 1 when a check fails

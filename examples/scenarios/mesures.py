@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measuring what a rule does: giving by reputation (reputation.py) with two
 columns of its own, recorded at every line of the curve file beside the
 built-in ones, run as a batch of seeds and reputation thresholds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table of individuals: one row per living individual, group after
 // group in their order, each group's members in their order. What the file

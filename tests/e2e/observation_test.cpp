@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What watching a run changes, with the real `tessara`. A genome picture
 // counts the population and sorts the first group (and, in the maze, walks
 // the best genome again), so the years after a picture go otherwise: with

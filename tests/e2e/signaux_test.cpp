@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real `tessara` stopped at the edges of a run: during its start-up,
 // once every year is computed, and continued from a checkpoint older than
 // its curve file. Each request comes at a point the test knows: while the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Batch runs and runs that move between processes: the same grid through
 threads, a process pool and a two-worker dask cluster gives the same frame,
 whose cells are the runs Simulation makes alone; a pickled run continued in

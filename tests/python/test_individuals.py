@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The table of individuals: ``Simulation.individuals()`` at a year is the
 block of that year in BASE.tsi written by ``tessara --individus N`` with the
 same seed (two paths to one table); one row per genome; reading or writing

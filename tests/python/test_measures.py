@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A scenario's own columns (tessara.Scenario.columns and record): written
 after the built-in columns of the curve file, which stay the reference's
 byte for byte; named in curves(), columns(), column_table() and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The offer seeing its partner and the choice of partner, in Python: the
 exchange written with offer_to makes the same draws (the reference files
 byte for byte), sees the very receiver, and its resolve the amount before

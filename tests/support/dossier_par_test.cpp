@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test of every test program runs in a fresh temporary directory of
 // its own, removed after it: CTest runs programs side by side from one
 // directory, and a file name two tests both write (a parameter file, a run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts of what the run's genetics and draws produce, through the core's own
 // functions, for the statistical validation (scripts/validate.py compares
 // them with their expectations; docs/validation.md).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Many runs of one set of parameters in one call: a grid of varied keys
 times replicates, run on threads, on any concurrent.futures executor, or on a
 dask.distributed cluster, gathered into one tidy table."""

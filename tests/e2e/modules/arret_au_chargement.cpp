@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module whose loading sends the program SIGINT: a stop request during
 // the program's start-up, before any run file is opened.
 #include <csignal>

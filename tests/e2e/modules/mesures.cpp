@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module whose scenarios record columns of their own: the favourable
 // gene's rule (as examples/scenarios/gene_favorable) with its measures
 // (160), the same recording one count only (166), and scenarios whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange of scenario 3 with an offer that sees its partner
 // (offre_a, version 2): the same draws, the same files (103), the offer
 // seeing the very receiver and the resolution the amount before noise; a

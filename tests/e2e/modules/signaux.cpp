@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stop request sent by the run itself at a known point: scenario 160
 // raises SIGTERM once, at the end of its last year's exchanges (every year is
 // then computed but the files are not complete yet).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Your own scenario: the rules that set a scenario apart, written in C++ as
 // a class whose hooks the run calls where it calls those of the built-in
