@@ -98,7 +98,7 @@ public:
 
 private:
     std::string nom_ = "tessara";
-    std::string texte_fichier_;                      // from depuis_fichier
+    std::string texte_fichier_;                     // from depuis_fichier
     std::vector<std::pair<std::string, int>> cles_; // set in code, they win
 };
 
@@ -111,8 +111,8 @@ struct Cle {
     std::string nom;
     std::string sens;
     std::string unite;
-    std::string defaut;                // when absent from a file: "mandatory", "0", "absent (...)"...
-    int min = 0;                       // accepted values: min .. max
+    std::string defaut; // when absent from a file: "mandatory", "0", "absent (...)"...
+    int min = 0;        // accepted values: min .. max
     int max = 0;
     std::optional<int> defaut_en_code; // taken by parameters set in code that leave the key out
     std::string usage;                 // where the value plays a part: "all", "simulation 2", ...
@@ -157,7 +157,7 @@ using Journal = std::vector<std::pair<std::string, long long>>;
 // The current population's genomes, one row of bits (0 or 1) per individual.
 struct Genomes {
     int individus = 0;
-    int bits = 0;                    // genome length
+    int bits = 0;                      // genome length
     std::vector<std::uint8_t> valeurs; // individus x bits, row after row
 };
 

@@ -132,28 +132,36 @@ std::vector<CleParametre> construit()
     };
     const Libre libres[15] = {
         {"free parameter 1: maze crowding cap per cell (evaluation 0); largest offer (scenario 3); offer scale "
-         "(scenario 4); own vitality bonus at a full \"favorable\" gene (scenario 6)", "evaluation 0, scenarios 3, 4, 6"},
+         "(scenario 4); own vitality bonus at a full \"favorable\" gene (scenario 6)",
+         "evaluation 0, scenarios 3, 4, 6"},
         {"free parameter 2: maze score per step saved (evaluation 0); cost of an offer, percent of it (scenarios 3, "
-         "4, 7); group bonus at a full group mean (scenario 6)", "evaluation 0, scenarios 3, 4, 6, 7"},
+         "4, 7); group bonus at a full group mean (scenario 6)",
+         "evaluation 0, scenarios 3, 4, 6, 7"},
         {"free parameter 3: maze score per bump avoided (evaluation 0); what a partner returns, percent of the offer "
-         "(scenario 3)", "evaluation 0, scenario 3"},
+         "(scenario 3)",
+         "evaluation 0, scenario 3"},
         {"free parameter 4: maze score per reversal avoided (evaluation 0); cost of a return, percent of it "
-         "(scenarios 3, 4, 7)", "evaluation 0, scenarios 3, 4, 7"},
+         "(scenarios 3, 4, 7)",
+         "evaluation 0, scenarios 3, 4, 7"},
         {"free parameter 5: yearly endowment scale and score per return (scenario 4); start amount per point of "
-         "efficacite and the patron's share (scenario 7)", "scenarios 4, 7"},
+         "efficacite and the patron's share (scenario 7)",
+         "scenarios 4, 7"},
         {"free parameter 6: score from efficacite when parametre9 is 0 (scenario 4)", "scenario 4"},
         {"free parameter 7: extra children for scores above the group mean (scenario 4)", "scenario 4"},
         {"free parameter 8: no rule reads it", AUCUN},
         {"free parameter 9: score rescaling by the coalition's efficacite (scenario 4); score scale of the rank "
-         "curve (scenario 7)", "scenarios 4, 7"},
+         "curve (scenario 7)",
+         "scenarios 4, 7"},
         {"free parameter 10: chance of exchanging outside one's coalition, per mille (scenarios 3, 4)",
          "scenarios 3, 4"},
         {"free parameter 11: no rule reads it", AUCUN},
         {"free parameter 12: vitality gained, percent of the score (scenario 4)", "scenario 4"},
         {"free parameter 13: returns a partner makes in a year at most (scenarios 3, 4); largest number of disciples "
-         "at a full \"coalition\" gene (scenario 7)", "scenarios 3, 4, 7"},
+         "at a full \"coalition\" gene (scenario 7)",
+         "scenarios 3, 4, 7"},
         {"free parameter 14: leave a coalition returning less than this percent of the offer (scenario 3); vitality "
-         "per disciple (scenario 7)", "scenarios 3, 7"},
+         "per disciple (scenario 7)",
+         "scenarios 3, 7"},
         {"free parameter 15: no rule reads it", AUCUN},
     };
     for (int i = 0; i < 15; ++i)

@@ -23,12 +23,12 @@ struct CleParametre {
     }
 
     std::string cle;
-    std::string sens;       // what the value means
+    std::string sens; // what the value means
     std::string unite;
-    std::string defaut;     // "obligatoire" when the key must be given
-    int min = INT_MIN;      // accepted values: min .. max
+    std::string defaut; // "obligatoire" when the key must be given
+    int min = INT_MIN;  // accepted values: min .. max
     int max = INT_MAX;
-    std::string scenarios;  // where the value plays a part
+    std::string scenarios; // where the value plays a part
     // The messages of values below min and above max that the system has
     // always refused with its own words (kept byte for byte in
     // "tessara.err"); empty: "Erreur fich config : KEY" with the range.

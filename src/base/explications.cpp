@@ -8,7 +8,7 @@ namespace tessara::noyau {
 namespace {
 
 constexpr const char* INTERNE = "contrôle interne du modèle en défaut : ce n'est pas votre fichier de paramètres ; "
-                                 "signalez-le avec le fichier .tso et la graine affichée";
+                                "signalez-le avec le fichier .tso et la graine affichée";
 constexpr const char* MEMOIRE = "mémoire épuisée : réduisez taille_max_population, nombre_mutants_depart ou "
                                 "nombre_max_enfant";
 
@@ -28,12 +28,12 @@ const std::map<std::string, const char*>& table()
         {"0339494490", "la distance génétique est mesurée hors du génome : déclarez un locus \"temoin\" (type 2) "
                        "de surface_gene au moins 1"},
         {"334490499", "un gène est écrit hors du génome : vérifiez locus1 et surface_gene"},
-        {"875483378", "un gène imposé vise un locus inexistant : " },
+        {"875483378", "un gène imposé vise un locus inexistant : "},
         {"7184194578445\n", "l'évaluation lit plus de bits que le génome n'en a : vérifiez evaluation"},
         {"499463", "evaluation doit valoir 0, 1 ou 2 en simulation 1"},
         {"449758763", "evaluation doit valoir 0, 1 ou 2 en simulation 1"},
         {"497863", "evaluation doit valoir 0, 1 ou 2 en simulation 1"},
-        {"8569874390", "un groupe vide a voulu planifier des naissances : " },
+        {"8569874390", "un groupe vide a voulu planifier des naissances : "},
         {"4946635234", "type d'échange inconnu : scenario doit valoir 3, 4 ou 7 pour les échanges"},
         {"53749669230", "type d'échange inconnu : scenario doit valoir 3, 4 ou 7 pour les échanges"},
         {" 49864171564", MEMOIRE},
@@ -48,7 +48,7 @@ const std::map<std::string, const char*>& table()
         {"taille_max_de_groupe doit etre positive", "donnez taille_max_de_groupe d'au moins 1"},
         {"Depassement stockage", "une ligne de courbes aurait plus de 14 colonnes : désactivez des aff_locus_N "
                                  "ou aff_distance"},
-        {"Stockage desequilibre", "les lignes de courbes changent de largeur : " },
+        {"Stockage desequilibre", "les lignes de courbes changent de largeur : "},
         {"erreur ouverture", "le fichier de paramètres ne s'ouvre pas : vérifiez son nom (BASE.tso) et ses droits"},
         {"creation fichier de sauvegarde", "le fichier de sortie ne peut pas être créé : vérifiez les droits "
                                            "d'écriture et la place du dossier courant"},
@@ -99,7 +99,9 @@ std::string en_utf8(const std::string& texte)
     for (std::size_t i = 0; i < n;) {
         const auto c = static_cast<unsigned char>(texte[i]);
         // A well-formed UTF-8 sequence (a path with accents) passes as it is.
-        std::size_t longueur = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        std::size_t longueur = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0           ? 3
+                                                       : c >= 0xC2 && c < 0xE0 ? 2
+                                                                               : 0;
         if (c >= 0xF5)
             longueur = 0;
         bool sequence = longueur > 0 && i + longueur <= n;

@@ -27,9 +27,9 @@ struct LigneCommande {
     bool aide = false;
     bool version = false;
     std::map<std::string, std::string> options; // by name, with their value (the last one given)
-    std::map<std::string, int> fois;             // how many times each option was given
-    std::vector<std::string> arguments;          // the positional arguments
-    std::string erreur;                          // a usage error, else empty
+    std::map<std::string, int> fois;            // how many times each option was given
+    std::vector<std::string> arguments;         // the positional arguments
+    std::string erreur;                         // a usage error, else empty
 };
 
 // Reads argv[1..argc-1]. Options are only read before the first positional

@@ -22,7 +22,9 @@ bool blanc(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 // What follows a key: an integer, no integer at all, or one that does not
 // fit in 32 bits (kept as written, for the message that refuses it).
 struct Valeur {
-    enum class Etat { entier, absent, trop_grand } etat = Etat::absent;
+    enum class Etat { entier,
+                      absent,
+                      trop_grand } etat = Etat::absent;
     int entier = 0;
     std::string texte;
 };

@@ -66,9 +66,9 @@ public:
     int longueur_genome = 210;
     int surface_gene = 0, nb_pts_cross = 0, sauve_periode = 0, nb_periodes_de_vie = 0, aff_periode = 0,
         photo_periode = 0, convergence = 0, niveau_affichage = 0, nb_interactions = 0, scenario = 0, interpgen = 0;
-    int locus[NB_LOCI] = {};       // locus[0] is the key locus1
+    int locus[NB_LOCI] = {}; // locus[0] is the key locus1
     int aff_score_max = 0, aff_score_moyen = 0, aff_distance = 0;
-    int aff_locus[NB_LOCI] = {};   // aff_locus[0] is aff_locus_1
+    int aff_locus[NB_LOCI] = {}; // aff_locus[0] is aff_locus_1
     int aff_ecart[NB_LOCI] = {};
     int aff_corr[NB_LOCI][NB_LOCI] = {}; // aff_corr[0][1] is aff_corr_1_2
     // Seed of the generator; absent means a seed from the clock.

@@ -31,7 +31,6 @@ int tirage(Tirages& tirages, int taux)
     return tirages.dans(100) < x ? 1 : 0;
 }
 
-
 int reponse_tangente(double pente, double position, double decalage)
 {
     double t = std::tan((position - 0.5) * 2.3561925);

@@ -15,7 +15,8 @@ namespace tessara::noyau {
 // that would overflow is held at the bound instead of wrapping around.
 constexpr int sature(std::int64_t v)
 {
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                               : static_cast<int>(v);
 }
 // a + b and a * b held at the 32-bit bounds.
 constexpr int somme_saturee(int a, int b) { return sature(static_cast<std::int64_t>(a) + b); }

@@ -106,7 +106,8 @@ void CannonField::prepare_tampon()
 
 QSize CannonField::taille() const { return peintre_rendu_ ? taille_rendu_ : size(); }
 
-template <class Dessin> void CannonField::peint(Dessin dessin)
+template <class Dessin>
+void CannonField::peint(Dessin dessin)
 {
     if (peintre_rendu_) {
         dessin(*peintre_rendu_);

@@ -76,7 +76,8 @@ private:
     // The size being drawn: the panel's, or the picture's during `rend`.
     QSize taille() const;
     // Runs `dessin` with the painter of the current target.
-    template <class Dessin> void peint(Dessin dessin);
+    template <class Dessin>
+    void peint(Dessin dessin);
 
     QPixmap tampon_;
     // Part of the pixmap drawn since the last paint that the screen lacks;

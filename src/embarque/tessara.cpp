@@ -31,8 +31,8 @@ namespace tessara {
 // The core's own names, besides the ones this interface gives again
 // (Parametres, Simulation): those are always written noyau::.
 using noyau::champs_moyennes;
-using noyau::cles_parametres;
 using noyau::CleParametre;
+using noyau::cles_parametres;
 using noyau::DescriptionColonne;
 using noyau::ErreurFatale;
 using noyau::ErreursEnExceptions;
@@ -41,8 +41,8 @@ using noyau::Individu;
 using noyau::Maillon;
 using noyau::Population;
 using noyau::Reprise;
-using noyau::TESSARA_VERSION;
 using noyau::TESSARA_COMMIT;
+using noyau::TESSARA_VERSION;
 
 namespace {
 

@@ -19,7 +19,10 @@ constexpr int PAS_MAX = 55;
 constexpr int DEPART_X = 1;
 constexpr int DEPART_Y = 6;
 
-enum Mouvement { DROITE = 0, HAUT = 1, GAUCHE = 2, BAS = 3 };
+enum Mouvement { DROITE = 0,
+                 HAUT = 1,
+                 GAUCHE = 2,
+                 BAS = 3 };
 
 // Whether a wall stops move m from cell (x, y).
 bool bloque(int x, int y, int m);
@@ -33,7 +36,7 @@ struct Marche {
     int score = 0;
     int bosses = 0;
     int demi_tours = 0;
-    int pas = 0;        // number of the step that left the maze, 55 when it did not
+    int pas = 0; // number of the step that left the maze, 55 when it did not
     std::int64_t encombrement = 0;
 };
 

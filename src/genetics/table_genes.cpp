@@ -12,9 +12,25 @@ namespace tessara::noyau {
 namespace {
 
 const char* const noms_genes[TableGenes::NB_TYPES] = {
-    "",          "sexe",      "temoin",   "favorable", "un gene",          "altruiste",   "parentele",
-    "un gene",   "partheno",  "un gene",  "pref_barbe_verte", "barbe_verte", "emetteur1",   "emetteur2",
-    "recepteur1", "recepteur2", "aime_statut", "seuil",  "coalition",
+    "",
+    "sexe",
+    "temoin",
+    "favorable",
+    "un gene",
+    "altruiste",
+    "parentele",
+    "un gene",
+    "partheno",
+    "un gene",
+    "pref_barbe_verte",
+    "barbe_verte",
+    "emetteur1",
+    "emetteur2",
+    "recepteur1",
+    "recepteur2",
+    "aime_statut",
+    "seuil",
+    "coalition",
 };
 
 constexpr int LONGUEUR_MAX = 210;

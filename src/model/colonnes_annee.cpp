@@ -15,7 +15,12 @@ namespace tessara::noyau {
 namespace {
 
 // The key that selects a statistic, if any.
-enum class Selon { toujours, aff_score_max, aff_score_moyen, aff_distance, aff_locus, aff_ecart };
+enum class Selon { toujours,
+                   aff_score_max,
+                   aff_score_moyen,
+                   aff_distance,
+                   aff_locus,
+                   aff_ecart };
 
 constexpr int AUCUNE = -1;
 // The curve after the last one numbered so far, in table order.
@@ -77,8 +82,8 @@ std::string nom_du_locus(const TableGenes& genes, int locus)
 const char* const ColonnesAnnee::NOM_ANNEE = "year";
 
 struct Statistique {
-    bool optimiseur;  // a statistic of the optimiser, else of the scenarios
-    const char* nom;  // with `par_locus`, put before the locus's name
+    bool optimiseur; // a statistic of the optimiser, else of the scenarios
+    const char* nom; // with `par_locus`, put before the locus's name
     // The experiment tool's former name of its column ("" : none; with
     // `par_locus`, followed by the locus number).
     const char* ancien;
@@ -86,7 +91,7 @@ struct Statistique {
     bool par_locus;   // one for each locus whose key is set, in locus order
     int colonne;      // rank among the file's columns, or AUCUNE
     Selon colonne_selon;
-    int courbe;       // the window's curve number, SUIVANTE or AUCUNE
+    int courbe; // the window's curve number, SUIVANTE or AUCUNE
     Selon courbe_selon;
     // Measured on the first group: no point on its curve without one (the
     // curve keeps its number all the same).

@@ -91,7 +91,7 @@ public:
     int age_limite = 0;
     int quota = 0; // responses given during the exchanges, then children allowed
     int rang = 0;
-    int efficacite = 0; // drawn once in [0, 100); shown as "P"
+    int efficacite = 0;   // drawn once in [0, 100); shown as "P"
     int id_coalition = 0; // in [0, 9999)
     int meilleur_recu = 0;
     float distance_moyenne = 0.0f;

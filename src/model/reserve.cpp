@@ -18,10 +18,10 @@ namespace tessara::noyau {
 // order; freed ones are chained through their first bytes.
 struct Reserve::Bloc {
     Reserve* proprietaire;
-    void* libre = nullptr;     // chain of freed slots
-    std::size_t neufs = 0;     // slots never used yet start at this index
+    void* libre = nullptr; // chain of freed slots
+    std::size_t neufs = 0; // slots never used yet start at this index
     std::size_t occupes = 0;
-    bool dans_liste = false;   // in `avec_place_`
+    bool dans_liste = false; // in `avec_place_`
 
     unsigned char* slot(std::size_t i) { return reinterpret_cast<unsigned char*>(this) + debut() + i * proprietaire->taille_; }
     static constexpr std::size_t debut()

@@ -64,7 +64,7 @@ extern const Regles gene_favorable;
 extern const Regles parrainage;
 
 inline constexpr int NB_SCENARIOS = 8;
-inline const Regles* const table[NB_SCENARIOS] = {&aucune,     &aucune,      &aucune,         &echange_avec_retour,
+inline const Regles* const table[NB_SCENARIOS] = {&aucune, &aucune, &aucune, &echange_avec_retour,
                                                   &coalitions, &barbe_verte, &gene_favorable, &parrainage};
 
 // The program's own scenarios. Any number outside the table (not a value

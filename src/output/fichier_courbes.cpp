@@ -89,8 +89,8 @@ void Stockage::reprend_a(long long taille, const std::string& source)
     if (::stat(depart.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < taille) {
         const std::string detail = "'" + depart + "' : " +
                                    (::stat(depart.c_str(), &etat) != 0 ? std::string(std::strerror(errno))
-                                                                        : std::to_string(etat.st_size) + " octets, " +
-                                                                              std::to_string(taille) + " attendus");
+                                                                       : std::to_string(etat.st_size) + " octets, " +
+                                                                             std::to_string(taille) + " attendus");
         erreur(MESSAGE_REPRISE_COURBES, detail.c_str());
     }
     if (depart == nom_) {

@@ -33,7 +33,9 @@ public:
     // first year (`commence`) or first write, so that a run stopped before
     // it computed anything leaves an earlier run's file whole; or leaves it
     // for `reprend_a`.
-    enum class Depart { vide, vide_au_debut, reprise };
+    enum class Depart { vide,
+                        vide_au_debut,
+                        reprise };
 
     // The means go to `journal` (none: they are only computed).
     explicit Stockage(const std::string& nom, Journal* journal = nullptr, Depart depart = Depart::vide);

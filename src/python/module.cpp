@@ -283,9 +283,9 @@ private:
 
     static std::string nom(int k)
     {
-        static const char* noms[] = {"offer",        "answer",      "resolve",          "year_start",     "year_end",
+        static const char* noms[] = {"offer", "answer", "resolve", "year_start", "year_end",
                                      "individual_bonus", "group_bonus", "accepts", "extra_children", "record",
-                                     "offer_to",     "choose_partner"};
+                                     "offer_to", "choose_partner"};
         return noms[k];
     }
 
@@ -526,10 +526,22 @@ public:
         });
     }
 
-    int etat() { return static_cast<int>(avec_verrou([&] { return run_.etat(); })); }
-    int annee() { return avec_verrou([&] { return run_.annee(); }); }
-    std::uint32_t graine() { return avec_verrou([&] { return run_.graine(); }); }
-    tessara::Journal journal() { return avec_verrou([&] { return run_.journal(); }); }
+    int etat()
+    {
+        return static_cast<int>(avec_verrou([&] { return run_.etat(); }));
+    }
+    int annee()
+    {
+        return avec_verrou([&] { return run_.annee(); });
+    }
+    std::uint32_t graine()
+    {
+        return avec_verrou([&] { return run_.graine(); });
+    }
+    tessara::Journal journal()
+    {
+        return avec_verrou([&] { return run_.journal(); });
+    }
 
     // (column names, years x columns int64 array)
     py::tuple resume()
@@ -618,44 +630,62 @@ A view valid during the hook's call only; keeping it and reading it later
 raises RuntimeError. ``gene``, ``gene_max`` and ``active`` take a gene's
 name, as in the parameter file and the gene table ("favorable",
 "emetteur1"...), or a locus from 1 to 7.)")
-        .def("gene",
-             [](const VueIndividu& x, const py::object& quel) {
-                 x.g.verifie();
-                 return py::isinstance<py::str>(quel) ? x.v.gene(quel.cast<std::string>()) : x.v.gene(quel.cast<int>());
-             },
-             "The value of a gene (its name) or locus (1 to 7); a gene the run does not declare fails the run.")
-        .def("gene_max",
-             [](const VueIndividu& x, const py::object& quel) {
-                 x.g.verifie();
-                 return py::isinstance<py::str>(quel) ? x.v.gene_max(quel.cast<std::string>())
-                                                      : x.v.gene_max(quel.cast<int>());
-             },
-             "The largest value of a gene or locus.")
-        .def("active",
-             [](const VueIndividu& x, const py::object& quel) {
-                 x.g.verifie();
-                 return py::isinstance<py::str>(quel) ? x.v.actif(quel.cast<std::string>()) : x.v.actif(quel.cast<int>());
-             },
-             "Whether a gene or locus is expressed in its active state (what the green-beard scenario reads), "
-             "whatever its value.")
-        .def_property_readonly("vitality", [](const VueIndividu& x) { x.g.verifie(); return x.v.vitalite(); }, "Its vitality.")
-        .def_property_readonly("age", [](const VueIndividu& x) { x.g.verifie(); return x.v.age(); }, "Its age in years.")
-        .def_property_readonly("score", [](const VueIndividu& x) { x.g.verifie(); return x.v.score(); }, "Its score.")
-        .def_property_readonly("male", [](const VueIndividu& x) { x.g.verifie(); return x.v.male(); }, "True for a male.")
-        .def_property_readonly("group", [](const VueIndividu& x) { x.g.verifie(); return x.v.groupe(); }, "Its group's number.")
-        .def_property_readonly("efficacite", [](const VueIndividu& x) { x.g.verifie(); return x.v.efficacite(); }, "Drawn once in [0, 100) at birth.")
-        .def_property_readonly("coalition", [](const VueIndividu& x) { x.g.verifie(); return x.v.coalition(); }, "Its coalition (the exchange scenarios' record).")
-        .def_property_readonly("best_received", [](const VueIndividu& x) { x.g.verifie(); return x.v.meilleur_recu(); }, "The best amount it received this year.")
-        .def_property_readonly("answers", [](const VueIndividu& x) { x.g.verifie(); return x.v.reponses(); }, "The answers it gave this year.")
-        .def_property_readonly("rank", [](const VueIndividu& x) { x.g.verifie(); return x.v.rang(); }, "Its rank in its group.");
+        .def(
+            "gene",
+            [](const VueIndividu& x, const py::object& quel) {
+                x.g.verifie();
+                return py::isinstance<py::str>(quel) ? x.v.gene(quel.cast<std::string>()) : x.v.gene(quel.cast<int>());
+            },
+            "The value of a gene (its name) or locus (1 to 7); a gene the run does not declare fails the run.")
+        .def(
+            "gene_max",
+            [](const VueIndividu& x, const py::object& quel) {
+                x.g.verifie();
+                return py::isinstance<py::str>(quel) ? x.v.gene_max(quel.cast<std::string>())
+                                                     : x.v.gene_max(quel.cast<int>());
+            },
+            "The largest value of a gene or locus.")
+        .def(
+            "active",
+            [](const VueIndividu& x, const py::object& quel) {
+                x.g.verifie();
+                return py::isinstance<py::str>(quel) ? x.v.actif(quel.cast<std::string>()) : x.v.actif(quel.cast<int>());
+            },
+            "Whether a gene or locus is expressed in its active state (what the green-beard scenario reads), "
+            "whatever its value.")
+        .def_property_readonly(
+            "vitality", [](const VueIndividu& x) { x.g.verifie(); return x.v.vitalite(); }, "Its vitality.")
+        .def_property_readonly(
+            "age", [](const VueIndividu& x) { x.g.verifie(); return x.v.age(); }, "Its age in years.")
+        .def_property_readonly(
+            "score", [](const VueIndividu& x) { x.g.verifie(); return x.v.score(); }, "Its score.")
+        .def_property_readonly(
+            "male", [](const VueIndividu& x) { x.g.verifie(); return x.v.male(); }, "True for a male.")
+        .def_property_readonly(
+            "group", [](const VueIndividu& x) { x.g.verifie(); return x.v.groupe(); }, "Its group's number.")
+        .def_property_readonly(
+            "efficacite", [](const VueIndividu& x) { x.g.verifie(); return x.v.efficacite(); }, "Drawn once in [0, 100) at birth.")
+        .def_property_readonly(
+            "coalition", [](const VueIndividu& x) { x.g.verifie(); return x.v.coalition(); }, "Its coalition (the exchange scenarios' record).")
+        .def_property_readonly(
+            "best_received", [](const VueIndividu& x) { x.g.verifie(); return x.v.meilleur_recu(); }, "The best amount it received this year.")
+        .def_property_readonly(
+            "answers", [](const VueIndividu& x) { x.g.verifie(); return x.v.reponses(); }, "The answers it gave this year.")
+        .def_property_readonly(
+            "rank", [](const VueIndividu& x) { x.g.verifie(); return x.v.rang(); }, "Its rank in its group.");
     py::class_<VueMembre, VueIndividu>(m, "Member", R"(An individual a hook may change: an ``Individual`` with what may be set.
 
 Valid during the hook's call only.)")
-        .def("add_vitality", [](VueMembre& x, int v) { x.g.verifie(); x.v.ajoute_vitalite(v); }, "Adds to its vitality, held at the run's ``vitalite_max``.")
-        .def("set_score", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_score(v); }, "Sets its score.")
-        .def("add_score", [](VueMembre& x, int v) { x.g.verifie(); x.v.ajoute_score(v); }, "Adds to its score.")
-        .def("set_coalition", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_coalition(v); }, "Sets its coalition.")
-        .def("set_best_received", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_meilleur_recu(v); }, "Sets the best amount it received this year.");
+        .def(
+            "add_vitality", [](VueMembre& x, int v) { x.g.verifie(); x.v.ajoute_vitalite(v); }, "Adds to its vitality, held at the run's ``vitalite_max``.")
+        .def(
+            "set_score", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_score(v); }, "Sets its score.")
+        .def(
+            "add_score", [](VueMembre& x, int v) { x.g.verifie(); x.v.ajoute_score(v); }, "Adds to its score.")
+        .def(
+            "set_coalition", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_coalition(v); }, "Sets its coalition.")
+        .def(
+            "set_best_received", [](VueMembre& x, int v) { x.g.verifie(); x.v.fixe_meilleur_recu(v); }, "Sets the best amount it received this year.");
     auto membre_du_groupe = [](VueGroupe& x, int k) -> py::object {
         x.g.verifie();
         if (k < 0 || k >= x.v.taille())
@@ -669,18 +699,22 @@ Valid during the hook's call only.)")
 
 Its members are ``Member`` objects where the hook may change them, else
 ``Individual`` objects. Valid during the hook's call only.)")
-        .def_property_readonly("size", [](const VueGroupe& x) { x.g.verifie(); return x.v.taille(); }, "The number of members.")
+        .def_property_readonly(
+            "size", [](const VueGroupe& x) { x.g.verifie(); return x.v.taille(); }, "The number of members.")
         .def("__len__", [](const VueGroupe& x) { x.g.verifie(); return x.v.taille(); })
-        .def_property_readonly("number", [](const VueGroupe& x) { x.g.verifie(); return x.v.numero(); }, "The group's number.")
-        .def_property_readonly("mean_score", [](const VueGroupe& x) { x.g.verifie(); return x.v.score_moyen(); }, "The members' mean score, figured before the year's exchanges.")
-        .def("gene_sum",
-             [](const VueGroupe& x, const py::object& quel) {
-                 x.g.verifie();
-                 return py::isinstance<py::str>(quel) ? x.v.somme_gene(quel.cast<std::string>())
-                                                      : x.v.somme_gene(quel.cast<int>());
-             },
-             "The sum over the members of a gene's (or locus's) value, figured before the year's exchanges "
-             "(the mean is this over ``size``).")
+        .def_property_readonly(
+            "number", [](const VueGroupe& x) { x.g.verifie(); return x.v.numero(); }, "The group's number.")
+        .def_property_readonly(
+            "mean_score", [](const VueGroupe& x) { x.g.verifie(); return x.v.score_moyen(); }, "The members' mean score, figured before the year's exchanges.")
+        .def(
+            "gene_sum",
+            [](const VueGroupe& x, const py::object& quel) {
+                x.g.verifie();
+                return py::isinstance<py::str>(quel) ? x.v.somme_gene(quel.cast<std::string>())
+                                                     : x.v.somme_gene(quel.cast<int>());
+            },
+            "The sum over the members of a gene's (or locus's) value, figured before the year's exchanges "
+            "(the mean is this over ``size``).")
         .def("member", membre_du_groupe, "Member k, from 0 to size - 1 (IndexError otherwise).")
         .def("__getitem__", membre_du_groupe)
         .def("__iter__", [membre_du_groupe](VueGroupe& x) {
@@ -713,32 +747,47 @@ Valid during the hook's call only.)")
     py::class_<VueRun>(m, "Run", R"(The run a hook is called for: its parameters, its draws, its year.
 
 Valid during the hook's call only.)")
-        .def("parameter", [](const VueRun& x, const std::string& cle, int defaut) { x.g.verifie(); return x.v->parametre(cle, defaut); },
-             py::arg("key"), py::arg("default") = 0,
-             "The value the parameter file gave a key (\"nb_interactions\", \"parametre3\"...), ``default`` when it "
-             "gave none.")
-        .def("free", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre(n); }, "Free parameter n (1 to 15, ``parametreN``); one the file does not give fails the run.")
-        .def("free_given", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre_donne(n); }, "Whether the file gives free parameter n.")
-        .def("draw", [](VueRun& x, int n) { x.g.verifie(); return x.v->tirage(n); }, "A draw from the run's generator in [0, n): the same seed gives the same draws.")
-        .def("locus", [](const VueRun& x, const std::string& nom) { x.g.verifie(); return x.v->locus(nom); }, "The locus (1 to 7) holding the gene named, 0 when none does.")
-        .def("gene_name", [](const VueRun& x, int locus) { x.g.verifie(); return std::string(x.v->nom_gene(locus)); }, "The name of the gene at a locus (\"\" when none is declared there).")
-        .def_property_readonly("deaths", [](const VueRun& x) { x.g.verifie(); return x.v->morts(); }, "The deaths since the run began.")
-        .def_property_readonly("year", [](const VueRun& x) { x.g.verifie(); return x.v->annee(); }, "The year being computed: 1 for the first.");
+        .def(
+            "parameter", [](const VueRun& x, const std::string& cle, int defaut) { x.g.verifie(); return x.v->parametre(cle, defaut); },
+            py::arg("key"), py::arg("default") = 0,
+            "The value the parameter file gave a key (\"nb_interactions\", \"parametre3\"...), ``default`` when it "
+            "gave none.")
+        .def(
+            "free", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre(n); }, "Free parameter n (1 to 15, ``parametreN``); one the file does not give fails the run.")
+        .def(
+            "free_given", [](const VueRun& x, int n) { x.g.verifie(); return x.v->libre_donne(n); }, "Whether the file gives free parameter n.")
+        .def(
+            "draw", [](VueRun& x, int n) { x.g.verifie(); return x.v->tirage(n); }, "A draw from the run's generator in [0, n): the same seed gives the same draws.")
+        .def(
+            "locus", [](const VueRun& x, const std::string& nom) { x.g.verifie(); return x.v->locus(nom); }, "The locus (1 to 7) holding the gene named, 0 when none does.")
+        .def(
+            "gene_name", [](const VueRun& x, int locus) { x.g.verifie(); return std::string(x.v->nom_gene(locus)); }, "The name of the gene at a locus (\"\" when none is declared there).")
+        .def_property_readonly(
+            "deaths", [](const VueRun& x) { x.g.verifie(); return x.v->morts(); }, "The deaths since the run began.")
+        .def_property_readonly(
+            "year", [](const VueRun& x) { x.g.verifie(); return x.v->annee(); }, "The year being computed: 1 for the first.");
     py::class_<VueEchange>(m, "Exchange", R"(One offer: the giver gave the receiver ``amount`` (its cost paid, its noise drawn).
 
 What ``resolve`` receives. Valid during the hook's call only.)")
-        .def_property_readonly("giver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->donneur(), x.g}}; }, "The giver, a Member.")
-        .def_property_readonly("receiver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->receveur(), x.g}}; }, "The receiver, a Member.")
-        .def_property_readonly("amount", [](const VueEchange& x) { x.g.verifie(); return x.v->montant(); }, "The amount given.")
-        .def_property_readonly("offered", [](const VueEchange& x) { x.g.verifie(); return x.v->offert(); },
-                               "The amount the giver offered, before its cost and noise.")
-        .def("answer", [](VueEchange& x, int recu) { x.g.verifie(); return x.v->repond(recu); },
-             "The receiver answers ``received``: the scenario's answer, its cost paid by the receiver, its noise drawn; "
-             "counts one answer of the receiver. Returns the amount it gives back.")
-        .def("tally", [](VueEchange& x, std::int64_t donneur, std::int64_t receveur) {
-            x.g.verifie();
-            x.v->compte(donneur, receveur);
-        }, "Adds one exchange to the group's yearly tally, with what each side gained (the curves' gain columns).");
+        .def_property_readonly(
+            "giver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->donneur(), x.g}}; }, "The giver, a Member.")
+        .def_property_readonly(
+            "receiver", [](VueEchange& x) { x.g.verifie(); return VueMembre{{x.v->receveur(), x.g}}; }, "The receiver, a Member.")
+        .def_property_readonly(
+            "amount", [](const VueEchange& x) { x.g.verifie(); return x.v->montant(); }, "The amount given.")
+        .def_property_readonly(
+            "offered", [](const VueEchange& x) { x.g.verifie(); return x.v->offert(); },
+            "The amount the giver offered, before its cost and noise.")
+        .def(
+            "answer", [](VueEchange& x, int recu) { x.g.verifie(); return x.v->repond(recu); },
+            "The receiver answers ``received``: the scenario's answer, its cost paid by the receiver, its noise drawn; "
+            "counts one answer of the receiver. Returns the amount it gives back.")
+        .def(
+            "tally", [](VueEchange& x, std::int64_t donneur, std::int64_t receveur) {
+                x.g.verifie();
+                x.v->compte(donneur, receveur);
+            },
+            "Adds one exchange to the group's yearly tally, with what each side gained (the curves' gain columns).");
     m.attr("SCENARIO_INTERFACE") = ts::VERSION_INTERFACE;
     m.def("rule_of_three", &ts::regle_de_trois, "a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0: the proportion the built-in rules use.");
     m.def("percent", &ts::pourcentage, "a * p / 100, as rule_of_three.");

@@ -192,8 +192,7 @@ int tessara_main(int argc, char** argv)
     // Answered before anything is created.
     const LigneCommande ligne = analyse_ligne(
         argc, argv,
-        {{"--colonnes", false}, {"--cles", false}, {"--resume", true}, {"--checkpoint-every", true},
-         {"--scenario-module", true}, {"--individus", true}});
+        {{"--colonnes", false}, {"--cles", false}, {"--resume", true}, {"--checkpoint-every", true}, {"--scenario-module", true}, {"--individus", true}});
     if (!ligne.erreur.empty())
         return erreur_usage(stderr, "tessara", ligne.erreur, USAGE_TESSARA);
     int tous_les = 0;
@@ -307,10 +306,10 @@ int tessara_main(int argc, char** argv)
     if (resultat != -1 && (arret || tous_les > 0))
         la_simulation->ecrit_reprise(reprise);
     const int derniere_annee = la_simulation->annee();
-    const char* raison = arret                             ? "arret demande"
-                         : resultat == -1                  ? "population eteinte"
-                         : la_simulation->fin_atteinte()   ? "limite des annees"
-                                                           : "convergence";
+    const char* raison = arret                           ? "arret demande"
+                         : resultat == -1                ? "population eteinte"
+                         : la_simulation->fin_atteinte() ? "limite des annees"
+                                                         : "convergence";
     const Bilan bilan = termine();
     std::printf("tessara: %d annees, fin: %s; ecrit: %s.tsd, %s, %d image%s\n", derniere_annee, raison,
                 base.c_str(), bilan.journal_ecrit ? "journal tessara.mem" : "pas de journal", bilan.images,

@@ -684,7 +684,8 @@ std::unique_ptr<Simulation> Simulation::reprend(const std::string& chemin, std::
     const Reprise::Entete entete = Reprise::lit_entete(chemin, octets, debut_etat);
     {
         std::shared_ptr<const ScenarioEnregistre> disponible =
-            scenario ? scenario : entete.scenario ? scenario_enregistre(entete.scenario) : nullptr;
+            scenario ? scenario : entete.scenario ? scenario_enregistre(entete.scenario)
+                                                  : nullptr;
         Reprise::verifie_scenario(entete, chemin, disponible ? &disponible->module : nullptr,
                                   disponible ? &disponible->version_module : nullptr);
     }

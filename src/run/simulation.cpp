@@ -100,7 +100,8 @@ void Simulation::construit(const std::string&, std::optional<std::uint32_t> grai
 {
     prepare(false);
     Parametres& p = *parametres_;
-    graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine) : graine_horloge();
+    graine_ = graine ? *graine : p.graine_donnee ? static_cast<std::uint32_t>(p.graine)
+                                                 : graine_horloge();
     tirages_.seme(graine_);
     if (annonce_graine) {
         std::printf("graine %u\n", graine_);

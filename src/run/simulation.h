@@ -42,9 +42,9 @@ struct ResumeAnnee;
 
 // What the end of a run wrote, besides the curve file.
 struct Bilan {
-    bool journal_ecrit = false; // a line in "tessara.mem"
+    bool journal_ecrit = false;  // a line in "tessara.mem"
     bool journal_absent = false; // no "tessara.mem" where the run writes: no log kept
-    int images = 0;             // genome pictures written as BMP files
+    int images = 0;              // genome pictures written as BMP files
 };
 
 class Simulation {

@@ -24,9 +24,12 @@ Genomes::Genomes(GameBoard* controleur, const char* nom) : QWidget(nullptr)
         QKeySequence touche;
         void (Genomes::*action)();
     } touches[] = {
-        {QKeySequence(Qt::Key_R), &Genomes::reDraw},      {QKeySequence(Qt::Key_Space), &Genomes::reDraw},
-        {QKeySequence(Qt::Key_Enter), &Genomes::reDraw},  {QKeySequence(Qt::Key_Escape), &Genomes::quit},
-        {QKeySequence(Qt::Key_Q), &Genomes::quit},        {QKeySequence(Qt::CTRL | Qt::Key_Q), &Genomes::quit},
+        {QKeySequence(Qt::Key_R), &Genomes::reDraw},
+        {QKeySequence(Qt::Key_Space), &Genomes::reDraw},
+        {QKeySequence(Qt::Key_Enter), &Genomes::reDraw},
+        {QKeySequence(Qt::Key_Escape), &Genomes::quit},
+        {QKeySequence(Qt::Key_Q), &Genomes::quit},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), &Genomes::quit},
     };
     for (const auto& t : touches)
         connect(new QShortcut(t.touche, this), &QShortcut::activated, this, t.action);

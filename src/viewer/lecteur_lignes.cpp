@@ -19,7 +19,8 @@ void LecteurLignes::garde_valeur()
 {
     long long v = negatif_ ? -valeur_ : valeur_;
     if (nombre_ < NB_VALEURS)
-        valeurs_[nombre_++] = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+        valeurs_[nombre_++] = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX
+                                                                                   : v);
 }
 
 bool LecteurLignes::traite(int c)

@@ -38,7 +38,10 @@ public:
     int ligne_courante() const { return ligne_; }
 
 private:
-    enum class Pas { avant, signe, chiffres, retour_chariot };
+    enum class Pas { avant,
+                     signe,
+                     chiffres,
+                     retour_chariot };
 
     // One character (EOF included) in the current step; true when the line
     // is complete.

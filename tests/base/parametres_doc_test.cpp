@@ -47,8 +47,7 @@ using ReferenceParametres = TestDansDossier;
 TEST_F(ReferenceParametres, TheTableHoldsEveryKeyTheReaderLooksUpInReadingOrder)
 {
     // A social file with every locus given, so that the reader asks for all.
-    ParametresDeTest p({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3},
-                        {"locus4", 4}, {"locus5", 5}, {"locus6", 6}, {"locus7", 7}});
+    ParametresDeTest p({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3}, {"locus4", 4}, {"locus5", 5}, {"locus6", 6}, {"locus7", 7}});
     std::vector<std::string> table;
     for (const auto& c : cles_parametres())
         table.push_back(c.cle);

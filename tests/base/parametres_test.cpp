@@ -33,20 +33,20 @@ TEST(LitCle, WordAndLineRules)
         const char* texte;
         int attendu; // -999: absent
     } cas[] = {
-        {"age_max 40\nx 1\nage_max 60\n", 40},  // the first line wins
-        {"age_max = 40\nage_max 50\n", -999},   // "=" is not an integer; later lines are not searched
-        {"age_max\n  40\n", 40},                // value on the next line
-        {"x age_max 40\n", -999},               // not first on its line
+        {"age_max 40\nx 1\nage_max 60\n", 40}, // the first line wins
+        {"age_max = 40\nage_max 50\n", -999},  // "=" is not an integer; later lines are not searched
+        {"age_max\n  40\n", 40},               // value on the next line
+        {"x age_max 40\n", -999},              // not first on its line
         {"  \n\n\t age_max\t-5 trailing words\n", -5},
-        {"note: age_max 10\nage_max 20", 20},   // last line without line end
-        {"vitalite 3\nage_max", -999},          // the key as the last word
+        {"note: age_max 10\nage_max 20", 20}, // last line without line end
+        {"vitalite 3\nage_max", -999},        // the key as the last word
         {"age_max 12abc\n", 12},
         {"age_max 3.7\n", 3},
         {"age_max 0x10\n", 0},
         {"age_max +7\n", 7},
         {"age_max -\n9\n", -999},
-        {"Age_max 4\n", -999},                  // case-sensitive
-        {"age_maxi 4\nage_max 5\n", 5},         // exact word
+        {"Age_max 4\n", -999},          // case-sensitive
+        {"age_maxi 4\nage_max 5\n", 5}, // exact word
         {"age_max 2147483647\n", 2147483647},
         {"age_max -2147483648\n", -2147483647 - 1},
     };
@@ -100,9 +100,7 @@ using LectureParametres = TestDansDossier;
 
 TEST_F(LectureParametres, ReadsEveryKeyAndDefaultsTheOptionalOnes)
 {
-    ParametresDeTest p({{"simulation", 2}, {"scenario", 7}, {"locus1", 1}, {"locus2", 2}, {"locus4", 3},
-                        {"parametre6", 66}, {"aff_locus_3", 1}, {"aff_ecart_7", 1}, {"aff_corr_2_5", 1},
-                        {"aff_distance", 1}, {"graine", 1234}});
+    ParametresDeTest p({{"simulation", 2}, {"scenario", 7}, {"locus1", 1}, {"locus2", 2}, {"locus4", 3}, {"parametre6", 66}, {"aff_locus_3", 1}, {"aff_ecart_7", 1}, {"aff_corr_2_5", 1}, {"aff_distance", 1}, {"graine", 1234}});
     EXPECT_EQ(p->scenario, 7);
     EXPECT_EQ(p->age_max, 10);
     EXPECT_EQ(p->nb_interactions, 1);
@@ -158,8 +156,7 @@ TEST_F(LectureParametres, MissingFreeParameterIsFatalOnlyWhenAskedFor)
 TEST_F(LectureParametres, EveryKeyTakesItsBoundsAndRefusesOneBeyond)
 {
     // A social file giving every locus, so that each key of the table is read.
-    const Cles base = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3},
-                       {"locus4", 4},     {"locus5", 5},   {"locus6", 6}, {"locus7", 7}};
+    const Cles base = {{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3}, {"locus4", 4}, {"locus5", 5}, {"locus6", 6}, {"locus7", 7}};
     for (const CleParametre& c : cles_parametres()) {
         for (int v : {c.min, c.max}) {
             Cles cles = base;
@@ -192,21 +189,16 @@ TEST_F(LectureParametres, TheFirstRefusedKeyInReadingOrderIsReportedBeforeAnyFil
         Cles cles;
         std::string message, detail;
     } cas[] = {
-        {{{"taille_max_population", 0}, {"age_max", -1}}, "Erreur fich config : taille_max_population",
-         "valeur 0 refusee, acceptees : 1..2147483647"},
-        {{{"simulation", 2}, {"scenario", 5}, {"locus1", -4}}, "Erreur fich config : locus1",
-         "valeur -4 refusee, acceptees : 0..18"},
+        {{{"taille_max_population", 0}, {"age_max", -1}}, "Erreur fich config : taille_max_population", "valeur 0 refusee, acceptees : 1..2147483647"},
+        {{{"simulation", 2}, {"scenario", 5}, {"locus1", -4}}, "Erreur fich config : locus1", "valeur -4 refusee, acceptees : 0..18"},
         {{{"simulation", 2}, {"scenario", 5}, {"locus1", 19}}, "996777I7", ""},
         {{{"nb_pts_cross", 16}}, "8745437564", ""},
         // No scenario between the built-in ones and the users' (from 100).
-        {{{"simulation", 2}, {"scenario", 8}}, "Erreur fich config : scenario",
-         "valeur 8 refusee, acceptees : 0..999 sauf 8..99"},
-        {{{"simulation", 2}, {"scenario", 99}}, "Erreur fich config : scenario",
-         "valeur 99 refusee, acceptees : 0..999 sauf 8..99"},
+        {{{"simulation", 2}, {"scenario", 8}}, "Erreur fich config : scenario", "valeur 8 refusee, acceptees : 0..999 sauf 8..99"},
+        {{{"simulation", 2}, {"scenario", 99}}, "Erreur fich config : scenario", "valeur 99 refusee, acceptees : 0..999 sauf 8..99"},
         {{{"niveau_bruit", 100}}, "amplitude de bruit", ""},
         {{{"taille_max_de_groupe", 0}}, "taille_max_de_groupe doit etre positive", ""},
-        {{{"nombre_mutants_depart", -1}}, "Erreur fich config : nombre_mutants_depart",
-         "valeur -1 refusee, acceptees : 0..2147483647"},
+        {{{"nombre_mutants_depart", -1}}, "Erreur fich config : nombre_mutants_depart", "valeur -1 refusee, acceptees : 0..2147483647"},
         // The codes the run always stopped with stay the message line, with
         // the empty detail line of every code (after the missing keys, as
         // before); stderr explains them.

@@ -36,10 +36,10 @@ TEST(Bruit, DrawScaledToTwiceTheAmplitude)
         {200, 10, 32767, 218}, // k = 19: +9 %
         {200, 10, 16384, 200}, // k = 10
         {-50, 10, 0, -45},
-        {77, 0, 32767, 77}, // amplitude 0 keeps the value (a draw is still made)
-        {INT_MAX, 50, 32767, INT_MAX},   // +49 % of the largest value: held at the bound
+        {77, 0, 32767, 77},            // amplitude 0 keeps the value (a draw is still made)
+        {INT_MAX, 50, 32767, INT_MAX}, // +49 % of the largest value: held at the bound
         {INT_MIN, 50, 32767, INT_MIN},
-        {INT_MAX, 50, 0, INT_MAX / 2},  // -50 %
+        {INT_MAX, 50, 0, INT_MAX / 2}, // -50 %
     };
     for (const auto& c : cas) {
         ScriptTirages s(t, {c.tirage});
@@ -65,13 +65,13 @@ TEST(Tirage, TwoStages)
         int attendu;
         int consommes;
     } cas[] = {
-        {0, {32767, 0}, 0, 2},       // x = 0, second draw 0 < 0 fails
-        {250, {32767}, 2, 1},        // x = 250: whole events only
-        {250, {26215}, 2, 1},        // x = 200
-        {250, {26083}, 1, 1},        // x = 199
-        {50, {32767, 16383}, 1, 2},  // x = 50, second draw 49 < 50
-        {50, {32767, 16384}, 0, 2},  // 50 < 50 fails
-        {299, {32767}, 2, 1},        // rate 299 gives at most 2
+        {0, {32767, 0}, 0, 2},      // x = 0, second draw 0 < 0 fails
+        {250, {32767}, 2, 1},       // x = 250: whole events only
+        {250, {26215}, 2, 1},       // x = 200
+        {250, {26083}, 1, 1},       // x = 199
+        {50, {32767, 16383}, 1, 2}, // x = 50, second draw 49 < 50
+        {50, {32767, 16384}, 0, 2}, // 50 < 50 fails
+        {299, {32767}, 2, 1},       // rate 299 gives at most 2
         {-5, {}, 0, 0},
     };
     for (const auto& c : cas) {

@@ -88,9 +88,17 @@ TEST(CannonField, AValueAboveAnAxisEndWidensItToTheNextMultipleOfItsLeadingPower
         int valeur;
         int nouvelle_fin;
     } cas[] = {
-        {50, 51, 60},       {100, 123, 200},        {50, 1000, 2000},          {60, 99, 100},
-        {50, 9, 50},        {100, 100, 100},        {100, -5, 100},            {100, 5000000, 6000000},
-        {50, 2000000000, INT_MAX}, {50, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX},
+        {50, 51, 60},
+        {100, 123, 200},
+        {50, 1000, 2000},
+        {60, 99, 100},
+        {50, 9, 50},
+        {100, 100, 100},
+        {100, -5, 100},
+        {100, 5000000, 6000000},
+        {50, 2000000000, INT_MAX},
+        {50, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX},
     };
     CannonField panneau;
     QSignalSpy redessins(&panneau, &CannonField::reDrawing);
@@ -164,7 +172,7 @@ TEST(CannonField, NegativeValuesAreDrawnBelowTheXAxisAndNeverWidenIt)
     EXPECT_EQ(p.panneau.y_max, 100);
     const QImage image = p.image();
     const QPoint bas = p.panneau.place(25, -10);
-    EXPECT_EQ(bas, QPoint(240, 290)); // below the x axis at 265
+    EXPECT_EQ(bas, QPoint(240, 290));        // below the x axis at 265
     EXPECT_EQ(pixel(image, 140, 215), BLEU); // half-way down the first segment
     EXPECT_EQ(pixel(image, 240, 298), BLEU); // the second one falls straight down
 }

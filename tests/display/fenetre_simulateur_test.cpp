@@ -23,8 +23,12 @@ TEST(FenetreSimulateur, FixePeriodeSetsThePeriodThenTheControlMayRoundIt)
         int p;
         int periode; // after the control's announcement, if any
     } cas[] = {
-        {25, 25},     // position 13 already: nothing announced
-        {100, 100}, {50, 40}, {2000, 1000}, {7, 6}, {0, 1},
+        {25, 25}, // position 13 already: nothing announced
+        {100, 100},
+        {50, 40},
+        {2000, 1000},
+        {7, 6},
+        {0, 1},
     };
     for (const Cas& c : cas) {
         GameBoard fenetre;

@@ -80,8 +80,7 @@ TEST_F(AffichageDisponible, FollowsThePlatformQtWillUse)
         // Without QT_QPA_PLATFORM, a Wayland session is tried first, except
         // on GNOME where Qt sticks to xcb.
         {{{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", racine}, {"WAYLAND_DISPLAY", "wayland-test"}}, true},
-        {{{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"XDG_RUNTIME_DIR", racine},
-          {"WAYLAND_DISPLAY", "wayland-test"}},
+        {{{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"XDG_RUNTIME_DIR", racine}, {"WAYLAND_DISPLAY", "wayland-test"}},
          false},
         {{{"XDG_SESSION_TYPE", "x11"}, {"XDG_RUNTIME_DIR", racine}, {"WAYLAND_DISPLAY", "wayland-test"}}, false},
     };
@@ -133,7 +132,8 @@ TEST(TexteErreur, ShowsTheCodePage850AGraveAndKeepsUtf8Names)
     } cas[] = {
         {"fichier 'tessara.mem'", "impossible \x85 ouvrir", QString::fromUtf8("fichier 'tessara.mem'\nimpossible à ouvrir")},
         {"\nfichier 'tessara.sgn' impossible \x85 ouvrir", "", QString::fromUtf8("\nfichier 'tessara.sgn' impossible à ouvrir\n")},
-        {"Erreur initialisation; Fichier introuvable", "donn\xc3\xa9" "es/r\xc3\xa9sultat.tsd",
+        {"Erreur initialisation; Fichier introuvable", "donn\xc3\xa9"
+                                                       "es/r\xc3\xa9sultat.tsd",
          QString::fromUtf8("Erreur initialisation; Fichier introuvable\ndonnées/résultat.tsd")},
         {" 517965405\n", "", QString::fromUtf8(" 517965405\n\n")},
         {"caf\xe9", "\xc3", QString::fromUtf8("café\nÃ")}, // not UTF-8: read as Latin-1

@@ -122,8 +122,11 @@ TEST_F(Fenetre, IsBuiltWithItsButtonsFrameControlAndTimer)
         const char* nom;
         QString texte;
     } boutons[] = {
-        {"continu", "&Continu"}, {"photo", "&Photo"}, {"step", QString::fromUtf8("P&as à pas")},
-        {"genome", "&Genome"},   {"quit", "&Quit"},
+        {"continu", "&Continu"},
+        {"photo", "&Photo"},
+        {"step", QString::fromUtf8("P&as à pas")},
+        {"genome", "&Genome"},
+        {"quit", "&Quit"},
     };
     for (const Bouton& b : boutons) {
         QPushButton* p = bouton(b.nom);

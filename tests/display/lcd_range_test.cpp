@@ -48,7 +48,7 @@ int dernier(const QSignalSpy& spy) { return spy.last().at(0).toInt(); }
 // 30), announcing to the window's periodicite(int).
 TEST(LCDRange, EachSliderPositionShowsAndAnnouncesItsRoundedValue)
 {
-    const int attendu[31] = {1,  1,  2,  2,  3,  3,  4,   5,   6,   8,   10,  13,  15,  20,  25, 30,
+    const int attendu[31] = {1, 1, 2, 2, 3, 3, 4, 5, 6, 8, 10, 13, 15, 20, 25, 30,
                              40, 50, 60, 80, 100, 130, 160, 200, 250, 300, 400, 500, 600, 800, 1000};
     GameBoard fenetre;
     LCDRange& r = *fenetre.reglage;
@@ -71,10 +71,10 @@ TEST(LCDRange, SetValueShowsTheValueAndAnnouncesTheRoundedValueOfItsPosition)
         int position;
         int annonce; // -1: nothing announced
     } cas[] = {
-        {25, 13, 20},  {50, 16, 40}, {100, 20, 100}, {10, 10, 10}, {1, 0, 1},
-        {5000, 30, 1000}, // the slider stops at its end
-        {0, 0, 1},     {-7, 0, 1},   // no logarithm: the lowest position
-        {5, 6, -1},    // position 6 already: only the LCD changes
+        {25, 13, 20}, {50, 16, 40}, {100, 20, 100}, {10, 10, 10}, {1, 0, 1}, {5000, 30, 1000}, // the slider stops at its end
+        {0, 0, 1},
+        {-7, 0, 1}, // no logarithm: the lowest position
+        {5, 6, -1}, // position 6 already: only the LCD changes
     };
     GameBoard fenetre;
     LCDRange& r = *fenetre.reglage;

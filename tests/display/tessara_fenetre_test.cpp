@@ -30,10 +30,7 @@ using TessaraFenetre = TestDansDossier;
 TEST_F(TessaraFenetre, ContinuousRunFromTheKeyboardThenQuitCompletesTheFiles)
 {
     ContexteDeTest contexte;
-    ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 30},
-                                                {"taille_max_population", 100}, {"taille_max_de_groupe", 25},
-                                                {"nombre_max_enfant", 600}, {"age_max", 5}, {"accident", -200},
-                                                {"aff_score_max", 1}, {"graine", 2}}));
+    ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 30}, {"taille_max_population", 100}, {"taille_max_de_groupe", 25}, {"nombre_max_enfant", 600}, {"age_max", 5}, {"accident", -200}, {"aff_score_max", 1}, {"graine", 2}}));
     ecrit_fichier("tessara.mem", "");
     ctx().genes = TableGenes{};
     installe_fenetre_simulateur();
@@ -113,8 +110,7 @@ TEST_F(TessaraFenetre, EveryWayToQuitEndsTheRunWithSuccessAndCompleteFiles)
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 3},
-                                                    {"taille_max_population", 50}, {"graine", 2}}));
+        ecrit_fichier("run.tso", texte_parametres({{"niveau_affichage", 5}, {"nb_periodes_de_vie", 3}, {"taille_max_population", 50}, {"graine", 2}}));
         ecrit_fichier("tessara.mem", "");
         ctx().genes = TableGenes{};
         installe_fenetre_simulateur();

@@ -68,7 +68,7 @@ TEST_F(FichiersStockes, ValuesWithAMeaningRunToTheirEnd)
         {"optimiseur_labyrinthe.tso",
          "parametre1 2147483647\nparametre2 2147483647\nparametre3 2147483647\nparametre4 2147483647\n"},
         {"optimiseur_bits.tso", "nombre_max_enfant 100000\ntaille_max_population 60\n"},
-        {"optimiseur_bits.tso", "surface_gene 5000\n"}, // the optimiser declares no gene
+        {"optimiseur_bits.tso", "surface_gene 5000\n"},                                                                             // the optimiser declares no gene
         {"scenario3_echange.tso", "scenario 0\nlocus2 =\nsurface_gene 2147483647\naff_distance 0\naff_locus_2 0\naff_locus_3 0\n"}, // only "sexe" declared
     };
     for (const Cas& c : cas) {
@@ -88,7 +88,7 @@ TEST_F(FichiersStockes, ValuesNoRunCanWorkWithStopBeforeAnyFileIsTouched)
     struct Cas {
         const char* exemple;
         std::string cles;
-        std::string erreur; // the exact bytes of "tessara.err"
+        std::string erreur;        // the exact bytes of "tessara.err"
         std::string explique = ""; // what stderr says besides
     } cas[] = {
         // Codes keep the empty detail line stored logs have; stderr explains.

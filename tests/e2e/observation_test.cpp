@@ -54,10 +54,14 @@ TEST_F(Observation, AGenomePictureChangesTheYearsAfterIt)
         bool change;
         bool annee_0_change;
     } cas[] = {
-        {"scenario3_echange.tso", true, false},     {"scenario4_coalitions.tso", true, false},
-        {"scenario5_barbe_verte.tso", true, false}, {"scenario6_favorable.tso", true, false},
-        {"scenario7_parrainage.tso", true, false},  {"optimiseur_labyrinthe.tso", true, true},
-        {"optimiseur_bits.tso", false, false},      {"optimiseur_bosses.tso", false, false},
+        {"scenario3_echange.tso", true, false},
+        {"scenario4_coalitions.tso", true, false},
+        {"scenario5_barbe_verte.tso", true, false},
+        {"scenario6_favorable.tso", true, false},
+        {"scenario7_parrainage.tso", true, false},
+        {"optimiseur_labyrinthe.tso", true, true},
+        {"optimiseur_bits.tso", false, false},
+        {"optimiseur_bosses.tso", false, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.exemple);

@@ -9,14 +9,14 @@
 #include <vector>
 
 struct Resultat {
-    int statut = -1;      // exit status; 128 + signal when killed
-    std::string sortie;   // standard output
-    std::string erreurs;  // standard error
+    int statut = -1;     // exit status; 128 + signal when killed
+    std::string sortie;  // standard output
+    std::string erreurs; // standard error
 };
 
 struct Environnement {
-    std::map<std::string, std::string> fixe;   // variables set
-    std::vector<std::string> retire;           // variables removed
+    std::map<std::string, std::string> fixe; // variables set
+    std::vector<std::string> retire;         // variables removed
 };
 
 Resultat execute(const std::vector<std::string>& arguments, const Environnement& env = {}, int delai_secondes = 480);

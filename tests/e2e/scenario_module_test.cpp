@@ -304,8 +304,7 @@ TEST_F(ModuleDeScenarios, ACheckpointRecordsTheModuleAndIsRefusedWithoutIt)
     } cas[] = {
         {"without its module", bon, {}, "du module gene_favorable version 1.0, qui n'est pas charge"},
         {"another module", bon, {"--scenario-module", module("echange")}, "qui n'est pas charge"},
-        {"another version", resigne(autre_version), {"--scenario-module", module_favorable},
-         "version 0.9, pas celui du module gene_favorable version 1.0 charge"},
+        {"another version", resigne(autre_version), {"--scenario-module", module_favorable}, "version 0.9, pas celui du module gene_favorable version 1.0 charge"},
     };
     const std::string courbes = lit_fichier("scenario6.tsd");
     for (const Cas& c : cas) {

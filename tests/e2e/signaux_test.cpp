@@ -113,10 +113,8 @@ TEST_F(Signaux, AStopAskedDuringStartUpEndsSayingNothingWasComputedAndLeavesEver
         std::string message; // what follows `rien` on stderr
     } cas[] = {
         {"while the parameters are read", {"run.tso"}, false, true, "fichiers laisses tels quels\n"},
-        {"while a module loads", {"--scenario-module", module("arret_au_chargement"), "run.tso"}, false, false,
-         "fichiers laisses tels quels\n"},
-        {"while a checkpoint's parameters are read", {"--resume", "run.chk", "run.tso"}, true, true,
-         "pour continuer: tessara --resume run.chk\n"},
+        {"while a module loads", {"--scenario-module", module("arret_au_chargement"), "run.tso"}, false, false, "fichiers laisses tels quels\n"},
+        {"while a checkpoint's parameters are read", {"--resume", "run.chk", "run.tso"}, true, true, "pour continuer: tessara --resume run.chk\n"},
     };
     int n = 0;
     for (const Cas& c : cas) {

@@ -230,8 +230,7 @@ TEST_F(Embarque, ParametersSetInCodeAreCheckedLikeTheFile)
         const char* cle;
         int valeur;
         const char* mot; // the message names it
-    } refus[] = {{"pas_une_cle", 1, "pas_une_cle"}, {"taille_max_population", -1, "taille_max_population"},
-                 {"graine", -3, "graine"}};
+    } refus[] = {{"pas_une_cle", 1, "pas_une_cle"}, {"taille_max_population", -1, "taille_max_population"}, {"graine", -3, "graine"}};
     for (const auto& c : refus) {
         try {
             p.fixe(c.cle, c.valeur);

@@ -106,8 +106,7 @@ TEST_F(Genome_, FillImposeAndDistance)
 TEST_F(Genome_, CrossoverUsesCutsThenStartingParentThenFlipsInThatOrder)
 {
     // L = 17, two cut points, taux_mutation 5: T = 85, one flip when its draw is below 85.
-    GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12},
-                   {"surface_gene", 8}, {"nb_pts_cross", 2}, {"taux_mutation", 5}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"surface_gene", 8}, {"nb_pts_cross", 2}, {"taux_mutation", 5}});
     Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant = genome_uniforme(0);
     ScriptTirages s(ctx().tirages, {tirage_pour(12, 17), tirage_pour(5, 17), tirage_pour(1, 2), tirage_pour(84, 1000), tirage_pour(3, 17)});
     long long avant = ctx().tirages.nombre();

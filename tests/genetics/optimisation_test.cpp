@@ -153,7 +153,7 @@ TEST_F(Labyrinthe, AllZeroGenomeBumpsOnItsSecondStepAndDrawsADirection)
     EXPECT_EQ(l[0], "1.\t6.\t0.\t0.");
     EXPECT_EQ(l[1], "2.\t6.\t0.\t0.");
     EXPECT_EQ(l[2], "1.\t6.\t0.\t1."); // refused right, random left, no reversal counted
-    EXPECT_EQ(m.pas, 55);               // never gets out
+    EXPECT_EQ(m.pas, 55);              // never gets out
     EXPECT_EQ(l.size(), 55u);
     EXPECT_EQ(ctx().labyrinthe.precedent, lab::DROITE);
 }
@@ -184,7 +184,7 @@ TEST_F(Labyrinthe, CrowdingCountersAreCappedAndResetEachYear)
     EXPECT_EQ(seconde.encombrement, 15); // 15 cells inside the maze, then the exit counts nothing
     lab::marche(g, false, ctx());
     lab::Marche quatrieme = lab::marche(g, false, ctx());
-    EXPECT_EQ(quatrieme.encombrement, 30); // capped at parametre1 = 2
+    EXPECT_EQ(quatrieme.encombrement, 30);         // capped at parametre1 = 2
     EXPECT_EQ(ctx().labyrinthe.passages(2, 6), 2); // the first move's cell
     remise_annuelle(ctx());
     EXPECT_EQ(lab::marche(g, false, ctx()).encombrement, 0);
@@ -285,5 +285,5 @@ TEST_F(Evaluations, BitCountAndDispatch)
     EXPECT_FATAL(remise_annuelle(ctx()), "497863");
     p->simulation = 2;
     EXPECT_EQ(montre_meilleur(g, ctx()), 0); // outside the optimisation mode
-    remise_annuelle(ctx());                // does nothing there
+    remise_annuelle(ctx());                  // does nothing there
 }

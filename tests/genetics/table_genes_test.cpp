@@ -41,8 +41,7 @@ TEST_F(TableGenes_, LaysGenesSideBySideInLocusOrder)
 
 TEST_F(TableGenes_, GenomeLengthLimits)
 {
-    Cles sept = {{"simulation", 2}, {"scenario", 3}, {"locus1", 2}, {"locus2", 3}, {"locus3", 4}, {"locus4", 5},
-                 {"locus5", 6}, {"locus6", 7}, {"locus7", 8}, {"surface_gene", 30}};
+    Cles sept = {{"simulation", 2}, {"scenario", 3}, {"locus1", 2}, {"locus2", 3}, {"locus3", 4}, {"locus4", 5}, {"locus5", 6}, {"locus6", 7}, {"locus7", 8}, {"surface_gene", 30}};
     {
         GenesDeTest g(sept);
         EXPECT_EQ(g->longueur_genome, 210);
@@ -50,7 +49,9 @@ TEST_F(TableGenes_, GenomeLengthLimits)
     sept.push_back({"surface_gene", 31});
     EXPECT_FATAL(GenesDeTest{sept}, "9477546385");
     EXPECT_FATAL(GenesDeTest({{"simulation", 2}, {"scenario", 3}, {"locus1", 19}}), "996777I7");
-    { GenesDeTest g({{"nb_pts_cross", 15}}); }
+    {
+        GenesDeTest g({{"nb_pts_cross", 15}});
+    }
     EXPECT_FATAL(GenesDeTest({{"nb_pts_cross", 16}}), "8745437564");
 }
 

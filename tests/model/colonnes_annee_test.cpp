@@ -93,8 +93,7 @@ TEST(ColonnesAnnee, FileColumnsAndCurvesOfEachModeWithTheirNamesAndValues)
         {social, {}, {}, {}, {}, {}},
         // Names stay unique in a run: two loci with genes of the same name
         // are told apart by their locus, a name's spaces are underscores.
-        {{{"simulation", 2}, {"scenario", 2}, {"locus1", 4}, {"locus2", 2}, {"locus3", 7}, {"aff_locus_1", 1},
-          {"aff_locus_2", 1}, {"aff_ecart_3", 1}},
+        {{{"simulation", 2}, {"scenario", 2}, {"locus1", 4}, {"locus2", 2}, {"locus3", 7}, {"aff_locus_1", 1}, {"aff_locus_2", 1}, {"aff_ecart_3", 1}},
          {"un_gene_locus1", "temoin"},
          {10, 11},
          {"un_gene_locus1", "temoin", "ecart_un_gene_locus3"},
@@ -122,8 +121,7 @@ TEST(ColonnesAnnee, FileColumnsAndCurvesOfEachModeWithTheirNamesAndValues)
 TEST(ColonnesAnnee, EveryNameServesAsAColumnNameAndTheFormerNamesAreTheExperimentTools)
 {
     // Every statistic of each mode, every gene type at a locus.
-    std::vector<Cles> cas = {{{"simulation", 1}, {"evaluation", 0}, {"aff_score_max", 1}, {"aff_score_moyen", 1},
-                              {"aff_distance", 1}}};
+    std::vector<Cles> cas = {{{"simulation", 1}, {"evaluation", 0}, {"aff_score_max", 1}, {"aff_score_moyen", 1}, {"aff_distance", 1}}};
     for (int premier = 1; premier <= 18; premier += 7) {
         Cles c = {{"simulation", 2}, {"scenario", 2}, {"aff_distance", 1}, {"surface_gene", 2}};
         for (int k = 1; k <= 7; ++k) {
@@ -151,8 +149,7 @@ TEST(ColonnesAnnee, EveryNameServesAsAColumnNameAndTheFormerNamesAreTheExperimen
             }
     }
     // The tool named a mean by its locus and kept the other names.
-    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 12}, {"aff_locus_2", 1},
-                   {"aff_distance", 1}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 12}, {"aff_locus_2", 1}, {"aff_distance", 1}});
     std::vector<std::string> anciens;
     for (const auto& d : ColonnesAnnee(*g, ctx().genes).description())
         anciens.push_back(d.nom + "=" + d.ancien);
@@ -164,15 +161,14 @@ TEST(ColonnesAnnee, EveryNameServesAsAColumnNameAndTheFormerNamesAreTheExperimen
 // legend names them); their values are the record's.
 TEST(ColonnesAnnee, AScenariosOwnColumnsFollowTheBuiltInOnesAndTakeTheNextCurves)
 {
-    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12},
-                         {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_ecart_3", 1}};
+    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_ecart_3", 1}};
     GenesDeTest g(social);
     std::vector<DescriptionColonne> propres;
     for (int k = 0; k < 6; ++k)
         propres.push_back({"mesure" + std::to_string(k), "", "measure " + std::to_string(k)});
     const ColonnesAnnee colonnes(*g, ctx().genes, &propres);
     EXPECT_EQ(colonnes.noms_colonnes(), (std::vector<std::string>{"temoin", "distance", "mesure0", "mesure1",
-                                                                   "mesure2", "mesure3", "mesure4", "mesure5"}));
+                                                                  "mesure2", "mesure3", "mesure4", "mesure5"}));
     const auto description = colonnes.description();
     ASSERT_EQ(description.size(), 9u);
     EXPECT_EQ(description[3].nom, "mesure0");
@@ -183,7 +179,7 @@ TEST(ColonnesAnnee, AScenariosOwnColumnsFollowTheBuiltInOnesAndTakeTheNextCurves
     EXPECT_EQ(colonnes.ligne(r), (std::vector<int>{11, 3, 100, 101, 102, 103, 104, 105}));
     // Curves 0 to 2 are the built-in ones; the window has 8.
     EXPECT_EQ(colonnes.noms_courbes(), (std::vector<std::string>{"distance", "temoin", "ecart_emetteur1", "mesure0",
-                                                                  "mesure1", "mesure2", "mesure3", "mesure4"}));
+                                                                 "mesure1", "mesure2", "mesure3", "mesure4"}));
     EXPECT_EQ(colonnes.points(r),
               (Points{{0, 3}, {1, 11}, {2, 22}, {3, 100}, {4, 101}, {5, 102}, {6, 103}, {7, 104}}));
 }

@@ -20,8 +20,7 @@ namespace {
 // "sexe" bit 0, "temoin" bits 1-2, "favorable" bits 3-4 (L = 5).
 Cles social(int scenario = 2, const Cles& autres = {})
 {
-    Cles c = {{"simulation", 2}, {"scenario", scenario}, {"surface_gene", 2},
-              {"locus1", 1},     {"locus2", 2},          {"locus3", 3}};
+    Cles c = {{"simulation", 2}, {"scenario", scenario}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3}};
     c.insert(c.end(), autres.begin(), autres.end());
     return c;
 }
@@ -375,8 +374,7 @@ TEST_F(Groupe_, MateChoiceDrawsAmongTheFirstMales)
 
 TEST_F(Groupe_, FallbackMateChoiceIgnoresPreferences)
 {
-    GenesDeTest g({{"simulation", 2}, {"scenario", 5}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 10},
-                   {"locus3", 11}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 5}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 10}, {"locus3", 11}});
     Groupe gr(ctx(), -1);
     Individu* m = individu({.male = 1, .age = 5, .quota = 1});
     Individu* f = individu({.male = 0, .age = 5, .quota = 1});
@@ -501,8 +499,7 @@ TEST_F(Groupe_, FavourableGeneBonusOfScenario6)
         EXPECT_EQ(gr.nb_echanges, 0);
     }
     // A one-bit gene counted as ones has a maximum of 0: no bonus.
-    GenesDeTest g({{"simulation", 2}, {"scenario", 6}, {"surface_gene", 1}, {"interpgen", 1}, {"locus1", 1},
-                   {"locus2", 3}, {"parametre1", 5}, {"parametre2", 7}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 6}, {"surface_gene", 1}, {"interpgen", 1}, {"locus1", 1}, {"locus2", 3}, {"parametre1", 5}, {"parametre2", 7}});
     Groupe gr(ctx(), -1);
     Individu* i = individu({.male = 1, .vitalite = 50});
     fixe_bits(*i, "11");

@@ -22,8 +22,7 @@ namespace {
 // recepteur1 5-6, recepteur2 7-8, coalition 9-10, favorable 11-12 (L = 13).
 Cles social(int scenario, const Cles& autres = {})
 {
-    Cles c = {{"simulation", 2}, {"scenario", scenario}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 12},
-              {"locus3", 13},    {"locus4", 14},         {"locus5", 15},     {"locus6", 18}, {"locus7", 3}};
+    Cles c = {{"simulation", 2}, {"scenario", scenario}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 12}, {"locus3", 13}, {"locus4", 14}, {"locus5", 15}, {"locus6", 18}, {"locus7", 3}};
     c.insert(c.end(), autres.begin(), autres.end());
     return c;
 }
@@ -220,11 +219,11 @@ TEST_F(Individu_, OffersAndAnswersPayTheirCost)
         int type, g12, g13, g14, g15, efficacite, recu;
         int montant, cout;
     } cas[] = {
-        {true, 3, 3, 0, 0, 0, 50, 0, 90, 22},  // full gene offers parametre1
-        {true, 3, 1, 0, 0, 0, 50, 0, 30, 7},   // 90 * 1 / 3
-        {true, 4, 2, 0, 0, 0, 50, 0, 30, 7},   // 60, then 50 % of it
-        {true, 7, 1, 1, 0, 0, 50, 0, 4, 1},    // 0.5 * tan(-pi/8) + 0.25 = 0.043
-        {true, 7, 2, 3, 0, 0, 50, 0, 100, 25}, // clipped at 1
+        {true, 3, 3, 0, 0, 0, 50, 0, 90, 22},   // full gene offers parametre1
+        {true, 3, 1, 0, 0, 0, 50, 0, 30, 7},    // 90 * 1 / 3
+        {true, 4, 2, 0, 0, 0, 50, 0, 30, 7},    // 60, then 50 % of it
+        {true, 7, 1, 1, 0, 0, 50, 0, 4, 1},     // 0.5 * tan(-pi/8) + 0.25 = 0.043
+        {true, 7, 2, 3, 0, 0, 50, 0, 100, 25},  // clipped at 1
         {false, 3, 0, 0, 2, 0, 50, 80, 26, 13}, // 50 % of 80, then 2/3 of it
         {false, 4, 0, 0, 2, 0, 50, 30, 20, 10},
         {false, 7, 0, 0, 1, 1, 50, 999, 4, 2}, // the amount received plays no part
@@ -249,16 +248,15 @@ TEST_F(Individu_, OffersAndAnswersPayTheirCost)
 
 TEST_F(Individu_, BlurredAnswerButCostOnTheExactAmount)
 {
-    GenesDeTest g(social(3, {{"parametre1", 90}, {"parametre2", 25}, {"parametre3", 50}, {"parametre4", 50},
-                             {"niveau_bruit", 10}}));
+    GenesDeTest g(social(3, {{"parametre1", 90}, {"parametre2", 25}, {"parametre3", 50}, {"parametre4", 50}, {"niveau_bruit", 10}}));
     Individu i(ctx(), 0);
     fixe_gene(i, GENE_EMETTEUR1, 3);
     fixe_gene(i, GENE_RECEPTEUR1, 2);
     i.ajoute_vitalite(60, 1, ctx().p);
     ScriptTirages s(ctx().tirages, {tirage_pour(19, 20), tirage_pour(0, 20)});
-    EXPECT_EQ(i.donne(3, ctx()), 98);       // 90 * 109 / 100
-    EXPECT_EQ(i.vitalite(), 60 - 22); // cost on 90
-    EXPECT_EQ(i.repond(3, 80, ctx()), 23);  // 26 * 90 / 100
+    EXPECT_EQ(i.donne(3, ctx()), 98);      // 90 * 109 / 100
+    EXPECT_EQ(i.vitalite(), 60 - 22);      // cost on 90
+    EXPECT_EQ(i.repond(3, 80, ctx()), 23); // 26 * 90 / 100
     EXPECT_EQ(i.vitalite(), 60 - 22 - 13);
 }
 
@@ -281,9 +279,7 @@ TEST_F(Individu_, ZeroLocusMaximumGivesZeroRatios)
 {
     // One-bit genes counted as ones have a maximum of 0; the bits are set,
     // so a plain division would read 1 / 0.
-    GenesDeTest g({{"simulation", 2}, {"scenario", 7}, {"surface_gene", 1}, {"interpgen", 1}, {"locus1", 1},
-                   {"locus2", 12}, {"locus3", 13}, {"locus4", 14}, {"locus5", 15}, {"parametre2", 50},
-                   {"parametre4", 50}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 7}, {"surface_gene", 1}, {"interpgen", 1}, {"locus1", 1}, {"locus2", 12}, {"locus3", 13}, {"locus4", 14}, {"locus5", 15}, {"parametre2", 50}, {"parametre4", 50}});
     Individu i(ctx(), 0);
     fixe_bits(i, "11111");
     i.efficacite = 80;
@@ -322,7 +318,7 @@ TEST_F(Individu_, YearlyResetOfTheExchanges)
         const long long avant = ctx().tirages.nombre();
         i.debut_interactions(ctx());
         EXPECT_EQ(ctx().tirages.nombre(), avant);
-        EXPECT_EQ(i.parrainage.apport, 120);  // efficacite * parametre5
+        EXPECT_EQ(i.parrainage.apport, 120); // efficacite * parametre5
         EXPECT_EQ(i.parrainage.capacite, 6); // 9 * 2 / 3
         EXPECT_EQ(i.parrainage.parrain, nullptr);
         EXPECT_EQ(patron.parrainage.nb_disciples(), 0);
@@ -360,8 +356,7 @@ TEST_F(Individu_, AgeingWithDeclineAccidentsAndTheFavourableGene)
         {6, -5, 50, tirage_pour(30, 100), 51},   // + 9 * 2 / 3 from the favourable gene
     };
     for (const Cas& c : cas) {
-        GenesDeTest g(social(c.scenario, {{"deperissement", c.deperissement}, {"taux_accident", 30},
-                                          {"accident", -20}, {"parametre1", 9}}));
+        GenesDeTest g(social(c.scenario, {{"deperissement", c.deperissement}, {"taux_accident", 30}, {"accident", -20}, {"parametre1", 9}}));
         Individu i(ctx(), 0);
         fixe_gene(i, GENE_FAVORABLE, 2);
         i.age = 4;

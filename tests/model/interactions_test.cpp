@@ -58,7 +58,7 @@ TEST_F(Interactions_, PartnerChoiceDraws)
         // Drawing oneself costs nothing more; any other draw costs a per-mille draw.
         {3, 3, {P, X, refus, Y, hors_coalition}, 1, y},
         {4, 1, {Y, tirage_pour(999, 1000)}, 1, y}, // same coalition: accepted anyway
-        {7, 3, {P, X}, 1, x},                       // no coalition test
+        {7, 3, {P, X}, 1, x},                      // no coalition test
         // 30 refusals: the last drawn member is taken when it is not oneself.
         {3, 3, repete({X, refus}, 30), 1, x},
         {3, 3, repete({X, refus}, 29) + std::vector<int>{P, P, P, X}, 1, x},
@@ -102,8 +102,7 @@ TEST_F(Interactions_, GroupOfOneNeverExchanges)
 
 TEST_F(Interactions_, RoundOfExchangesWithReturn)
 {
-    GenesDeTest g(cles_echanges(3, {{"parametre1", 30}, {"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20},
-                             {"parametre10", 1000}, {"parametre13", 5}, {"parametre14", 0}}));
+    GenesDeTest g(cles_echanges(3, {{"parametre1", 30}, {"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20}, {"parametre10", 1000}, {"parametre13", 5}, {"parametre14", 0}}));
     Groupe gr(ctx(), -1);
     Individu* a = individu({.male = 1, .id_coalition = 1});
     Individu* b = individu({.male = 0, .id_coalition = 2});
@@ -131,8 +130,7 @@ TEST_F(Interactions_, RoundOfExchangesWithReturn)
 TEST_F(Interactions_, NoExchangeYearStillRunsTheSummaries)
 {
     {
-        GenesDeTest g(cles_echanges(4, {{"nb_interactions", 0}, {"parametre5", 10}, {"parametre6", 50},
-                                 {"parametre9", 0}, {"parametre12", 0}}));
+        GenesDeTest g(cles_echanges(4, {{"nb_interactions", 0}, {"parametre5", 10}, {"parametre6", 50}, {"parametre9", 0}, {"parametre12", 0}}));
         Groupe gr(ctx(), -1);
         remplit(gr, {individu({.male = 1}), individu({.male = 1}), individu({.male = 0})});
         // Endowment and coalition of each member: coalitions 5, 5 and 7.
@@ -146,8 +144,7 @@ TEST_F(Interactions_, NoExchangeYearStillRunsTheSummaries)
         EXPECT_EQ(ctx().tirages.nombre() - avant, 6 + 2 * (13 + 6));
     }
     {
-        GenesDeTest g(cles_echanges(7, {{"nb_interactions", 0}, {"parametre5", 1}, {"parametre9", 100},
-                                 {"parametre13", 3}, {"parametre14", 0}, {"vitalite_max", 1000}}));
+        GenesDeTest g(cles_echanges(7, {{"nb_interactions", 0}, {"parametre5", 1}, {"parametre9", 100}, {"parametre13", 3}, {"parametre14", 0}, {"vitalite_max", 1000}}));
         Groupe gr(ctx(), -1);
         std::vector<Individu*> v = remplit(gr, {individu({.male = 1, .efficacite = 10}),
                                                 individu({.male = 1, .efficacite = 20}),
@@ -164,4 +161,3 @@ TEST_F(Interactions_, NoExchangeYearStillRunsTheSummaries)
         EXPECT_EQ(vit, (std::vector<int>{114, 131, 150}));
     }
 }
-

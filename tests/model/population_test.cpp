@@ -78,8 +78,7 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
     }
     // Locus 1 is a 30-bit "temoin": founders almost never hold it all ones.
     for (int mutants : {0, 5}) {
-        GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 30}, {"locus1", 1}, {"locus2", 2},
-                       {"taille_max_de_groupe", 20}, {"nombre_mutants_depart", mutants}});
+        GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 30}, {"locus1", 1}, {"locus2", 2}, {"taille_max_de_groupe", 20}, {"nombre_mutants_depart", mutants}});
         Population pop(ctx(), 100);
         EXPECT_EQ(pop.effectif, 110 + mutants);
         const std::string uns(30, '1');
@@ -100,8 +99,7 @@ TEST_F(Population_, ConstructionFoundsGroupsThenScattersMutants)
 TEST_F(Population_, MutantIsBuiltThenSetThenPlaced)
 {
     // "sexe" bit 0, "temoin" bits 1-2 (L = 3); two groups of two founders.
-    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2},
-                   {"taille_max_de_groupe", 4}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2}, {"taille_max_de_groupe", 4}});
     Population pop(ctx(), 2);
     ASSERT_EQ(tailles(pop), (std::vector<int>{2, 2}));
     // Its own 9 draws (3 bits, efficacite, noise, age, coalition, score,
@@ -168,8 +166,7 @@ TEST_F(Population_, YearRecordsTheStateLeftByThePreviousYear)
 TEST_F(Population_, ExtinctPopulationRecordsNothing)
 {
     const Cles optimiseur = {{"age_max", 1}};
-    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1},
-                         {"aff_locus_2", 1}};
+    const Cles social = {{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1}, {"aff_locus_2", 1}};
     for (const Cles& cles : {optimiseur, social}) {
         GenesDeTest g(cles);
         Population pop(ctx(), 10);
@@ -189,9 +186,7 @@ TEST_F(Population_, ExtinctPopulationRecordsNothing)
 TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
 {
     // "temoin" 8 bits at locus index 1, a plain 8-bit gene at index 2.
-    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 4},
-                   {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_2", 1},
-                   {"aff_ecart_3", 1}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 4}, {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_2", 1}, {"aff_ecart_3", 1}});
     Population pop(ctx(), 1); // one group of two founders
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_EQ(v.size(), 2u);
@@ -213,8 +208,7 @@ TEST_F(Population_, RecordAndCurvesOfTheLociTruncateTheirMeans)
 
 TEST_F(Population_, DistanceJustBelowOneIsRecordedAs99)
 {
-    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 200}, {"interpgen", 1}, {"locus1", 1},
-                   {"locus2", 2}, {"aff_distance", 1}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 200}, {"interpgen", 1}, {"locus1", 1}, {"locus2", 2}, {"aff_distance", 1}});
     Population pop(ctx(), 1);
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_EQ(v.size(), 2u);
@@ -347,8 +341,7 @@ TEST_F(Population_, PictureOfTheLivingWhenDueOrForced)
 
 TEST_F(Population_, CurveNumbersStayWhenNoGroupIsLeft)
 {
-    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1},
-                   {"aff_distance", 1}, {"aff_locus_2", 1}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"age_max", 1}, {"aff_distance", 1}, {"aff_locus_2", 1}});
     Population pop(ctx(), 10);
     const ColonnesAnnee colonnes(*g, ctx().genes);
     auto numeros = [&colonnes](const ResumeAnnee& r) {
@@ -399,9 +392,7 @@ Etat etat(Population& p)
 
 TEST_F(Population_, CompactionPutsEachGroupsMembersSideBySideAndChangesNothingElse)
 {
-    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3},
-                   {"taille_max_population", 300}, {"taille_max_de_groupe", 40}, {"taux_migration", 20}, {"accident", -200},
-                   {"aff_distance", 1}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 2}, {"locus3", 3}, {"taille_max_population", 300}, {"taille_max_de_groupe", 40}, {"taux_migration", 20}, {"accident", -200}, {"aff_distance", 1}});
     Population pop(ctx(), 300);
     for (int annee = 0; annee < 6; ++annee)
         vit_annee(pop);
@@ -439,8 +430,7 @@ TEST_F(Population_, CompactionPutsEachGroupsMembersSideBySideAndChangesNothingEl
 
 TEST_F(Population_, NoCompactionWhileMembersPointAtEachOther)
 {
-    GenesDeTest g({{"simulation", 2}, {"scenario", 7}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 18}, {"locus3", 2},
-                   {"taille_max_population", 60}, {"taille_max_de_groupe", 40}, {"accident", -200}});
+    GenesDeTest g({{"simulation", 2}, {"scenario", 7}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 18}, {"locus3", 2}, {"taille_max_population", 60}, {"taille_max_de_groupe", 40}, {"accident", -200}});
     Population pop(ctx(), 60);
     std::vector<Individu*> v = membres(*pop.premier_groupe());
     ASSERT_GE(v.size(), 2u);

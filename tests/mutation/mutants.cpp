@@ -61,8 +61,11 @@ constexpr long long POPULATION_MUTANTS = 20000;
 long long plafond_de_duree(const std::string& cle)
 {
     static const std::map<std::string, long long> plafonds = {
-        {"nb_interactions", 1000},  {"taux_mutation", 100000}, {"nombre_max_enfant", 2000},
-        {"male_esp_enfant", 2000},  {"parametre7", 20},
+        {"nb_interactions", 1000},
+        {"taux_mutation", 100000},
+        {"nombre_max_enfant", 2000},
+        {"male_esp_enfant", 2000},
+        {"parametre7", 20},
     };
     auto it = plafonds.find(cle);
     return it == plafonds.end() ? -1 : it->second;

@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         TestDansDossier::SetUp();
-        
     }
 };
 

@@ -22,10 +22,19 @@ TEST_F(Sauvegarde_, DueYearsFollowThePeriodAndAForcedRecordingLastsUntilClosed)
         int attendu;
     };
     const Cas cas[] = {
-        {5, 0, 1}, {5, 3, 0}, {5, 5, 1}, {5, 10, 1}, {5, 11, 0},
-        {-5, 0, 1}, {-5, 4, 0}, {-5, 5, 1}, {-5, 10, 1},
-        {0, 0, 0}, {0, 5, 0},
-        {1, 0, 1}, {1, 7, 1},
+        {5, 0, 1},
+        {5, 3, 0},
+        {5, 5, 1},
+        {5, 10, 1},
+        {5, 11, 0},
+        {-5, 0, 1},
+        {-5, 4, 0},
+        {-5, 5, 1},
+        {-5, 10, 1},
+        {0, 0, 0},
+        {0, 5, 0},
+        {1, 0, 1},
+        {1, 7, 1},
     };
     for (const Cas& c : cas) {
         Sauvegarde s;

@@ -36,13 +36,7 @@ const std::vector<std::string> noms_parametres = {
 
 // Distinct values, so that a column out of place shows.
 const Cles cles_distinctes = {
-    {"accident", -3}, {"age_max", 41}, {"age_reproduction", 4}, {"deperissement", 5}, {"evaluation", 1},
-    {"interpgen", 1}, {"male_esp_enfant", 7}, {"nb_interactions", 8}, {"nb_pts_cross", 9},
-    {"niveau_bruit", 10}, {"nombre_max_enfant", 11}, {"nombre_mutants_depart", 12},
-    {"partage_genetique", 13}, {"sauve_periode", 14}, {"photo_periode", -15}, {"simulation", 2},
-    {"scenario", 7}, {"surface_gene", 16}, {"taille_max_de_groupe", 17}, {"taille_max_population", 18},
-    {"taux_accident", 19}, {"taux_migration", 20}, {"taux_mutation", 21}, {"vitalite_max", 22},
-    {"vitalite_min", 23}, {"parametre3", 33}, {"parametre15", -150}};
+    {"accident", -3}, {"age_max", 41}, {"age_reproduction", 4}, {"deperissement", 5}, {"evaluation", 1}, {"interpgen", 1}, {"male_esp_enfant", 7}, {"nb_interactions", 8}, {"nb_pts_cross", 9}, {"niveau_bruit", 10}, {"nombre_max_enfant", 11}, {"nombre_mutants_depart", 12}, {"partage_genetique", 13}, {"sauve_periode", 14}, {"photo_periode", -15}, {"simulation", 2}, {"scenario", 7}, {"surface_gene", 16}, {"taille_max_de_groupe", 17}, {"taille_max_population", 18}, {"taux_accident", 19}, {"taux_migration", 20}, {"taux_mutation", 21}, {"vitalite_max", 22}, {"vitalite_min", 23}, {"parametre3", 33}, {"parametre15", -150}};
 
 } // namespace
 

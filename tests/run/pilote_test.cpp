@@ -11,9 +11,15 @@ TEST(NomDeBase, CutsTheFileNameAtItsFirstDotAndKeepsTheDirectory)
         const char* argument;
         const char* base;
     } cas[] = {
-        {"run3.tso", "run3"}, {"run3", "run3"},           {"a.b.tso", "a"},
-        {"..x.tso", "x"},     {"./exp1.tso", "./exp1"},   {"runs/a.b.tso", "runs/a"},
-        {"...", "tessara"},   {".", "tessara"},           {"runs/..", "runs/tessara"},
+        {"run3.tso", "run3"},
+        {"run3", "run3"},
+        {"a.b.tso", "a"},
+        {"..x.tso", "x"},
+        {"./exp1.tso", "./exp1"},
+        {"runs/a.b.tso", "runs/a"},
+        {"...", "tessara"},
+        {".", "tessara"},
+        {"runs/..", "runs/tessara"},
         {"/tmp/r.v2/e.tso", "/tmp/r.v2/e"},
     };
     for (const auto& c : cas)
@@ -38,8 +44,7 @@ class Pilote : public TestDansDossier {
 protected:
     void lance(const Cles& cles)
     {
-        Cles tout = {{"taille_max_population", 100}, {"taille_max_de_groupe", 25}, {"graine", 1}, {"accident", -200},
-                     {"nombre_max_enfant", 600}, {"age_max", 5}};
+        Cles tout = {{"taille_max_population", 100}, {"taille_max_de_groupe", 25}, {"graine", 1}, {"accident", -200}, {"nombre_max_enfant", 600}, {"age_max", 5}};
         tout.insert(tout.end(), cles.begin(), cles.end());
         ecrit_fichier("run.tso", texte_parametres(tout));
         ecrit_fichier("tessara.mem", "");
@@ -90,9 +95,7 @@ TEST_F(Pilote, ConvergenceEndsTheRunAfterMoreConsecutiveYearsThanAsked)
 {
     // Locus index 1 is a two-bit gene; value 2 ("10") is its middle state.
     // With every genome holding it and no mutation, every year converges.
-    lance({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 4}, {"surface_gene", 2},
-           {"taux_mutation", 0}, {"convergence", 5}, {"nb_periodes_de_vie", 100}, {"nb_interactions", 0},
-           {"age_max", 50}, {"nombre_max_enfant", 100}, {"male_esp_enfant", 100}});
+    lance({{"simulation", 2}, {"scenario", 3}, {"locus1", 1}, {"locus2", 4}, {"surface_gene", 2}, {"taux_mutation", 0}, {"convergence", 5}, {"nb_periodes_de_vie", 100}, {"nb_interactions", 0}, {"age_max", 50}, {"nombre_max_enfant", 100}, {"male_esp_enfant", 100}});
     Population& pop = *population_courante();
     if (pop.premier())
         do {

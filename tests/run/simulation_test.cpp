@@ -41,14 +41,13 @@ std::vector<std::vector<int>> valeurs_du_fichier(const std::string& nom)
 
 TEST_F(Simulation_, WindowFileAndRunLogShowTheSameYearlySummaries)
 {
-    const Cles commun = {{"taille_max_population", 60}, {"graine", 3}, {"accident", -200},
-                         {"nombre_max_enfant", 600},     {"age_max", 5}, {"nb_periodes_de_vie", 12}};
+    const Cles commun = {{"taille_max_population", 60}, {"graine", 3}, {"accident", -200}, {"nombre_max_enfant", 600}, {"age_max", 5}, {"nb_periodes_de_vie", 12}};
     struct Cas {
         const char* nom;
         Cles cles;
         std::vector<std::pair<int, std::size_t>> courbe_colonne; // one statistic: its curve, its file column
-        std::size_t lignes;                                       // recorded lines
-        std::size_t points;                                       // points on each of those curves
+        std::size_t lignes;                                      // recorded lines
+        std::size_t points;                                      // points on each of those curves
     } cas[] = {
         // One group: the population's best score is the first group's. The
         // end of the run records one more line, not shown.
@@ -58,8 +57,7 @@ TEST_F(Simulation_, WindowFileAndRunLogShowTheSameYearlySummaries)
          13,
          12},
         {"scenario",
-         {{"taille_max_de_groupe", 25}, {"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2},
-          {"locus3", 4}, {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_3", 1}},
+         {{"taille_max_de_groupe", 25}, {"simulation", 2}, {"scenario", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 4}, {"aff_distance", 1}, {"aff_locus_2", 1}, {"aff_locus_3", 1}, {"aff_ecart_3", 1}},
          {{1, 1}, {2, 2}, {0, 3}},
          13,
          12},

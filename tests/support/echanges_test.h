@@ -15,8 +15,7 @@ using namespace tessara::noyau;
 // coalition 11-12 (L = 13); `autres` come after.
 inline Cles cles_echanges(int scenario, const Cles& autres = {})
 {
-    Cles c = {{"simulation", 2}, {"scenario", scenario}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2},
-              {"locus3", 12},    {"locus4", 13},         {"locus5", 14},     {"locus6", 15}, {"locus7", 18}};
+    Cles c = {{"simulation", 2}, {"scenario", scenario}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 2}, {"locus3", 12}, {"locus4", 13}, {"locus5", 14}, {"locus6", 15}, {"locus7", 18}};
     c.insert(c.end(), autres.begin(), autres.end());
     return c;
 }

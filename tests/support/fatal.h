@@ -12,11 +12,11 @@
 
 using namespace tessara::noyau;
 
-#define EXPECT_FATAL_DETAIL(instruction, message, detail)                                                  \
-    do {                                                                                                   \
-        std::remove("tessara.err");                                                                        \
-        EXPECT_EXIT(instruction, ::testing::ExitedWithCode(1), "");                                        \
-        EXPECT_EQ(lit_fichier("tessara.err"), std::string(message) + "\n" + std::string(detail) + "\n");   \
+#define EXPECT_FATAL_DETAIL(instruction, message, detail)                                                \
+    do {                                                                                                 \
+        std::remove("tessara.err");                                                                      \
+        EXPECT_EXIT(instruction, ::testing::ExitedWithCode(1), "");                                      \
+        EXPECT_EQ(lit_fichier("tessara.err"), std::string(message) + "\n" + std::string(detail) + "\n"); \
     } while (0)
 
 #define EXPECT_FATAL(instruction, message) EXPECT_FATAL_DETAIL(instruction, message, "")

@@ -79,7 +79,7 @@ public:
     int largeur = -1;
     int hauteur = -1;
     std::vector<std::string> rangees; // one '0'/'1' text per picture row
-    int fins = 0;                      // end-of-picture marks
+    int fins = 0;                     // end-of-picture marks
 };
 
 // A display link to a spy window, receiving the pictures of the test's

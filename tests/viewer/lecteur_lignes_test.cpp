@@ -39,13 +39,13 @@ TEST(LecteurLignes, ReadsTheSameLinesWhateverTheBudget)
         bool arrete;
     } cas[] = {
         {"0\t5\t7\n1\t6\t8\n", {{0, 5, 7}, {1, 6, 8}, {}}, false},
-        {"0\t5\r\n1\t6", {{0, 5}, {1, 6}}, false},                  // CR LF; last line without end
-        {"\n\n  3 4\n", {{3, 4}, {}}, false},                       // blank lines before a line are skipped
-        {"1\t\n2\n", {{1, 2}, {}}, false},                          // a separator then a line end: same line
+        {"0\t5\r\n1\t6", {{0, 5}, {1, 6}}, false}, // CR LF; last line without end
+        {"\n\n  3 4\n", {{3, 4}, {}}, false},      // blank lines before a line are skipped
+        {"1\t\n2\n", {{1, 2}, {}}, false},         // a separator then a line end: same line
         {"1 2 3 4 5 6 7 8 9 10\n", {{1, 2, 3, 4, 5, 6, 7, 8}, {}}, false},
         {"-5 +6 99999999999 -99999999999\n", {{-5, 6, 2147483647, -2147483647 - 1}, {}}, false},
-        {"1 2\n3 x 4\n5\n", {{1, 2}, {3}}, true},                   // stops at x
-        {"1 -\n2\n", {{1}}, true},                                  // a sign alone
+        {"1 2\n3 x 4\n5\n", {{1, 2}, {3}}, true}, // stops at x
+        {"1 -\n2\n", {{1}}, true},                // a sign alone
         {"12abc\n", {{12}}, true},
         {"", {{}}, false},
     };

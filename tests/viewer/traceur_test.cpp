@@ -74,14 +74,12 @@ TEST_F(Traceur, ReadsOneLinePerTickAndFinishesAfterTheEndOfTheFile)
     struct Cas {
         const char* nom;
         std::string contenu;
-        std::vector<int> retours; // of successive ticks with mode 1, up to -1
+        std::vector<int> retours;    // of successive ticks with mode 1, up to -1
         std::vector<Points> courbes; // curves 0, 1, ...; the others get nothing
     } cas[] = {
         {"tabs", "10\t5\t7\n", {1, 1, -1}, {{{10, 5}}, {{10, 7}}}},
         {"one value adds no point", "10\n20\t4\n", {1, 1, 1, -1}, {{{20, 4}}}},
-        {"more than eight values", "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\n2\t20\n",
-         {1, 1, 1, -1},
-         {{{1, 2}, {2, 20}}, {{1, 3}}, {{1, 4}}, {{1, 5}}, {{1, 6}}, {{1, 7}}, {{1, 8}}, {}}},
+        {"more than eight values", "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\n2\t20\n", {1, 1, 1, -1}, {{{1, 2}, {2, 20}}, {{1, 3}}, {{1, 4}}, {{1, 5}}, {{1, 6}}, {{1, 7}}, {{1, 8}}, {}}},
         {"last line without newline", "1\t2\n3\t4", {1, 1, -1}, {{{1, 2}, {3, 4}}}},
         {"empty file", "", {1, -1}, {}},
         {"CR LF", "1\t2\r\n3\t4\r\n", {1, 1, 1, -1}, {{{1, 2}, {3, 4}}}},

@@ -62,7 +62,7 @@ const char* const RUN_CHK = "run.chk";
 const char* const STARTED = "sweep-started.json";
 const char* const RESULT = "sweep-result.json";
 
-std::string run_name;  // runs/NNNN, for messages
+std::string run_name; // runs/NNNN, for messages
 volatile sig_atomic_t child = 0;
 
 [[noreturn]] void fail(const std::string& what, int error)
@@ -77,7 +77,10 @@ bool valid_utf8(std::string_view s)
 {
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = s[i];
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2
+                                    : (c >> 4) == 14  ? 3
+                                    : (c >> 3) == 30  ? 4
+                                                      : 0;
         if (n == 0 || i + n > s.size())
             return false;
         for (size_t k = 1; k < n; ++k)
@@ -321,7 +324,6 @@ void requeue()
     std::fflush(stdout);
 }
 
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -472,7 +474,7 @@ int main(int argc, char** argv)
     close(err);
     close(nothing);
 
-    int status = 127 << 8;  // as a shell says a program it cannot start
+    int status = 127 << 8; // as a shell says a program it cannot start
     rusage usage = {};
     while (refused == 0 && wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR)

@@ -23,8 +23,7 @@ TEST_F(BarbeVerte_, GreenBeardMateChoice)
         {3, 3, 0, 1}, // only scenario 5 looks at beards
     };
     for (const Cas& c : cas) {
-        GenesDeTest g({{"simulation", 2}, {"scenario", c.scenario}, {"surface_gene", 2}, {"locus1", 1},
-                       {"locus2", 10}, {"locus3", 11}});
+        GenesDeTest g({{"simulation", 2}, {"scenario", c.scenario}, {"surface_gene", 2}, {"locus1", 1}, {"locus2", 10}, {"locus3", 11}});
         Individu femelle(ctx(), 0), male(ctx(), 0);
         fixe_gene(femelle, GENE_SEXE, 0);
         fixe_gene(femelle, GENE_PREF_BARBE_VERTE, c.preference);

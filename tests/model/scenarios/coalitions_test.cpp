@@ -34,8 +34,7 @@ TEST_F(Coalitions_, OutcomeOfACoalitionOffer)
         {6, 0, 2, 2, 0, 0, 0},
     };
     for (const Cas& c : cas) {
-        GenesDeTest g(cles_echanges(4, {{"parametre1", 40}, {"parametre2", 10}, {"parametre4", 20}, {"parametre5", 50},
-                                 {"parametre13", 5}}));
+        GenesDeTest g(cles_echanges(4, {{"parametre1", 40}, {"parametre2", 10}, {"parametre4", 20}, {"parametre5", 50}, {"parametre13", 5}}));
         Groupe gr(ctx(), -1);
         Individu* p = individu({.male = 1, .score = 0, .id_coalition = 1});
         Individu* q = individu({.male = 1, .id_coalition = c.id_q, .quota = c.quota_q});

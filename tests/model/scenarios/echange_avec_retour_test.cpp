@@ -25,14 +25,13 @@ TEST_F(EchangeAvecRetour_, OutcomeOfAnExchangeWithReturn)
     } cas[] = {
         // Partner over its quota: no return; p leaves the shared coalition.
         {6, 7, 0, 10, {tirage_pour(4242, 9999)}, 0, 4242, 0, 1},
-        {6, 7, 0, 0, {}, 0, 7, 0, 0}, // 0 % of the offer: nothing to fall short of
-        {6, 9, 0, 10, {}, 0, 7, 0, 0}, // not the same coalition
+        {6, 7, 0, 0, {}, 0, 7, 0, 0},     // 0 % of the offer: nothing to fall short of
+        {6, 9, 0, 10, {}, 0, 7, 0, 0},    // not the same coalition
         {5, 9, 0, 10, {}, 15, 9, 15, 1},  // best return so far: joins q's coalition
         {5, 7, 20, 10, {}, 15, 7, 20, 1}, // not the best, but enough: stays
     };
     for (const Cas& c : cas) {
-        GenesDeTest g(cles_echanges(3, {{"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20}, {"parametre13", 5},
-                                 {"parametre14", c.p14}}));
+        GenesDeTest g(cles_echanges(3, {{"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20}, {"parametre13", 5}, {"parametre14", c.p14}}));
         Groupe gr(ctx(), -1);
         Individu* p = individu({.male = 1, .id_coalition = 7});
         Individu* q = individu({.male = 1, .id_coalition = c.id_q, .quota = c.quota_q});

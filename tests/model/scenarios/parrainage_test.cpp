@@ -25,8 +25,8 @@ TEST_F(Parrainage_, OutcomeOfAPatronageOffer)
         int tirages;
     } cas[] = {
         {false, 1, 10, true, 1},
-        {true, 1, 10, false, 0}, // not above the current offer: nothing at all
-        {true, 1, 11, true, 1},  // leaves its patron for p
+        {true, 1, 10, false, 0},  // not above the current offer: nothing at all
+        {true, 1, 11, true, 1},   // leaves its patron for p
         {false, 0, 10, false, 1}, // p is full: q still pays for its answer
     };
     for (const Cas& c : cas) {
@@ -73,8 +73,7 @@ TEST_F(Parrainage_, PatronagePayout)
         {0, 0 + 6, 50, 50, 0},
     };
     for (const Cas& c : cas) {
-        GenesDeTest g(cles_echanges(7, {{"parametre5", c.p5}, {"parametre9", 100}, {"parametre14", 3},
-                                 {"vitalite_max", 1000}}));
+        GenesDeTest g(cles_echanges(7, {{"parametre5", c.p5}, {"parametre9", 100}, {"parametre14", 3}, {"vitalite_max", 1000}}));
         Groupe gr(ctx(), -1);
         Individu* patron = individu({.male = 1, .vitalite = 0});
         Individu* d1 = individu({.male = 1, .vitalite = 0});

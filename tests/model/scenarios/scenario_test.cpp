@@ -23,10 +23,19 @@ TEST_F(Scenarios_, EachNumberHasItsRulesAndOthersNone)
         int numero;
         const Regles* regles;
     } cas[] = {
-        {0, &aucune},  {1, &aucune},      {2, &aucune},          {3, &echange_avec_retour},
-        {4, &coalitions}, {5, &barbe_verte}, {6, &gene_favorable}, {7, &parrainage},
+        {0, &aucune},
+        {1, &aucune},
+        {2, &aucune},
+        {3, &echange_avec_retour},
+        {4, &coalitions},
+        {5, &barbe_verte},
+        {6, &gene_favorable},
+        {7, &parrainage},
         // Past either end of the table.
-        {-1, &aucune}, {8, &aucune},      {INT_MAX, &aucune},    {INT_MIN, &aucune},
+        {-1, &aucune},
+        {8, &aucune},
+        {INT_MAX, &aucune},
+        {INT_MIN, &aucune},
     };
     for (const Cas& c : cas) {
         const Regles& r = regles_du_programme(c.numero);

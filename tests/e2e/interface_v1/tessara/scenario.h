@@ -79,7 +79,8 @@ constexpr int regle_de_trois(int a, int b, int c)
     if (c == 0)
         return 0;
     const std::int64_t v = static_cast<std::int64_t>(a) * b / c;
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN
+                                                     : static_cast<int>(v);
 }
 // a * p / 100, as `regle_de_trois`.
 constexpr int pourcentage(int a, int p) { return regle_de_trois(a, p, 100); }
@@ -399,17 +400,17 @@ protected:
 // The module's two entry points: the interface version it was built for,
 // then its registration. Use once per module:
 //     TESSARA_MODULE("name", "version", module) { module.enregistre<S>(100, "..."); }
-#define TESSARA_MODULE(NOM, VERSION, VARIABLE)                                                                   \
-    static void tessara_module_enregistre(::tessara::scenario::Module& VARIABLE);                               \
-    extern "C" __attribute__((visibility("default"))) int tessara_scenario_interface()                          \
-    {                                                                                                            \
-        return TESSARA_SCENARIO_INTERFACE;                                                                       \
-    }                                                                                                            \
-    extern "C" __attribute__((visibility("default"))) void tessara_scenario_module(                             \
-        ::tessara::scenario::Module& m)                                                                          \
-    {                                                                                                            \
-        m.nom = NOM;                                                                                             \
-        m.version = VERSION;                                                                                     \
-        tessara_module_enregistre(m);                                                                            \
-    }                                                                                                            \
+#define TESSARA_MODULE(NOM, VERSION, VARIABLE)                                         \
+    static void tessara_module_enregistre(::tessara::scenario::Module& VARIABLE);      \
+    extern "C" __attribute__((visibility("default"))) int tessara_scenario_interface() \
+    {                                                                                  \
+        return TESSARA_SCENARIO_INTERFACE;                                             \
+    }                                                                                  \
+    extern "C" __attribute__((visibility("default"))) void tessara_scenario_module(    \
+        ::tessara::scenario::Module& m)                                                \
+    {                                                                                  \
+        m.nom = NOM;                                                                   \
+        m.version = VERSION;                                                           \
+        tessara_module_enregistre(m);                                                  \
+    }                                                                                  \
     static void tessara_module_enregistre(::tessara::scenario::Module& VARIABLE)
