@@ -12,16 +12,19 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd build-asan
+  fois=1
 else
   scripts/setup.sh build
   cd build
+  fois=3
 fi
-# More jobs than cores, each test up to three times: tests that share a file
-# or a directory, or depend on timing, fail here rather than by chance in a
-# later submission. The experiment tool's sweeps (one pytest run of real
-# engines, each test in a directory of its own) run once, after.
+# More jobs than cores, each test up to three times (once under the
+# sanitizers, four times slower): tests that share a file or a directory, or
+# depend on timing, fail here rather than by chance in a later submission.
+# The experiment tool's sweeps (one pytest run of real engines, each test in
+# a directory of its own) run once, after.
 touch Testing.debut
-ctest --output-on-failure -j 8 --repeat until-fail:3 -LE sweep
+ctest --output-on-failure -j 8 --repeat until-fail:$fois -LE sweep
 ctest --output-on-failure -L sweep
 # No test writes where CTest runs them: each works in a directory of its own.
 ecrits=$(find tests -newer Testing.debut \( -type f -o -type d \) ! -path 'tests/CMakeFiles*' ! -path tests)
