@@ -146,6 +146,8 @@ private:
     // kept in step by the round as `resout` changes the two coalitions.
     std::vector<Individu*> par_rang_;
     std::vector<int> coalitions_;
+    // Set by `interactions` while its rounds run on the arrays it filled.
+    bool partenaires_prets_ = false;
     // `prepare_distances`'s members (dead or alive, in list order) with
     // their marker bits, the survivors' places, and the term of each count
     // of differing bits.

@@ -18,12 +18,25 @@ constexpr int TIRAGES_SUPPLEMENTAIRES = 10;
 void Groupe::interactions()
 {
     const Parametres& p = contexte_.p;
+    // The walk that starts each member's year also fills the arrays the
+    // rounds draw partners from; the rounds keep them in step.
+    const scenarios::Regles& r = scenarios::regles(p.scenario, contexte_);
+    const bool par_rang = r.offre && r.resout_entre_les_deux && p.nb_interactions > 0;
+    par_rang_.clear();
+    coalitions_.clear();
     if (premier())
-        do
-            membre()->debut_interactions(contexte_);
-        while (suivant());
+        do {
+            Individu* m = membre();
+            m->debut_interactions(contexte_);
+            if (par_rang) {
+                par_rang_.push_back(m);
+                coalitions_.push_back(m->id_coalition);
+            }
+        } while (suivant());
+    partenaires_prets_ = par_rang;
     for (int k = 0; k < p.nb_interactions; ++k)
         echange(p.scenario);
+    partenaires_prets_ = false;
     if (auto fin = scenarios::regles(p.scenario, contexte_).fin_annee)
         fin(*this, contexte_);
 }
@@ -40,7 +53,8 @@ void Groupe::echange(int type, const scenarios::Regles& regles)
         // the rounds move no member and change only the two coalitions.
         if (!premier())
             return;
-        prepare_partenaires();
+        if (!partenaires_prets_)
+            prepare_partenaires();
         const int n = static_cast<int>(par_rang_.size());
         for (int rang = 0; rang < n; ++rang) {
             Individu* p = par_rang_[static_cast<std::size_t>(rang)];
