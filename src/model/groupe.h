@@ -74,8 +74,19 @@ public:
     // One round: each member offers to a partner under the rules of
     // scenario `type`; nothing for a scenario without exchanges.
     void echange(int type);
+    // The same round under `regles` (those of `type`, or a test's copy).
+    // With `resout_entre_les_deux` the partner draws read the members and
+    // their coalitions by rank from the arrays of `prepare_partenaires`
+    // (no member read per draw); otherwise each draw looks the member up.
+    void echange(int type, const scenarios::Regles& regles);
     // Draws p's partner (cursor on it); 0 when none was found.
     int choisit_interlocuteur(int type, Individu* p);
+    // Each member and its coalition by rank, for `choisit_par_rang`.
+    void prepare_partenaires();
+    // The draws of `choisit_interlocuteur` for the member of rank `rang`,
+    // read from those arrays: the partner's rank, or -1 when none was found.
+    // The cursor does not move.
+    int choisit_par_rang(int rang, bool par_coalition);
 
     // Score used for ranking: with `partage_genetique`, boosted by the mean
     // genetic distance to the group.
@@ -132,6 +143,12 @@ private:
     };
     std::vector<PlaceDeTri> places_de_tri_;
     std::vector<Maillon*> ordre_;
+    // A round's members and their coalitions by rank (`prepare_partenaires`),
+    // kept in step by the round as `resout` changes the two coalitions.
+    std::vector<Individu*> par_rang_;
+    std::vector<int> coalitions_;
+    // Set by `interactions` while its rounds run on the arrays it filled.
+    bool partenaires_prets_ = false;
     // `prepare_distances`'s members (dead or alive, in list order) with
     // their marker bits, the survivors' places, and the term of each count
     // of differing bits.

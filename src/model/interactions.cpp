@@ -19,25 +19,62 @@ constexpr int TIRAGES_SUPPLEMENTAIRES = 10;
 void Groupe::interactions()
 {
     const Parametres& p = contexte_.p;
+    // The walk that starts each member's year also fills the arrays the
+    // rounds draw partners from; the rounds keep them in step.
+    const scenarios::Regles& r = scenarios::regles(p.scenario, contexte_);
+    const bool par_rang = r.offre && r.resout_entre_les_deux && p.nb_interactions > 0;
+    par_rang_.clear();
+    coalitions_.clear();
     if (premier())
-        do
-            membre()->debut_interactions(contexte_);
-        while (suivant());
-    const scenarios::Regles& regles = scenarios::regles(p.scenario, contexte_);
+        do {
+            Individu* m = membre();
+            m->debut_interactions(contexte_);
+            if (par_rang) {
+                par_rang_.push_back(m);
+                coalitions_.push_back(m->id_coalition);
+            }
+        } while (suivant());
     // Without an offer rule a round does nothing: the rounds are not walked.
-    if (regles.offre)
+    partenaires_prets_ = par_rang;
+    if (r.offre)
         for (int k = 0; k < p.nb_interactions; ++k)
             echange(p.scenario);
-    if (auto fin = regles.fin_annee)
+    partenaires_prets_ = false;
+    if (auto fin = r.fin_annee)
         fin(*this, contexte_);
 }
 
-void Groupe::echange(int type)
+void Groupe::echange(int type) { echange(type, scenarios::regles(type, contexte_)); }
+
+void Groupe::echange(int type, const scenarios::Regles& regles)
 {
-    const scenarios::Regles& regles = scenarios::regles(type, contexte_);
     if (!regles.offre)
         return;
     const Contexte& c = contexte_;
+    if (regles.resout_entre_les_deux) {
+        // The same draws in the same order as the walk below, read by rank:
+        // the rounds move no member and change only the two coalitions.
+        if (!premier())
+            return;
+        if (!partenaires_prets_)
+            prepare_partenaires();
+        const int n = static_cast<int>(par_rang_.size());
+        for (int rang = 0; rang < n; ++rang) {
+            Individu* p = par_rang_[static_cast<std::size_t>(rang)];
+            const int r = choisit_par_rang(rang, regles.partenaire_de_coalition);
+            if (r < 0)
+                continue;
+            Individu* q = par_rang_[static_cast<std::size_t>(r)];
+            pointe(q);
+            int a = p->donne(type, c);
+            regles.resout(*this, *p, *q, a, c);
+            coalitions_[static_cast<std::size_t>(rang)] = p->id_coalition;
+            coalitions_[static_cast<std::size_t>(r)] = q->id_coalition;
+        }
+        // Where the walk leaves it: on the last member.
+        pointe(par_rang_.back());
+        return;
+    }
     if (premier())
         do {
             Individu* p = membre();
@@ -88,6 +125,51 @@ int Groupe::choisit_interlocuteur(int type, Individu* p)
         if (au_hasard(t, 0) != p && k < TIRAGES_SUPPLEMENTAIRES - 1)
             return 1;
     return 0;
+}
+
+void Groupe::prepare_partenaires()
+{
+    par_rang_.clear();
+    coalitions_.clear();
+    for (Maillon* x = tete.lien; x->lien; x = x->lien) {
+        auto* m = static_cast<Individu*>(x);
+        par_rang_.push_back(m);
+        coalitions_.push_back(m->id_coalition);
+    }
+}
+
+int Groupe::choisit_par_rang(int rang, bool par_coalition)
+{
+    Tirages& t = contexte_.tirages;
+    const int n = static_cast<int>(par_rang_.size());
+    const int* coalitions = coalitions_.data();
+    const int la_sienne = coalitions[rang];
+    int r = -1;
+    bool hors_lu = false;
+    int hors = 0;
+    for (int k = 0; k < TIRAGES_PARTENAIRE; ++k) {
+        r = t.dans(n);
+        if (r == rang)
+            continue;
+        if (!par_coalition)
+            return r;
+        if (!hors_lu) {
+            hors = libres::hors_coalition(contexte_.p);
+            hors_lu = true;
+        }
+        if (t.dans(1000) < hors || coalitions[r] == la_sienne)
+            return r;
+    }
+    if (!par_coalition)
+        return -1;
+    if (r != rang)
+        return r;
+    for (int k = 0; k < TIRAGES_SUPPLEMENTAIRES; ++k) {
+        const int s = t.dans(n);
+        if (s != rang && k < TIRAGES_SUPPLEMENTAIRES - 1)
+            return s;
+    }
+    return -1;
 }
 
 } // namespace tessara::noyau

@@ -40,6 +40,10 @@ struct Regles {
     Individu* (*partenaire)(Groupe& g, Individu& p, const Contexte& c) = nullptr;
     // What p's offer of `a` (cost paid, noise drawn) to q brings about.
     void (*resout)(Groupe& g, Individu& p, Individu& q, int a, const Contexte& c) = nullptr;
+    // `resout` changes no member's coalition but p's and q's and moves no
+    // member: a round's partner draws may then read the members and their
+    // coalitions by rank from arrays kept in step (Groupe::echange).
+    bool resout_entre_les_deux = false;
 
     // The year around the exchanges: each member before them, the group after.
     void (*debut_annee)(Individu& i, const Contexte& c) = nullptr;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "genetics/table_genes.h"
 #include "model/groupe.h"
+#include "model/scenario.h"
 #include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/echanges_test.h"
@@ -66,8 +68,10 @@ TEST_F(Interactions_, PartnerChoiceDraws)
         {3, 3, repete({X, refus}, 29) + repete({P}, 10) + std::vector<int>{X}, 0, nullptr},
         {7, 3, repete({P}, 30), 0, nullptr},
     };
+    const std::vector<Individu*> par_rang = membres(gr);
     for (const Cas& c : cas) {
         y->id_coalition = c.id_y;
+        {
         ScriptTirages s(ctx().tirages);
         ajoute(s, c.script);
         const long long avant = ctx().tirages.nombre();
@@ -76,6 +80,73 @@ TEST_F(Interactions_, PartnerChoiceDraws)
         if (c.choisi) {
             EXPECT_EQ(gr.membre(), c.choisi);
         }
+    }
+        // The same draws read from the arrays by rank.
+        ScriptTirages s(ctx().tirages);
+        ajoute(s, c.script);
+        gr.prepare_partenaires();
+        const long long avant = ctx().tirages.nombre();
+        const int r = gr.choisit_par_rang(0, scenarios::regles(c.type, ctx()).partenaire_de_coalition);
+        EXPECT_EQ(ctx().tirages.nombre() - avant, static_cast<long long>(c.script.size()));
+        EXPECT_EQ(r < 0 ? nullptr : par_rang[static_cast<std::size_t>(r)], c.choisi) << c.type << " by rank";
+    }
+}
+
+// Rounds whose partner draws read the members and coalitions by rank (kept
+// in step as the exchanges change coalitions) give what rounds that look
+// each drawn member up give: the same states and the same draws, for both
+// scenarios with coalition partners, over rounds where coalitions move.
+TEST_F(Interactions_, RoundsByRankMatchRoundsThatReadTheMembers)
+{
+    for (int type : {3, 4}) {
+        GenesDeTest g(cles_echanges(type, {{"parametre1", 30}, {"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20},
+                                     {"parametre5", 40}, {"parametre10", 200}, {"parametre13", 3}, {"parametre14", 60},
+                                     {"niveau_bruit", 20}}));
+        struct Etat {
+            int vitalite, score, quota, meilleur_recu, id_coalition;
+            bool operator==(const Etat&) const = default;
+        };
+        struct Issue {
+            std::vector<Etat> membres;
+            long long tirages;
+            std::int64_t echanges, gain_emetteur, gain_recepteur;
+            int coalitions_changees;
+        };
+        const Tirages::Position depart = ctx().tirages.position();
+        auto joue = [&](bool par_rang) {
+            ctx().tirages.replace(depart);
+            Groupe gr(ctx(), -1);
+            std::vector<Individu*> v;
+            for (int k = 0; k < 40; ++k)
+                v.push_back(individu({.male = k % 2, .id_coalition = ctx().tirages.dans(4)}));
+            remplit(gr, v);
+            std::vector<int> avant;
+            for (Individu* i : v)
+                avant.push_back(i->id_coalition);
+            scenarios::Regles regles = scenarios::regles(type, ctx());
+            EXPECT_TRUE(regles.resout_entre_les_deux);
+            regles.resout_entre_les_deux = par_rang;
+            for (int tour = 0; tour < 6; ++tour)
+                gr.echange(type, regles);
+            Individu* curseur = gr.membre();
+            Issue issue{{}, ctx().tirages.nombre(), gr.nb_echanges, gr.gain_emetteur, gr.gain_recepteur, 0};
+            for (std::size_t k = 0; k < v.size(); ++k)
+                issue.coalitions_changees += v[k]->id_coalition != avant[k] ? 1 : 0;
+            for (Individu* i : membres(gr))
+                issue.membres.push_back({i->vitalite(), i->score, i->quota, i->meilleur_recu, i->id_coalition});
+            EXPECT_EQ(curseur, membres(gr).back());
+            return issue;
+        };
+        const Issue lu = joue(false);
+        const Issue par_rang = joue(true);
+        EXPECT_GT(lu.echanges, 0);
+        EXPECT_TRUE(lu.membres == par_rang.membres) << type;
+        EXPECT_EQ(lu.tirages, par_rang.tirages) << type;
+        EXPECT_EQ(lu.echanges, par_rang.echanges);
+        EXPECT_EQ(lu.gain_emetteur, par_rang.gain_emetteur);
+        EXPECT_EQ(lu.gain_recepteur, par_rang.gain_recepteur);
+        // Coalitions moved during the rounds: the arrays had to follow them.
+        EXPECT_GT(lu.coalitions_changees, 0) << type;
     }
 }
 

@@ -139,6 +139,7 @@ const scenarios::Regles scenarios::coalitions = {
     .reponse = montant_rendu,
     .partenaire_de_coalition = true,
     .resout = resout,
+    .resout_entre_les_deux = true,
     .debut_annee = debut_annee,
     .fin_annee = fin_annee,
     .enfants_en_plus = enfants_en_plus,

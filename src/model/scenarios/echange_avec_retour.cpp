@@ -63,6 +63,7 @@ const scenarios::Regles scenarios::echange_avec_retour = {
     .reponse = montant_rendu,
     .partenaire_de_coalition = true,
     .resout = resout,
+    .resout_entre_les_deux = true,
 };
 
 } // namespace tessara::noyau
