@@ -72,15 +72,15 @@ TEST_F(Interactions_, PartnerChoiceDraws)
     for (const Cas& c : cas) {
         y->id_coalition = c.id_y;
         {
-        ScriptTirages s(ctx().tirages);
-        ajoute(s, c.script);
-        const long long avant = ctx().tirages.nombre();
-        EXPECT_EQ(gr.choisit_interlocuteur(c.type, p), c.resultat) << c.type << " " << c.script.size();
-        EXPECT_EQ(ctx().tirages.nombre() - avant, static_cast<long long>(c.script.size()));
-        if (c.choisi) {
-            EXPECT_EQ(gr.membre(), c.choisi);
+            ScriptTirages s(ctx().tirages);
+            ajoute(s, c.script);
+            const long long avant = ctx().tirages.nombre();
+            EXPECT_EQ(gr.choisit_interlocuteur(c.type, p), c.resultat) << c.type << " " << c.script.size();
+            EXPECT_EQ(ctx().tirages.nombre() - avant, static_cast<long long>(c.script.size()));
+            if (c.choisi) {
+                EXPECT_EQ(gr.membre(), c.choisi);
+            }
         }
-    }
         // The same draws read from the arrays by rank.
         ScriptTirages s(ctx().tirages);
         ajoute(s, c.script);
@@ -99,9 +99,7 @@ TEST_F(Interactions_, PartnerChoiceDraws)
 TEST_F(Interactions_, RoundsByRankMatchRoundsThatReadTheMembers)
 {
     for (int type : {3, 4}) {
-        GenesDeTest g(cles_echanges(type, {{"parametre1", 30}, {"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20},
-                                     {"parametre5", 40}, {"parametre10", 200}, {"parametre13", 3}, {"parametre14", 60},
-                                     {"niveau_bruit", 20}}));
+        GenesDeTest g(cles_echanges(type, {{"parametre1", 30}, {"parametre2", 10}, {"parametre3", 50}, {"parametre4", 20}, {"parametre5", 40}, {"parametre10", 200}, {"parametre13", 3}, {"parametre14", 60}, {"niveau_bruit", 20}}));
         struct Etat {
             int vitalite, score, quota, meilleur_recu, id_coalition;
             bool operator==(const Etat&) const = default;
