@@ -24,18 +24,30 @@ const char* const MESSAGE_REPRISE_COURBES = "fichier de courbes du point de repr
 namespace {
 
 // Whether `nom` can be opened for writing, the file left as it is (not
-// created when missing). errno says why not.
+// created when missing). errno says why not. A missing file is tried as a
+// file of another, unique name beside it: the file itself never appears
+// before the run makes it (whoever watches for it, a script or a test,
+// takes it for the sign that the first year has begun).
 bool inscriptible(const std::string& nom)
 {
-    int fd = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(nom.c_str());
-        return true;
+    struct stat etat;
+    if (::lstat(nom.c_str(), &etat) != 0 && errno == ENOENT) {
+        std::string essai = nom + ".XXXXXX";
+        int fd = ::mkostemp(essai.data(), O_CLOEXEC);
+        if (fd < 0 && errno == ENAMETOOLONG) {
+            // No room for the suffix: the file itself, removed at once.
+            essai = nom;
+            fd = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(essai.c_str());
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
     }
-    if (errno != EEXIST)
-        return false;
-    fd = ::open(nom.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(nom.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -64,6 +64,28 @@ std::string fin_de(pid_t pid)
                              : "signal " + std::to_string(WTERMSIG(statut));
 }
 
+// Waits until `pid` is blocked opening a named pipe for want of a reader
+// (the kernel's wait_for_partner; where that name is hidden, an openat call
+// seen twice 20 ms apart). False when it ended first.
+bool attend_un_lecteur(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    auto ouvre = [&] { return lit_fichier(proc + "/syscall").rfind("257 ", 0) == 0; };
+    for (;;) {
+        int statut = 0;
+        if (::waitpid(pid, &statut, WNOHANG) == pid)
+            return false;
+        if (lit_fichier(proc + "/wchan") == "wait_for_partner")
+            return true;
+        if (ouvre()) {
+            ::usleep(20000);
+            if (ouvre())
+                return true;
+        }
+        ::usleep(1000);
+    }
+}
+
 // Every file of the current directory and its bytes.
 std::map<std::string, std::string> contenu()
 {
@@ -199,12 +221,16 @@ TEST_F(Signaux, AStopRequestOnceEveryYearIsComputedLeavesACompleteRunThatSaysSo)
         const pid_t pid = lance(c.arguments, "../sortie.txt", "../erreurs.txt");
         int tube = -1;
         if (c.tube) {
-            // Opened once tessara opens it to write its header: the years are
-            // computed, the files not complete. Held open until the end, so
-            // that the program's later opening of it does not wait.
+            // tessara waits to open it for its header until it has a reader:
+            // the years are computed, the files not complete. The stop is
+            // asked while it waits there, then the pipe is opened (the
+            // handler runs before the program goes on past the opening).
+            // Held open until the end, so that the program's later opening
+            // of it does not wait.
+            ASSERT_TRUE(attend_un_lecteur(pid)) << lit_fichier("../erreurs.txt");
+            ::kill(pid, SIGTERM);
             tube = ::open("tessara.sgn", O_RDONLY | O_CLOEXEC);
             ASSERT_GE(tube, 0);
-            ::kill(pid, SIGTERM);
         }
         EXPECT_EQ(fin_de(pid), "exit 0");
         if (tube >= 0)

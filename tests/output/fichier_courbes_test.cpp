@@ -227,6 +227,9 @@ TEST_F(Stockage_, AFileLeftForTheFirstYearKeepsAnEarlierRunsLinesUntilTheRunComp
             auto fait = [&] {
                 Stockage s("run.tsd", nullptr, Stockage::Depart::vide_au_debut);
                 EXPECT_EQ(existe("run.tsd"), existait); // as it was
+                // Nor is anything left of the check that it can be written.
+                for (const auto& e : std::filesystem::directory_iterator("."))
+                    EXPECT_EQ(e.path().filename().string().rfind("run.tsd.", 0), std::string::npos) << e.path();
                 if (existait) {
                     EXPECT_EQ(lit_fichier("run.tsd"), "earlier\n");
                 }
@@ -250,6 +253,8 @@ TEST_F(Stockage_, AFileLeftForTheFirstYearKeepsAnEarlierRunsLinesUntilTheRunComp
     EXPECT_FATAL(Stockage("absent/d.tsd", nullptr, Stockage::Depart::vide_au_debut), "creation fichier de sauvegarde");
     std::filesystem::create_directory("dossier.tsd");
     EXPECT_FATAL(Stockage("dossier.tsd", nullptr, Stockage::Depart::vide_au_debut), "creation fichier de sauvegarde");
+    std::filesystem::create_symlink("absent/cible.tsd", "lien.tsd");
+    EXPECT_FATAL(Stockage("lien.tsd", nullptr, Stockage::Depart::vide_au_debut), "creation fichier de sauvegarde");
 }
 
 TEST_F(Stockage_, AResumedFileSaysTheLastYearItCutOff)
