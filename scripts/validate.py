@@ -16,6 +16,7 @@ import argparse
 import datetime
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -772,6 +773,11 @@ Last full run: {date}, commit {commit}, {seconds:.0f} s (`{command}`).
 """
 
 
+def ancre(titre):
+    """The anchor of a heading, as the documentation site and GitHub make it."""
+    return re.sub(r"[^\w\- ]", "", titre.strip().lower().replace(" ", "-"))
+
+
 def write_doc(path, checks, seconds, command):
     import matplotlib
     matplotlib.use("Agg")
@@ -781,11 +787,11 @@ def write_doc(path, checks, seconds, command):
     commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short=12", "HEAD"], capture_output=True,
                             text=True).stdout.strip()
     n_tests = sum(1 for ck in checks for r in ck.rows if r[4].startswith("p ="))
-    summary = "\n".join(f"| [{ck.title}](#{ck.name}) | {'pass' if ck.passed else 'FAIL'} |" for ck in checks)
+    summary = "\n".join(f"| [{ck.title}](#{ancre(ck.title)}) | {'pass' if ck.passed else 'FAIL'} |" for ck in checks)
     out = [DOC_HEAD.format(n_tests=n_tests, date=datetime.date.today().isoformat(), commit=commit,
                            seconds=seconds, command=command, summary=summary)]
     for ck in checks:
-        out.append(f'<a id="{ck.name}"></a>\n\n## {ck.title}\n')
+        out.append(f'## {ck.title}\n')
         out.append(ck.text + "\n")
         out.append(f"**Replicates.** {ck.replicates}.\n")
         out.append("| Quantity | Expected | Simulated | Statistic | p or bound | Result |\n|---|---|---|---|---|---|")
