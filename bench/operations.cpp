@@ -69,7 +69,7 @@ void Croisement(benchmark::State& etat)
     Genome a(c), b(c), enfant(c);
     for (auto _ : etat) {
         enfant.croisement(a, b, c);
-        benchmark::DoNotOptimize(enfant.bits[0]);
+        benchmark::DoNotOptimize(enfant.bit(0));
     }
 }
 

@@ -499,7 +499,9 @@ Genomes Simulation::genomes() const
             if (groupe->premier())
                 do {
                     const Individu* m = groupe->membre();
-                    g.valeurs.insert(g.valeurs.end(), m->genome.bits, m->genome.bits + g.bits);
+                    const std::size_t fin = g.valeurs.size();
+                    g.valeurs.resize(fin + static_cast<std::size_t>(g.bits));
+                    m->genome.en_octets(g.valeurs.data() + fin, g.bits);
                     ++g.individus;
                 } while (groupe->suivant());
             groupe->pointe(membre);

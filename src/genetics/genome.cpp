@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "genetics/table_genes.h"
 #include "base/aleatoire.h"
@@ -18,14 +17,20 @@ void Genome::hors_genome() { erreur("339494490"); }
 
 Genome::Genome(const ContexteGenetique& c)
 {
-    const int longueur = c.p.longueur_genome;
-    if (c.p.evaluation == 1)
+    const int longueur = c.p.longueur_genome < TAILLE ? c.p.longueur_genome : TAILLE;
+    for (std::uint64_t& m : mots_)
+        m = 0;
+    if (c.p.evaluation == 1) {
         for (int i = 0; i < longueur; ++i)
-            bits[i] = static_cast<unsigned char>(1 - c.tirages.dans(100) / 98);
-    else
-        c.tirages.octets(bits, longueur, 14);
-    for (int i = longueur < 0 ? 0 : longueur; i < TAILLE; ++i)
-        bits[i] = 0;
+            if (c.tirages.dans(100) < 98)
+                fixe_bit(i, 1);
+    } else {
+        unsigned char tires[TAILLE];
+        c.tirages.octets(tires, longueur, 14);
+        for (int i = 0; i < longueur; ++i)
+            if (tires[i])
+                fixe_bit(i, 1);
+    }
     for (int n = 0; n < NB_LOCI; ++n)
         loci[n] = ValeurLocus{n, 0, 0, -1};
 }
@@ -34,8 +39,8 @@ Genome::Genome(ACroiser, const ContexteGenetique& c)
 {
     // One draw per bit, as above, whatever the evaluation.
     c.tirages.saute(c.p.longueur_genome);
-    for (unsigned char& b : bits)
-        b = 0;
+    for (std::uint64_t& m : mots_)
+        m = 0;
     for (int n = 0; n < NB_LOCI; ++n)
         loci[n] = ValeurLocus{n, 0, 0, -1};
 }
@@ -45,7 +50,7 @@ void Genome::remplit_champ(int debut, int fin, int v, const TableGenes& genes)
     if (debut < 0 || fin >= genes.longueur)
         erreur("334490499");
     for (int i = debut; i <= fin; ++i)
-        bits[i] = static_cast<unsigned char>(v > 1 ? 1 : v);
+        fixe_bit(i, v != 0);
 }
 
 void Genome::impose_gene(int locus, int b, int c, const ContexteGenetique& contexte)
@@ -87,12 +92,12 @@ void Genome::croisement(const Genome& a, const Genome& b, const ContexteGenetiqu
             ++fois;
         if (fois % 2 == 0)
             continue;
-        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(coupure - debut));
+        copie(source ? a : b, debut, coupure);
         source = 1 - source;
         debut = coupure;
     }
     if (longueur > debut)
-        std::memcpy(bits + debut, (source ? a : b).bits + debut, static_cast<std::size_t>(longueur - debut));
+        copie(source ? a : b, debut, longueur);
 
     // Per mille of the genome's bits: any rate, past 1000 more than one a bit.
     const std::int64_t taux = static_cast<std::int64_t>(longueur) * p.taux_mutation;
@@ -100,8 +105,24 @@ void Genome::croisement(const Genome& a, const Genome& b, const ContexteGenetiqu
     if (tirages.dans(1000) < taux % 1000)
         ++mutations;
     for (std::int64_t k = 0; k < mutations; ++k) {
-        int i = tirages.dans(longueur);
-        bits[i] = static_cast<unsigned char>(1 - bits[i]);
+        inverse_bit(tirages.dans(longueur));
+    }
+}
+
+void Genome::copie(const Genome& source, int debut, int fin)
+{
+    if (fin <= debut)
+        return;
+    const int premier = debut >> 6;
+    const int dernier = (fin - 1) >> 6;
+    for (int w = premier; w <= dernier; ++w) {
+        // The bits of word w within debut..fin - 1.
+        std::uint64_t masque = ~std::uint64_t{0};
+        if (w == premier)
+            masque &= ~std::uint64_t{0} >> (debut & 63);
+        if (w == dernier && (fin & 63) != 0)
+            masque &= ~(~std::uint64_t{0} >> (fin & 63));
+        mots_[w] = (mots_[w] & ~masque) | (source.mots_[w] & masque);
     }
 }
 
@@ -119,7 +140,7 @@ int lit_bits(const Genome& g, int p, int n, int longueur)
         erreur("7184194578445\n");
     int v = 0;
     for (int i = p; i < p + n; ++i)
-        v = v * 2 + g.bits[i];
+        v = v * 2 + g.bit(i);
     return v;
 }
 

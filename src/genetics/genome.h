@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A genome: up to 210 bits, one byte each, and the decoded values of its 7
-// loci. The gene table says where each locus lies; only the first
+// A genome: up to 210 bits, packed 64 to a word, and the decoded values of
+// its 7 loci. The gene table says where each locus lies; only the first
 // `longueur_genome` bits are used, the rest stay 0.
+
+#include <cstdint>
 
 #include "genetics/contexte_genetique.h"
 #include "genetics/table_genes.h"
 
 namespace tessara::noyau {
+
+// Set bits of x, inline (the processor's own count is not assumed: a call
+// to the library's otherwise).
+inline int compte_les_uns(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
 
 class ValeurLocus {
 public:
@@ -53,8 +65,43 @@ public:
     // Every bit clear and nothing drawn: a genome whose values a checkpoint
     // then restores.
     struct AReprendre {};
-    explicit Genome(AReprendre) : bits{} {}
+    explicit Genome(AReprendre) : mots_{} {}
     Genome(ACroiser, const ContexteGenetique& c);
+
+    // Bit i (0 or 1).
+    int bit(int i) const { return static_cast<int>((mots_[i >> 6] >> (63 - (i & 63))) & 1); }
+    void fixe_bit(int i, int v)
+    {
+        const std::uint64_t masque = std::uint64_t{1} << (63 - (i & 63));
+        mots_[i >> 6] = v ? mots_[i >> 6] | masque : mots_[i >> 6] & ~masque;
+    }
+    void inverse_bit(int i) { mots_[i >> 6] ^= std::uint64_t{1} << (63 - (i & 63)); }
+    // Bits 0..n - 1, one byte each (0 or 1).
+    void en_octets(unsigned char* destination, int n) const
+    {
+        for (int i = 0; i < n; ++i)
+            destination[i] = static_cast<unsigned char>(bit(i));
+    }
+    // The n bits (1 to 64) from bit `debut` on as a binary number, bit
+    // `debut` most significant.
+    std::uint64_t extrait(int debut, int n) const
+    {
+        const int mot = debut >> 6;
+        const int decalage = debut & 63;
+        std::uint64_t v = mots_[mot] << decalage;
+        if (decalage + n > 64)
+            v |= mots_[mot + 1] >> (64 - decalage);
+        return v >> (64 - n);
+    }
+
+    // The count of ones among bits debut..fin.
+    int uns(int debut, int fin) const
+    {
+        int n = 0;
+        for (int i = debut; i <= fin; i += 64)
+            n += compte_les_uns(extrait(i, fin - i + 1 < 64 ? fin - i + 1 : 64));
+        return n;
+    }
 
     // The value of bits debut..fin: as a binary number, or their count of
     // ones when the table counts ones (`interpgen`).
@@ -62,16 +109,14 @@ public:
     {
         if (debut < 0 || fin >= genes.longueur)
             hors_genome();
-        // Unsigned so that genes wider than 31 bits wrap instead of overflowing.
-        unsigned valeur = 0;
+        // Unsigned so that genes wider than 31 bits wrap instead of
+        // overflowing: only their last 32 bits count.
         if (genes.compte_les_uns)
-            for (int i = debut; i <= fin; ++i)
-                valeur += bits[i];
-        else
-            // Bits more than 32 places from the end are shifted out anyway.
-            for (int i = fin - debut >= 32 ? fin - 31 : debut; i <= fin; ++i)
-                valeur = valeur * 2 + bits[i];
-        return static_cast<int>(valeur);
+            return uns(debut, fin);
+        if (fin < debut)
+            return 0;
+        const int n = fin - debut + 1;
+        return static_cast<int>(static_cast<std::uint32_t>(n > 32 ? extrait(fin - 31, 32) : extrait(debut, n)));
     }
     void remplit_champ(int debut, int fin, int v, const TableGenes& genes);
     // One drawn bit value for every bit of a locus: 0 with probability
@@ -84,8 +129,10 @@ public:
         if (debut < 0 || fin >= TAILLE || fin < debut)
             champ_invalide();
         int differences = 0;
-        for (int i = debut; i <= fin; ++i)
-            differences += bits[i] != autre.bits[i];
+        for (int i = debut; i <= fin; i += 64) {
+            const int n = fin - i + 1 < 64 ? fin - i + 1 : 64;
+            differences += compte_les_uns(extrait(i, n) ^ autre.extrait(i, n));
+        }
         return static_cast<float>(differences) / static_cast<float>(fin - debut + 1);
     }
     float distance_temoin(const Genome& autre, const TableGenes& genes) const;
@@ -96,9 +143,15 @@ public:
     void expression(const TableGenes& genes);
 
     ValeurLocus loci[NB_LOCI];
-    unsigned char bits[TAILLE];
 
 private:
+    // Bit i is bit 63 - i % 64 of word i / 64: a run of bits reads as a
+    // binary number, first bit most significant.
+    static constexpr int MOTS = (TAILLE + 63) / 64;
+    std::uint64_t mots_[MOTS];
+    // Bits debut..fin - 1 from `source`.
+    void copie(const Genome& source, int debut, int fin);
+
     [[noreturn]] static void champ_invalide();
     [[noreturn]] static void hors_genome();
 };

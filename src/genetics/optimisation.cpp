@@ -16,10 +16,7 @@ constexpr int RESSOURCES_PAR_AN = 5;
 
 int compte_uns(const Genome& g, int longueur)
 {
-    int n = 0;
-    for (int i = 0; i < longueur; ++i)
-        n += g.bits[i];
-    return n;
+    return g.uns(0, (longueur < Genome::TAILLE ? longueur : Genome::TAILLE) - 1);
 }
 
 int sinus_avec_ressources(const Genome& g, const ContexteGenetique& c)

@@ -25,15 +25,6 @@ namespace {
 constexpr int NB_SEAUX = 129;
 constexpr int TIRAGES_CONJOINT = 20;
 constexpr int TIRAGES_SECOURS = 50;
-// Set bits of x, inline (the processor's own count is not assumed: a call
-// to the library's otherwise).
-inline int compte_les_uns(std::uint64_t x)
-{
-    x -= (x >> 1) & 0x5555555555555555ULL;
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
 // Largest locus value whose sums a group keeps in step (see groupe.h).
 constexpr int VALEUR_MAX_TENUE = 1 << 11;
 } // namespace
@@ -223,9 +214,8 @@ void Groupe::prepare_distances()
         for (int d = 0; d <= longueur; ++d)
             distances_.termes[static_cast<std::size_t>(d)] = static_cast<float>(d) / static_cast<float>(longueur);
         for (auto& e : distances_.membres)
-            for (int i = 0; i < longueur; ++i)
-                if (e.membre->genome.bits[debut + i])
-                    e.bits[i / 64] |= std::uint64_t{1} << (i % 64);
+            for (int w = 0; w < distances_.mots; ++w)
+                e.bits[w] = e.membre->genome.extrait(debut + 64 * w, longueur - 64 * w < 64 ? longueur - 64 * w : 64);
     }
     for (auto& e : distances_.membres)
         if (e.mort) {

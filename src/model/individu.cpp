@@ -223,7 +223,13 @@ void Individu::debut_interactions(const Contexte& c)
     quota = 0;
 }
 
-void Individu::bilan(const Contexte& c) { c.sortie.ligne_image(genome.bits, c.p.longueur_genome); }
+void Individu::bilan(const Contexte& c)
+{
+    unsigned char ligne[Genome::TAILLE];
+    const int n = c.p.longueur_genome < Genome::TAILLE ? c.p.longueur_genome : Genome::TAILLE;
+    genome.en_octets(ligne, n);
+    c.sortie.ligne_image(ligne, n);
+}
 
 void Individu::affiche(const Contexte& c, int niveau)
 {

@@ -125,9 +125,7 @@ public:
         e_.i32(i.vitalite_);
         unsigned char paquet[OCTETS_GENOME] = {};
         for (int b = 0; b < Genome::TAILLE; ++b) {
-            if (i.genome.bits[b] > 1)
-                erreur(MESSAGE_REPRISE_ECRITURE, "un bit de genome vaut plus que 1");
-            paquet[b / 8] = static_cast<unsigned char>(paquet[b / 8] | (i.genome.bits[b] << (b % 8)));
+            paquet[b / 8] = static_cast<unsigned char>(paquet[b / 8] | (i.genome.bit(b) << (b % 8)));
         }
         e_.octets(paquet, sizeof paquet);
         for (const ValeurLocus& v : i.genome.loci) {
@@ -586,7 +584,7 @@ Individu* Reprise::LectureEtat::membre(Liens& liens)
     unsigned char paquet[OCTETS_GENOME];
     l_.octets(paquet, sizeof paquet);
     for (int b = 0; b < Genome::TAILLE; ++b)
-        i->genome.bits[b] = static_cast<unsigned char>((paquet[b / 8] >> (b % 8)) & 1);
+        i->genome.fixe_bit(b, (paquet[b / 8] >> (b % 8)) & 1);
     for (int k = 0; k < Genome::NB_LOCI; ++k) {
         ValeurLocus& v = i->genome.loci[k];
         v.locus = l_.entre(0, Genome::NB_LOCI - 1, "locus");

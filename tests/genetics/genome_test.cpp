@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "genetics/table_genes.h"
@@ -19,7 +20,7 @@ std::string bits_de(const Genome& g, int n)
 {
     std::string s;
     for (int i = 0; i < n; ++i)
-        s += static_cast<char>('0' + g.bits[i]);
+        s += static_cast<char>('0' + g.bit(i));
     return s;
 }
 
@@ -45,8 +46,8 @@ TEST_F(Genome_, RandomConstruction)
         Genome genome(ctx());
         EXPECT_EQ(s.restants(), 0);
         EXPECT_EQ(bits_de(genome, 9), "010110001");
-        EXPECT_EQ(genome.bits[9], 0);
-        EXPECT_EQ(genome.bits[209], 0);
+        EXPECT_EQ(genome.bit(9), 0);
+        EXPECT_EQ(genome.bit(209), 0);
         EXPECT_EQ(genome.loci[3].fort, -1);
         EXPECT_EQ(genome.loci[3].locus, 3);
     }
@@ -63,9 +64,9 @@ TEST_F(Genome_, FieldValueFollowsInterpgen)
         cles.push_back({"interpgen", interpgen});
         GenesDeTest g(cles);
         Genome genome = genome_uniforme(0);
-        genome.bits[1] = 1;
-        genome.bits[3] = 1;
-        genome.bits[4] = 1;
+        genome.fixe_bit(1, 1);
+        genome.fixe_bit(3, 1);
+        genome.fixe_bit(4, 1);
         EXPECT_EQ(genome.valeur_champ(1, 4, ctx().genes), interpgen ? 3 : 11);
         EXPECT_EQ(genome.valeur_champ(5, 4, ctx().genes), 0);
         EXPECT_FATAL(genome.valeur_champ(-1, 2, ctx().genes), "339494490");
@@ -137,6 +138,64 @@ TEST_F(Genome_, CrossoverWithoutCutsCopiesOneParentAndTheFlipCountFollowsTheRate
     std::string attendu(200, '0');
     attendu[7] = '1';
     EXPECT_EQ(bits_de(enfant, 200), attendu);
+}
+
+TEST_F(Genome_, PackedBitsReadAsOneBitAtATimeAcrossWordBoundaries)
+{
+    // Two patterns of 210 bits, read back bit by bit, as binary numbers, as
+    // counts of ones and as distances over ranges that start, end or cross
+    // the words' edges (64, 128, 192).
+    std::string x, y;
+    unsigned etat = 12345;
+    for (int i = 0; i < Genome::TAILLE; ++i) {
+        etat = etat * 1103515245u + 12345u;
+        x += (etat >> 16) & 1 ? '1' : '0';
+        y += (etat >> 17) & 1 ? '1' : '0';
+    }
+    Genome a(Genome::AReprendre{}), b(Genome::AReprendre{});
+    for (int i = 0; i < Genome::TAILLE; ++i) {
+        a.fixe_bit(i, x[static_cast<std::size_t>(i)] - '0');
+        b.fixe_bit(i, y[static_cast<std::size_t>(i)] - '0');
+    }
+    EXPECT_EQ(bits_de(a, Genome::TAILLE), x);
+    const int plages[][2] = {{0, 0}, {0, 63}, {63, 64}, {60, 70}, {64, 127}, {100, 163}, {127, 192}, {150, 209}, {0, 209}, {209, 209}, {191, 191}, {1, 64}};
+    for (const auto& p : plages) {
+        const int debut = p[0], fin = p[1];
+        int uns = 0, differences = 0;
+        std::uint64_t valeur = 0;
+        for (int i = debut; i <= fin; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            uns += x[k] - '0';
+            differences += x[k] != y[k];
+            valeur = valeur * 2 + static_cast<std::uint64_t>(x[k] - '0');
+        }
+        EXPECT_EQ(a.uns(debut, fin), uns) << debut << ".." << fin;
+        EXPECT_FLOAT_EQ(a.distance(b, debut, fin), static_cast<float>(differences) / static_cast<float>(fin - debut + 1))
+            << debut << ".." << fin;
+        if (fin - debut < 64) {
+            EXPECT_EQ(a.extrait(debut, fin - debut + 1), valeur) << debut << ".." << fin;
+        }
+    }
+    // Set, cleared and flipped in place, the neighbours untouched.
+    a.fixe_bit(64, 1);
+    a.fixe_bit(63, 0);
+    a.inverse_bit(128);
+    x[64] = '1';
+    x[63] = '0';
+    x[128] = x[128] == '1' ? '0' : '1';
+    EXPECT_EQ(bits_de(a, Genome::TAILLE), x);
+}
+
+TEST_F(Genome_, CrossoverCopiesRunsOfBitsAcrossWordEdges)
+{
+    // L = 200, cuts at 63 and 130: a's bits up to 62, b's from 63 to 129,
+    // a's from 130; the bits past L stay as they were.
+    GenesDeTest g({{"nb_pts_cross", 2}, {"evaluation", 0}, {"taux_mutation", 0}});
+    ASSERT_EQ(ctx().p.longueur_genome, 200);
+    Genome a = genome_uniforme(1), b = genome_uniforme(0), enfant = genome_uniforme(0);
+    ScriptTirages s(ctx().tirages, {tirage_pour(130, 200), tirage_pour(63, 200), tirage_pour(1, 2), tirage_pour(999, 1000)});
+    enfant.croisement(a, b, ctx());
+    EXPECT_EQ(bits_de(enfant, Genome::TAILLE), std::string(63, '1') + std::string(67, '0') + std::string(70, '1') + std::string(10, '0'));
 }
 
 TEST_F(Genome_, FlagsThresholds)

@@ -76,8 +76,8 @@ Parcours parcours()
 void fixe_mouvement(Genome& g, int x, int y, int m)
 {
     int p = 20 * (x - 1) + 2 * (y - 1);
-    g.bits[p] = static_cast<unsigned char>(m >> 1);
-    g.bits[p + 1] = static_cast<unsigned char>(m & 1);
+    g.fixe_bit(p, m >> 1);
+    g.fixe_bit(p + 1, m & 1);
 }
 
 Genome genome_nul()
@@ -251,7 +251,9 @@ TEST_F(Sinus, EachValuePaysInFullFiveTimesAYear)
     remise_annuelle(ctx());
     Genome g(ctx());
     g.remplit_champ(0, 7, 0, ctx().genes);
-    g.bits[2] = g.bits[4] = g.bits[7] = 1; // 41
+    g.fixe_bit(2, 1);
+    g.fixe_bit(4, 1);
+    g.fixe_bit(7, 1); // 41
     EXPECT_EQ(lit_bits(g, 0, 8, ctx().p.longueur_genome), 41);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(evalue(g, false, ctx()).score, 250);

@@ -23,8 +23,8 @@ Genome avec_temoin(int valeur)
 {
     Genome g(ctx());
     g.remplit_champ(0, 2, 0, ctx().genes);
-    g.bits[1] = static_cast<unsigned char>(valeur >> 1);
-    g.bits[2] = static_cast<unsigned char>(valeur & 1);
+    g.fixe_bit(1, valeur >> 1);
+    g.fixe_bit(2, valeur & 1);
     g.expression(ctx().genes);
     return g;
 }

@@ -11,7 +11,7 @@ using namespace tessara::noyau;
 void fixe_bits(Individu& i, const std::string& bits, int debut)
 {
     for (std::size_t k = 0; k < bits.size(); ++k)
-        i.genome.bits[debut + static_cast<int>(k)] = bits[k] == '1' ? 1 : 0;
+        i.genome.fixe_bit(debut + static_cast<int>(k), bits[k] == '1' ? 1 : 0);
     i.genome.expression(ctx().genes);
 }
 
@@ -23,10 +23,10 @@ void fixe_gene(Individu& i, int type, int v)
     const int fin = genes.fin(locus);
     if (ctx().p.interpgen) {
         for (int b = debut; b <= fin; ++b)
-            i.genome.bits[b] = b - debut < v ? 1 : 0;
+            i.genome.fixe_bit(b, b - debut < v ? 1 : 0);
     } else {
         for (int b = fin; b >= debut; --b, v >>= 1)
-            i.genome.bits[b] = static_cast<unsigned char>(v & 1);
+            i.genome.fixe_bit(b, v & 1);
     }
     i.genome.expression(genes);
 }
@@ -35,7 +35,7 @@ std::string bits_de(const Individu& i)
 {
     std::string s;
     for (int k = 0; k < ctx().p.longueur_genome; ++k)
-        s += static_cast<char>('0' + i.genome.bits[k]);
+        s += static_cast<char>('0' + i.genome.bit(k));
     return s;
 }
 

@@ -91,8 +91,8 @@ int genetique(bool mutation, EtatRun& e, int longueur, int n, long enfants)
     Genome a(c), b(c), enfant(c);
     // Bits set directly: the gene table of the file is shorter than LENGTH.
     for (int i = 0; i < longueur; ++i) {
-        a.bits[i] = mutation ? 0 : 1;
-        b.bits[i] = 0;
+        a.fixe_bit(i, mutation ? 0 : 1);
+        b.fixe_bit(i, 0);
     }
     std::vector<long long> par_enfant(static_cast<std::size_t>(longueur) + 1, 0);
     std::vector<long long> par_position(static_cast<std::size_t>(longueur), 0);
@@ -102,14 +102,14 @@ int genetique(bool mutation, EtatRun& e, int longueur, int n, long enfants)
         int compte = 0;
         if (mutation) {
             for (int i = 0; i < longueur; ++i)
-                if (enfant.bits[i]) {
+                if (enfant.bit(i)) {
                     ++compte;
                     ++par_position[static_cast<std::size_t>(i)];
                 }
         } else {
-            premier_de_a += enfant.bits[0];
+            premier_de_a += enfant.bit(0);
             for (int i = 1; i < longueur; ++i)
-                if (enfant.bits[i] != enfant.bits[i - 1]) {
+                if (enfant.bit(i) != enfant.bit(i - 1)) {
                     ++compte;
                     ++par_position[static_cast<std::size_t>(i)];
                 }
