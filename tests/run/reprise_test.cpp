@@ -236,3 +236,44 @@ TEST_F(FichiersDeReprise, APartLeftBesideTheCheckpointGoesWhenTheRunGoesOnFromIt
         jusqua_la_fin(*suite);
     }
 }
+
+namespace {
+
+class ReecritureDeReference : public TestDansDossier, public ::testing::WithParamInterface<std::string> {};
+
+} // namespace
+
+// A checkpoint read back and written again gives the same bytes, at several
+// years of every reference case: a value the checkpoint forgets (or reads
+// into the wrong field) changes the second write.
+TEST_P(ReecritureDeReference, ACheckpointReadAndWrittenAgainIsTheSameBytes)
+{
+    const std::string cas = GetParam();
+    const std::string tso = std::string(TESSARA_REFERENCES) + "/" + cas + "/" + cas + ".tso";
+    Simulation s(Parametres::depuis_texte(lit_fichier(tso)), cas, "", {}, false);
+    for (int annee = 1; annee <= 12; ++annee) {
+        if (s.etape(1) != 1)
+            break;
+        if (annee % 4 != 1)
+            continue;
+        SCOPED_TRACE("year " + std::to_string(annee));
+        const std::string premier = cas + ".chk";
+        s.ecrit_reprise(premier);
+        // Read back in place (the same base name), written again elsewhere,
+        // and dropped without writing anything more.
+        auto relu = Simulation::reprend(premier);
+        const std::string second = "relu.chk";
+        relu->ecrit_reprise(second);
+        relu->abandonne();
+        relu.reset();
+        const std::string a = lit_fichier(premier);
+        const std::string b = lit_fichier(second);
+        std::size_t k = 0;
+        while (k < a.size() && k < b.size() && a[k] == b[k])
+            ++k;
+        EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, ReecritureDeReference, ::testing::ValuesIn(sous_dossiers(TESSARA_REFERENCES)),
+                         [](const auto& info) { return info.param; });

@@ -10,7 +10,8 @@ Debian install needs no checkout of the sources.
 
 The ready parameter files (``*.tso``), the experiment file of the sweep tool
 (``echange_sweep.exp``), the Python examples (``python/``), the scenarios of
-one's own (``scenarios/``: ``echange.py``, ``reputation.py`` and the C++
+one's own (``scenarios/``: ``echange.py``, ``reputation.py``, the compiled
+``echange_compile.py`` and ``favorable_compile.py``, and the C++
 module ``gene_favorable/`` with its CMakeLists.txt) and the program embedding
 tessara (``embarque/pas_a_pas.cpp``).
 """
