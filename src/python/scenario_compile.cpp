@@ -229,9 +229,9 @@ enum Numero {
     NB
 };
 
-const char* const NOMS[NB] = {"offer",           "answer",         "resolve",     "year_start",
-                              "year_end",        "individual_bonus", "group_bonus", "accepts",
-                              "extra_children",  "record",         "offer_to",    "choose_partner"};
+const char* const NOMS[NB] = {"offer", "answer", "resolve", "year_start",
+                              "year_end", "individual_bonus", "group_bonus", "accepts",
+                              "extra_children", "record", "offer_to", "choose_partner"};
 
 using P = void*;
 

@@ -43,8 +43,8 @@ from ._tessara import Error
 
 # Shown, pickled and documented as tessara's own.
 for _public in (batch, Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
-                read_parameters, keys, columns, column_table, Scenario, CompiledScenario, Individual, Member, Group, Population, Run,
-                Exchange, rule_of_three, percent):
+                read_parameters, keys, columns, column_table, Scenario, CompiledScenario, Individual, Member, Group,
+                Population, Run, Exchange, rule_of_three, percent):
     _public.__module__ = "tessara"
 del _public
 
@@ -53,6 +53,7 @@ __version__ = _tessara.version()
 __all__ = [
     "Simulation", "State", "batch", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
     "read_parameters", "keys", "Key", "columns", "column_table", "Column", "Table",
-    "Scenario", "CompiledScenario", "Individual", "Member", "Group", "Population", "Run", "Exchange", "rule_of_three", "percent",
+    "Scenario", "CompiledScenario", "Individual", "Member", "Group", "Population", "Run", "Exchange",
+    "rule_of_three", "percent",
     "examples",
 ]
