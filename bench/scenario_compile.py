@@ -13,9 +13,11 @@ Each round runs the built-in scenario, the compiled one and (unless
 the curves of all three are checked identical. Medians of processor time
 and their ratios to the built-in run. The first compilation of each class
 (numba's, once per process) is timed apart, before the rounds, and so is
-the import of tessara.fast (numba's own import).
+the import of tessara.fast (numba's own import). ``--threads`` adds two
+compiled runs in two threads against the same two one after the other
+(wall time).
 
-    PYTHONPATH=build/python python3 bench/scenario_compile.py [ROUNDS] [POPULATION] [YEARS] [--no-python]
+    PYTHONPATH=build/python python3 bench/scenario_compile.py [ROUNDS] [POPULATION] [YEARS] [--no-python] [--threads]
 """
 
 import os
@@ -99,3 +101,29 @@ for name, tso, compiled, plain in cases:
         p = statistics.median(python)
         line += f", plain Python {p:7.3f} s ({p / b:.1f}x)"
     print(line + ", curves identical")
+
+# Two runs of the compiled exchange one after the other, then in two
+# threads at once: wall time (the hooks need no GIL, the threads overlap
+# wherever the machine has two cores free).
+if "--threads" in sys.argv:
+    import threading
+
+    def one():
+        timed(cases[1][1], cases[1][2]())
+
+    walls = {"one after the other": [], "two threads": []}
+    for _ in range(rounds):
+        start = time.perf_counter()
+        one()
+        one()
+        walls["one after the other"].append(time.perf_counter() - start)
+        start = time.perf_counter()
+        threads = [threading.Thread(target=one) for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        walls["two threads"].append(time.perf_counter() - start)
+    a, b = (statistics.median(w) for w in walls.values())
+    print(f"two compiled exchange runs, wall time: one after the other {a:.3f} s, in two threads {b:.3f} s "
+          f"({a / b:.2f}x)")
