@@ -4,7 +4,7 @@ functions compiled with numba, called from inside the hooks only.
 
 A hook receives pointers (an individual ``ind``, a ``group``, an
 ``exchange``) and ``run``, the record of its call; each function takes them
-in that order and gives ints (``mean_score`` and ``gene_sum`` floats):
+in that order and gives ints (``mean_score`` and ``gene_sum`` floats)::
 
     from tessara import fast
 
