@@ -64,6 +64,22 @@ def test_the_examples_compiled_give_the_reference_files_byte_for_byte(case, name
     assert compared >= 1
 
 
+@needs_numba
+@pytest.mark.parametrize("form", ["staticmethod", "plain_function", "njit"])
+def test_a_hook_may_be_written_as_a_plain_function_a_static_method_or_already_jitted(form, tmp_path):
+    import numba
+    rules = example("favorable_compile").Favorable
+    wrap = {"staticmethod": staticmethod, "plain_function": lambda f: f,
+            "njit": lambda f: staticmethod(numba.njit(f))}[form]
+    cls = type("Form", (tessara.CompiledScenario,), {
+        "number": 106, "genes": ("favorable",), "individual_bonus": wrap(rules.individual_bonus),
+        "group_bonus": wrap(rules.group_bonus)})
+    sim = tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=cls())
+    assert sim.run() is tessara.State.YEAR_LIMIT
+    sim.close()
+    assert read_bytes(sim.curve_file) == read_bytes(os.path.join(REFERENCES, "scenario6", "scenario6.tsd"))
+
+
 def scenario(number=152, genes=("favorable",), messages=(), **hooks):
     """A compiled scenario class of these hooks (plain functions)."""
     attributes = {"number": number, "genes": genes, "messages": messages}

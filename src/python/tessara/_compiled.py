@@ -18,7 +18,8 @@ without the GIL: runs in threads compute at the same time.
                                       fast.gene_max(run, favorable))
 
 A hook sees the run through ``tessara.fast`` only (what numba compiles in
-nopython mode: ints, floats, loops; no Python objects). The hooks, their
+nopython mode: ints, floats, loops; no Python objects); ``numba.njit`` on a
+hook is allowed, not needed. The hooks, their
 arguments and what they return are those of ``tessara.Scenario`` but
 ``record``, which a compiled scenario does not have. The class is compiled
 once, at its first run (a second or so a hook); a hook that numba cannot
@@ -106,6 +107,8 @@ def _make(cls):
         if name == "record" or function is getattr(Scenario, name):
             addresses.append(0)
             continue
+        # A function the user decorated with numba.njit already: its Python function.
+        function = getattr(function, "py_func", function)
         form, result = _FORMS[name]
         arguments = tuple(kinds[k] for k in form) + (types.voidptr,)
         try:
