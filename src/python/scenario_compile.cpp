@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,11 @@ struct Appel {
     // resolve.
     bool change_permis;
     std::exception_ptr erreur;
+    // A record's: its values (one per column), the views of the groups it
+    // asked for (they live until it returns).
+    int* valeurs = nullptr;
+    int nb_valeurs = 0;
+    std::deque<ts::Groupe>* groupes = nullptr;
 };
 
 Appel& appel(void* a) { return *static_cast<Appel*>(a); }
@@ -81,6 +87,12 @@ ts::Membre membre_de(const Appel& c, void* i) { return ts::Membre(c.h, c.run, ob
 ts::Groupe& groupe_de(const Appel& c, void* g)
 {
     return *static_cast<ts::Groupe*>(const_cast<void*>(objet(c, g, "un groupe")));
+}
+const ts::Population& population_de(const Appel& c, void* p)
+{
+    if (!c.groupes)
+        refuse(c, "la population se lit dans un releve seulement");
+    return *static_cast<const ts::Population*>(objet(c, p, "la population"));
 }
 ts::Echange& echange_de(const Appel& c, void* e)
 {
@@ -148,6 +160,37 @@ double somme_gene(void* g, void* a, int locus)
 void* membre(void* g, void* a, int k)
 {
     return garde<void*>(a, [&](Appel& c) { return const_cast<void*>(groupe_de(c, g).membre(k).objet()); });
+}
+
+// The population a record sees: its groups, group k, its head count; the
+// value of column k.
+int nb_groupes(void* p, void* a)
+{
+    return garde<int>(a, [&](Appel& c) { return population_de(c, p).nb_groupes(); });
+}
+void* groupe(void* p, void* a, int k)
+{
+    return garde<void*>(a, [&](Appel& c) {
+        const ts::Population& population = population_de(c, p);
+        c.groupes->push_back(population.groupe(k));
+        return static_cast<void*>(&c.groupes->back());
+    });
+}
+int effectif(void* p, void* a)
+{
+    return garde<int>(a, [&](Appel& c) { return population_de(c, p).effectif(); });
+}
+void fixe_valeur(void* a, int k, int v)
+{
+    garde<int>(a, [&](Appel& c) {
+        if (!c.valeurs)
+            refuse(c, "set_value hors d'un releve");
+        if (k < 0 || k >= c.nb_valeurs)
+            refuse(c, "colonne " + std::to_string(k) + " : le scenario en declare " + std::to_string(c.nb_valeurs) +
+                          ", numerotees a partir de 0");
+        c.valeurs[k] = v;
+        return 0;
+    });
 }
 
 // The run.
@@ -252,6 +295,8 @@ public:
         }
         genes_ = t[1].cast<std::vector<std::string>>();
         messages_ = t[2].cast<std::vector<std::string>>();
+        for (const auto& [nom, sens] : t[3].cast<std::vector<std::pair<std::string, std::string>>>())
+            colonnes_.push_back({nom, sens});
     }
     // Freed with the GIL taken, whichever thread ends the run.
     static void libere(ScenarioCompile* s)
@@ -318,6 +363,17 @@ public:
         return entier(appelle<P, P>(CHOIX_PARTENAIRE, a, objet(i), const_cast<ts::Groupe*>(&g)), CHOIX_PARTENAIRE);
     }
 
+    std::vector<ts::Colonne> colonnes() const override { return colonnes_; }
+    void releve(const ts::Population& p, ts::Run& r, int* valeurs) override
+    {
+        std::deque<ts::Groupe> groupes;
+        Appel a = prepare(r, false);
+        a.valeurs = valeurs;
+        a.nb_valeurs = static_cast<int>(colonnes_.size());
+        a.groupes = &groupes;
+        appelle<P>(RELEVE, a, const_cast<ts::Population*>(&p));
+    }
+
 private:
     static P objet(const ts::Individu& i) { return const_cast<void*>(i.objet()); }
 
@@ -330,7 +386,8 @@ private:
                 loci_.push_back(r.hote()->locus(r.objet(), nom.data(), nom.size(), 1));
             resolus_ = true;
         }
-        return Appel{r.hote(), r.objet(), loci_.data(), static_cast<int>(loci_.size()), this, change_permis, nullptr};
+        return Appel{r.hote(), r.objet(), loci_.data(), static_cast<int>(loci_.size()), this, change_permis, nullptr,
+                     nullptr, 0, nullptr};
     }
 
     // Calls hook k's callback; the error its call met leaves here.
@@ -356,6 +413,7 @@ private:
     void* fonctions_[NB] = {};
     std::vector<std::string> genes_;
     std::vector<std::string> messages_;
+    std::vector<ts::Colonne> colonnes_;
     std::vector<int> loci_;
     bool resolus_ = false;
 };
@@ -393,6 +451,10 @@ py::dict adresses_hote()
     d["score_moyen"] = adresse(score_moyen);
     d["somme_gene"] = adresse(somme_gene);
     d["membre"] = adresse(membre);
+    d["nb_groupes"] = adresse(nb_groupes);
+    d["groupe"] = adresse(groupe);
+    d["effectif"] = adresse(effectif);
+    d["fixe_valeur"] = adresse(fixe_valeur);
     d["libre"] = adresse(libre);
     d["libre_donne"] = adresse(libre_donne);
     d["tirage"] = adresse(tirage);

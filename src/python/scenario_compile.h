@@ -23,7 +23,8 @@ pybind11::dict adresses_hote();
 // The scenario of `objet`, a tessara.CompiledScenario: its compiled hooks
 // (`objet._tessara_compiled()`: the callbacks' addresses in the order of the
 // hook bits, 0 for a hook left out; the gene names its hooks read by
-// number; its error messages), the hooks it defines as bits.
+// number; its error messages; its own columns as (name, meaning) pairs),
+// the hooks it defines as bits.
 std::shared_ptr<tessara::scenario::Scenario> scenario_compile(const pybind11::object& objet, unsigned crochets,
                                                               bool par_coalition);
 

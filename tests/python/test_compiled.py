@@ -80,9 +80,9 @@ def test_a_hook_may_be_written_as_a_plain_function_a_static_method_or_already_ji
     assert read_bytes(sim.curve_file) == read_bytes(os.path.join(REFERENCES, "scenario6", "scenario6.tsd"))
 
 
-def scenario(number=152, genes=("favorable",), messages=(), **hooks):
+def scenario(number=152, genes=("favorable",), messages=(), columns=(), **hooks):
     """A compiled scenario class of these hooks (plain functions)."""
-    attributes = {"number": number, "genes": genes, "messages": messages}
+    attributes = {"number": number, "genes": genes, "messages": messages, "columns": columns}
     attributes.update({name: staticmethod(f) for name, f in hooks.items()})
     return type("Case%d" % len(hooks), (tessara.CompiledScenario,), attributes)
 
@@ -150,6 +150,26 @@ def bonus_missing_free_parameter(ind, run):
     return fast.free(run, 12) if fast.year(run) == 2 else 0
 
 
+def bonus_sets_a_value(ind, run):
+    if fast.year(run) == 2:
+        fast.set_value(run, 0, 1)
+    return 0
+
+
+def bonus_reads_a_population(ind, run):
+    return fast.group_count(ind, run) if fast.year(run) == 2 else 0
+
+
+def record_column_out_of_range(population, run):
+    if fast.year(run) == 2:
+        fast.set_value(run, 1, 7)
+
+
+def record_draws(population, run):
+    if fast.year(run) == 2:
+        fast.set_value(run, 0, fast.draw(run, 5))
+
+
 def offer_ten(ind, run):
     return 10
 
@@ -191,11 +211,24 @@ RAISED = "an exception was raised in the compiled hook"
     ("scenario6", {"individual_bonus": bonus_reads_locus}, {"genes": ("favorable", "absent")},
      "scenario utilisateur : gene absent : absent",
      "le scenario lit le gene \"absent\", qu'aucune cle locus1..locus7 ne declare", 0),
+    # A record's functions outside a record, a record's own faults (the
+    # record of year 1's line is made in year 2, before it is lived: that
+    # line is not written).
+    ("scenario6", {"individual_bonus": bonus_sets_a_value}, {}, "scenario 152 : set_value hors d'un releve",
+     "erreur signalee par le scenario", 1),
+    ("scenario6", {"individual_bonus": bonus_reads_a_population}, {},
+     "scenario 152 : la population se lit dans un releve seulement", "erreur signalee par le scenario", 1),
+    ("scenario6", {"record": record_column_out_of_range}, {"columns": ("seen",)},
+     "scenario 152 : colonne 1 : le scenario en declare 1, numerotees a partir de 0",
+     "erreur signalee par le scenario", 0),
+    ("scenario6", {"record": record_draws}, {"columns": ("seen",)}, "scenario 152 : tirage pendant un releve",
+     "un releve observe la population sans rien tirer : enregistrer ou non ne change pas l'execution", 0),
     # Met in the answer, a hook called from inside resolve: leaves both once.
     ("scenario3", {"offer": offer_ten, "answer": answer_negative_draw, "resolve": resolve_asks_answer}, {"genes": ()},
      *DRAW, 1),
 ], ids=["locus_9", "negative_draw", "fail", "fail_unnamed", "first_error_wins", "raises", "divides_by_zero",
         "change_in_a_reading_hook", "too_large", "unknown_gene_number", "free_parameter_missing", "gene_absent",
+        "set_value_outside_a_record", "population_outside_a_record", "column_out_of_range", "draw_in_a_record",
         "nested_answer"])
 def test_an_error_inside_a_compiled_hook_fails_the_run_once_with_its_message(
         case, hooks, extra, message, detail, years, tmp_path):
@@ -235,15 +268,50 @@ def uses_python(ind, run):
     ({"individual_bonus": staticmethod(returns_float)}, "individual_bonus must return an int, not float64"),
     ({"accepts": staticmethod(returns_nothing)}, "accepts must return a bool, not none"),
     ({"individual_bonus": staticmethod(uses_python)}, "individual_bonus cannot be compiled by numba"),
-    ({"record": lambda self, population, run: (1,), "columns": ("x",)}, "has no record hook"),
     ({"genes": "favorable"}, "genes: a tuple of strings"),
     ({"offer": staticmethod(lambda ind, run: 1)}, "defines offer without resolve"),
-], ids=["float", "none", "python_object", "record", "genes_string", "offer_alone"])
+], ids=["float", "none", "python_object", "genes_string", "offer_alone"])
 def test_what_cannot_be_compiled_is_refused_before_the_run(attributes, error, tmp_path):
     cls = type("Refused", (tessara.CompiledScenario,), dict(number=152, **attributes))
     with pytest.raises(TypeError, match=error):
         tessara.Simulation(reference_tso("scenario6"), directory=tmp_path, scenario=cls())
     assert not (tmp_path / "scenario6.tsd").exists()
+
+
+def record_measures(population, run):
+    # What test_measures' plain Python record measures, compiled.
+    recount = coalition = 0
+    for g in range(fast.group_count(population, run)):
+        group = fast.population_group(population, run, g)
+        recount += fast.size(group, run)
+        for k in range(fast.size(group, run)):
+            if fast.coalition(fast.member(group, run, k), run) != 0:
+                coalition += 1
+    fast.set_value(run, 0, fast.population_size(population, run))
+    fast.set_value(run, 1, recount)
+    fast.set_value(run, 2, fast.group_count(population, run))
+    fast.set_value(run, 3, coalition)
+
+
+@needs_numba
+def test_a_compiled_record_measures_what_the_python_one_does(tmp_path):
+    from test_measures import measured
+    from test_scenarios import example as plain_example
+    plain = measured(plain_example().Exchange)()
+    compiled = type("Measured", (example("echange_compile").Exchange,), {
+        "columns": plain.columns, "record": staticmethod(record_measures)})()
+    tso = reference_tso("scenario3")
+    assert tessara.columns(tso, scenario=compiled) == tessara.columns(tso, scenario=plain)
+    curves = {}
+    for name, rules in (("plain", plain), ("compiled", compiled)):
+        sim = tessara.Simulation(tso, directory=tmp_path / name, scenario=rules)
+        assert sim.run() is tessara.State.YEAR_LIMIT
+        curves[name] = sim.curves()
+        sim.close()
+    assert curves["compiled"].columns == curves["plain"].columns
+    assert curves["compiled"].values.tolist() == curves["plain"].values.tolist()
+    # The measures are not all zeros: the comparison means something.
+    assert (curves["compiled"]["recount"] > 0).all() and curves["compiled"]["in_coalition"].max() > 0
 
 
 @needs_numba

@@ -20,8 +20,9 @@ without the GIL: runs in threads compute at the same time.
 A hook sees the run through ``tessara.fast`` only (what numba compiles in
 nopython mode: ints, floats, loops; no Python objects); ``numba.njit`` on a
 hook is allowed, not needed. The hooks, their
-arguments and what they return are those of ``tessara.Scenario`` but
-``record``, which a compiled scenario does not have. The class is compiled
+arguments and what they return are those of ``tessara.Scenario``, but
+``record``, which sets its columns' values with ``tessara.fast.set_value``
+instead of returning them. The class is compiled
 once, at its first run (a second or so a hook); a hook that numba cannot
 compile, or that returns what is not an int, is refused then with
 TypeError. An exception raised in a hook fails the run with tessara.Error
@@ -46,6 +47,7 @@ _FORMS = {
     "extra_children": ("pd", "int"),
     "offer_to": ("pp", "int"),
     "choose_partner": ("pp", "int"),
+    "record": ("p", None),
 }
 
 # Each class's compiled hooks, made once: (addresses, the cfunc objects
@@ -73,7 +75,8 @@ class CompiledScenario(Scenario):
         first time."""
         cls = type(self)
         addresses = _compile(cls)
-        return (addresses, tuple(_names(cls, "genes")), tuple(_names(cls, "messages")))
+        columns = tuple((c, "") if isinstance(c, str) else tuple(c) for c in cls.columns)
+        return (addresses, tuple(_names(cls, "genes")), tuple(_names(cls, "messages")), columns)
 
 
 def _names(cls, attribute):
@@ -96,15 +99,12 @@ def _make(cls):
     import numba
     from numba import types
 
-    if getattr(cls, "record") is not getattr(Scenario, "record") or cls.columns:
-        raise TypeError(f"{cls.__name__}: a compiled scenario has no record hook nor columns of its own "
-                        f"(write it as a tessara.Scenario)")
     kinds = {"p": types.voidptr, "i": types.int64, "d": types.float64}
     addresses = []
     kept = []
     for name in HOOKS:
         function = getattr(cls, name)
-        if name == "record" or function is getattr(Scenario, name):
+        if function is getattr(Scenario, name):
             addresses.append(0)
             continue
         # A function the user decorated with numba.njit already: its Python function.

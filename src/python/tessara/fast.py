@@ -44,6 +44,7 @@ __all__ = [
     "gene", "gene_max", "active", "locus",
     "add_vitality", "set_score", "add_score", "set_coalition", "set_best_received",
     "size", "number", "mean_score", "gene_sum", "member",
+    "group_count", "population_group", "population_size", "set_value",
     "free", "free_given", "draw", "year", "deaths", "fail",
     "giver", "receiver", "amount", "offered", "exchange_answer", "tally",
     "rule_of_three", "percent",
@@ -71,6 +72,10 @@ _numero = _host("numero", _I, _P, _P)
 _score_moyen = _host("score_moyen", _D, _P, _P)
 _somme_gene = _host("somme_gene", _D, _P, _P, _I)
 _membre = _host("membre", _P, _P, _P, _I)
+_nb_groupes = _host("nb_groupes", _I, _P, _P)
+_groupe = _host("groupe", _P, _P, _P, _I)
+_effectif = _host("effectif", _I, _P, _P)
+_fixe_valeur = _host("fixe_valeur", None, _P, _I, _I)
 _libre = _host("libre", _I, _P, _I)
 _libre_donne = _host("libre_donne", _I, _P, _I)
 _tirage = _host("tirage", _I, _P, _I)
@@ -238,6 +243,33 @@ def member(group, run, k):
     """Member k (0 to size - 1): a pointer to pass to the individual's
     functions."""
     return _membre(group, run, k)
+
+
+# The population a ``record`` hook sees, and the values it records.
+@_njit
+def group_count(population, run):
+    """The number of groups."""
+    return _nb_groupes(population, run)
+
+
+@_njit
+def population_group(population, run, k):
+    """Group k (0 to group_count - 1): a pointer to pass to the group's
+    functions."""
+    return _groupe(population, run, k)
+
+
+@_njit
+def population_size(population, run):
+    """The living individuals, all groups together."""
+    return _effectif(population, run)
+
+
+@_njit
+def set_value(run, k, v):
+    """Sets the value of the class's column k (from 0, in the order of
+    ``columns``) at this record; a column not set records 0."""
+    _fixe_valeur(run, k, v)
 
 
 # The run.
