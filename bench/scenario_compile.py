@@ -103,27 +103,36 @@ for name, tso, compiled, plain in cases:
     print(line + ", curves identical")
 
 # Two runs of the compiled exchange one after the other, then in two
-# threads at once: wall time (the hooks need no GIL, the threads overlap
-# wherever the machine has two cores free).
+# threads at once: wall time, and the processor time of the process over
+# it (near 2 when the two threads compute at the same time: the hooks need
+# no GIL; a machine busy elsewhere lowers both).
 if "--threads" in sys.argv:
     import threading
 
     def one():
         timed(cases[1][1], cases[1][2]())
 
-    walls = {"one after the other": [], "two threads": []}
-    for _ in range(rounds):
-        start = time.perf_counter()
+    def sequence():
         one()
         one()
-        walls["one after the other"].append(time.perf_counter() - start)
-        start = time.perf_counter()
+
+    def parallel():
         threads = [threading.Thread(target=one) for _ in range(2)]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
-        walls["two threads"].append(time.perf_counter() - start)
+
+    walls = {"one after the other": [], "two threads": []}
+    busy = {"one after the other": [], "two threads": []}
+    for _ in range(rounds):
+        for name, f in (("one after the other", sequence), ("two threads", parallel)):
+            start, cpu = time.perf_counter(), time.process_time()
+            f()
+            wall = time.perf_counter() - start
+            walls[name].append(wall)
+            busy[name].append((time.process_time() - cpu) / wall)
     a, b = (statistics.median(w) for w in walls.values())
-    print(f"two compiled exchange runs, wall time: one after the other {a:.3f} s, in two threads {b:.3f} s "
-          f"({a / b:.2f}x)")
+    x, y = (statistics.median(v) for v in busy.values())
+    print(f"two compiled exchange runs, wall time: one after the other {a:.3f} s (processor/wall {x:.2f}), "
+          f"in two threads {b:.3f} s (processor/wall {y:.2f}): {a / b:.2f}x")

@@ -379,15 +379,18 @@ private:
 
     // The call's record; the scenario's genes are resolved to loci at the
     // run's first call (a gene no locus declares fails the run there).
-    Appel prepare(ts::Run& r, bool change_permis)
+    [[gnu::always_inline]] Appel prepare(ts::Run& r, bool change_permis)
     {
-        if (!resolus_) {
-            for (const std::string& nom : genes_)
-                loci_.push_back(r.hote()->locus(r.objet(), nom.data(), nom.size(), 1));
-            resolus_ = true;
-        }
+        if (!resolus_) [[unlikely]]
+            resout(r);
         return Appel{r.hote(), r.objet(), loci_.data(), static_cast<int>(loci_.size()), this, change_permis, nullptr,
                      nullptr, 0, nullptr};
+    }
+    [[gnu::noinline]] void resout(ts::Run& r)
+    {
+        for (const std::string& nom : genes_)
+            loci_.push_back(r.hote()->locus(r.objet(), nom.data(), nom.size(), 1));
+        resolus_ = true;
     }
 
     // Calls hook k's callback; the error its call met leaves here.
