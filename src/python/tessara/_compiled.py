@@ -23,7 +23,7 @@ hook is allowed, not needed. The hooks, their
 arguments and what they return are those of ``tessara.Scenario``, but
 ``record``, which sets its columns' values with ``tessara.fast.set_value``
 instead of returning them. The class is compiled
-once, at its first run (a second or so a hook); a hook that numba cannot
+once, at its first run (one or two seconds); a hook that numba cannot
 compile, or that returns what is not an int, is refused then with
 TypeError. An exception raised in a hook fails the run with tessara.Error
 (numba does not keep its message).
