@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 source scripts/paquets.sh
 installe_manquants g++ cmake make pybind11-dev python3-dev python3-venv python3-numpy python3-pytest \
   python3-setuptools python3-wheel python3-pip jupyter-nbconvert python3-nbconvert python3-ipykernel \
-  python3-matplotlib python3-pandas python3-distributed parallel
+  python3-matplotlib python3-pandas python3-distributed parallel python3-numba
 
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT

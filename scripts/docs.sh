@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
 source scripts/paquets.sh
-installe_manquants g++ cmake make pybind11-dev python3-dev python3-numpy \
+installe_manquants g++ cmake make pybind11-dev python3-dev python3-numpy python3-numba \
   python3-sphinx python3-myst-parser python3-breathe doxygen python3-nbsphinx groff-base
 
 build="${1:-build}"

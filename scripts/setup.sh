@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 paquets=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
          xvfb xauth fonts-liberation fontconfig dpkg-dev file
-         pybind11-dev python3-dev python3-numpy python3-pytest python3-yaml python3-setuptools)
+         pybind11-dev python3-dev python3-numpy python3-pytest python3-yaml python3-setuptools
+         python3-numba)
 source scripts/paquets.sh
 installe_manquants "${paquets[@]}"
 

@@ -6,6 +6,8 @@
 #include "tessara/tessara.h"
 #include "tessara/scenario.h"
 
+#include "scenario_compile.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -313,6 +315,10 @@ std::optional<tessara::ScenarioUtilisateur> scenario_de(const py::object& objet,
 {
     if (objet.is_none())
         return std::nullopt;
+    // A tessara.CompiledScenario: its hooks are C callbacks.
+    if (py::hasattr(objet, "_tessara_compiled"))
+        return tessara::ScenarioUtilisateur{tessara::python::scenario_compile(objet, crochets, par_coalition), nom,
+                                            module, version};
     std::shared_ptr<ScenarioPython> s(new ScenarioPython(objet, crochets, par_coalition), &ScenarioPython::libere);
     return tessara::ScenarioUtilisateur{std::move(s), nom, module, version};
 }
@@ -789,6 +795,8 @@ What ``resolve`` receives. Valid during the hook's call only.)")
             },
             "Adds one exchange to the group's yearly tally, with what each side gained (the curves' gain columns).");
     m.attr("SCENARIO_INTERFACE") = ts::VERSION_INTERFACE;
+    m.def("_host_addresses", &tessara::python::adresses_hote,
+          "The addresses of the functions a compiled hook calls (tessara.fast binds them).");
     m.def("rule_of_three", &ts::regle_de_trois, "a * b / c, truncated, held at the 32-bit bounds; 0 when c is 0: the proportion the built-in rules use.");
     m.def("percent", &ts::pourcentage, "a * p / 100, as rule_of_three.");
 

@@ -27,14 +27,24 @@ def python(script, directory):
 
 
 # The run's scenario: the built-in one, or scenario 3 written in Python,
-# whose hooks take most of each year (Ctrl+C comes while one runs).
+# whose hooks take most of each year (Ctrl+C comes while one runs), or
+# compiled (its hooks outside the interpreter).
 SCENARIOS = {
     "built_in": "None",
     "python": "runpy.run_path(%r)['Exchange']()" % os.path.join(ROOT, "examples", "scenarios", "echange.py"),
+    "compiled": "runpy.run_path(%r)['Exchange']()" % os.path.join(ROOT, "examples", "scenarios", "echange_compile.py"),
 }
+try:
+    import numba  # noqa: F401
+    WITHOUT_NUMBA = False
+except ImportError:
+    WITHOUT_NUMBA = True
 
 
-@pytest.mark.parametrize("scenario", sorted(SCENARIOS))
+@pytest.mark.parametrize("scenario", [
+    pytest.param(s, marks=pytest.mark.skipif(s == "compiled" and WITHOUT_NUMBA,
+                                             reason="numba is not installed (Debian: python3-numba)"))
+    for s in sorted(SCENARIOS)])
 @pytest.mark.parametrize("call", ["sim.run()", "sim.step(10 ** 9)"])
 def test_ctrl_c_stops_a_long_call_after_a_year_and_the_run_goes_on(call, scenario, tmp_path):
     script = """

@@ -20,6 +20,12 @@ def test_the_version_is_the_programs():
 
 def test_the_namespace_holds_the_public_names_only():
     public = [n for n in dir(tessara) if not n.startswith("_")]
+    # tessara.fast (it needs numba) is there once imported, by a user or
+    # another test, and only then: never among the names * imports.
+    if "fast" in public:
+        assert isinstance(tessara.fast, types.ModuleType) and tessara.fast.__name__ == "tessara.fast"
+        public.remove("fast")
+    assert "fast" not in tessara.__all__
     assert sorted(public) == sorted(tessara.__all__)
     for name in tessara.__all__:
         public = getattr(tessara, name)

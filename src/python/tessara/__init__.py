@@ -21,7 +21,9 @@ changed (free parameters, rates, the year limit): one saved history, several
 futures.
 
 ``class MyRules(tessara.Scenario)`` writes a scenario of one's own in Python
-(``tessara.Simulation(..., scenario=MyRules())``, docs/scenarios.md).
+(``tessara.Simulation(..., scenario=MyRules())``, docs/scenarios.md);
+``class MyRules(tessara.CompiledScenario)`` the same at compiled speed, its
+hooks compiled by numba and asking the run through ``tessara.fast``.
 
 The names of keys and columns are the program's own: ``tessara.keys()`` is
 the table its reader checks values against, ``tessara.columns(parameters)``
@@ -31,6 +33,7 @@ the paths of the example files shipped with the module.
 
 from . import _tessara, examples
 from ._batch import batch
+from ._compiled import CompiledScenario
 from ._files import Curves, Runlog, read_curves, read_runlog
 from ._parameters import Column, Key, column_table, columns, keys, read_parameters
 from ._scenario import Exchange, Group, Individual, Member, Population, Run, Scenario, percent, rule_of_three
@@ -40,8 +43,8 @@ from ._tessara import Error
 
 # Shown, pickled and documented as tessara's own.
 for _public in (batch, Curves, Runlog, Column, Key, Simulation, State, Table, Error, read_curves, read_runlog,
-                read_parameters, keys, columns, column_table, Scenario, Individual, Member, Group, Population, Run,
-                Exchange, rule_of_three, percent):
+                read_parameters, keys, columns, column_table, Scenario, CompiledScenario, Individual, Member, Group,
+                Population, Run, Exchange, rule_of_three, percent):
     _public.__module__ = "tessara"
 del _public
 
@@ -50,6 +53,7 @@ __version__ = _tessara.version()
 __all__ = [
     "Simulation", "State", "batch", "Curves", "Error", "read_curves", "read_runlog", "Runlog",
     "read_parameters", "keys", "Key", "columns", "column_table", "Column", "Table",
-    "Scenario", "Individual", "Member", "Group", "Population", "Run", "Exchange", "rule_of_three", "percent",
+    "Scenario", "CompiledScenario", "Individual", "Member", "Group", "Population", "Run", "Exchange",
+    "rule_of_three", "percent",
     "examples",
 ]

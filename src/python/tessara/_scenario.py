@@ -133,6 +133,11 @@ def arguments(scenario):
         raise TypeError(f"{cls.__name__} declares columns without record: say what they hold")
     if bits & (1 << 9) and not columns:
         bits &= ~(1 << 9)
+    # A compiled scenario is compiled here, once for its class: what numba
+    # refuses is said before any run begins.
+    compiled = getattr(scenario, "_tessara_compiled", None)
+    if compiled is not None:
+        compiled()
     module = f"python:{cls.__module__}.{cls.__qualname__}"
     return (scenario, bits, bool(scenario.coalition_partners), cls.__qualname__, module, str(scenario.version))
 
