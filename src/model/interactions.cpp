@@ -66,6 +66,8 @@ void Groupe::echange(int type, const scenarios::Regles& regles)
                 continue;
             Individu* q = par_rang_[static_cast<std::size_t>(r)];
             pointe(q);
+            if (c.utilisateur) [[unlikely]]
+                scenarios::partenaire_en_cours(*c.utilisateur, *q);
             int a = p->donne(type, c);
             regles.resout(*this, *p, *q, a, c);
             coalitions_[static_cast<std::size_t>(rang)] = p->id_coalition;

@@ -458,6 +458,10 @@ std::unique_ptr<scenarios::Utilisateur> scenarios::fait_utilisateur(std::shared_
         r.offre = offre_a;
     if (k & ts::CHOIX_PARTENAIRE)
         r.partenaire = partenaire;
+    // During the rounds a user's hooks see only the two partners (the
+    // exchange's views) and move no one: with the built-in partner draw, the
+    // rounds may read the members and their coalitions by rank.
+    r.resout_entre_les_deux = !(k & ts::CHOIX_PARTENAIRE);
     if (k & ts::REPONSE)
         r.reponse = reponse;
     r.partenaire_de_coalition = objet->partenaires_de_coalition;
