@@ -51,7 +51,8 @@ std::size_t RangsMembres::slot(int r) const
 
 void RangsMembres::retire(int r)
 {
-    std::size_t s = slot(r);
+    const std::size_t s = r == dernier_rang_ ? dernier_slot_ : slot(r);
+    dernier_rang_ = -1;
     slots_[s] = nullptr;
     for (std::size_t i = s + 1; i < arbre_.size(); i += bit_bas(i))
         --arbre_[i];
@@ -60,6 +61,7 @@ void RangsMembres::retire(int r)
 
 void RangsMembres::ajoute_en_tete(Maillon* m)
 {
+    dernier_rang_ = -1;
     slots_.push_back(m);
     const std::size_t i = slots_.size();
     arbre_.push_back(1 + somme(i - 1) - somme(i - bit_bas(i)));

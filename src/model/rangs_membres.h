@@ -18,8 +18,14 @@ public:
     explicit RangsMembres(Liste& l);
 
     // The member of rank r (0 is the first), 0 <= r < nombre().
-    Maillon* membre(int r) const { return slots_[slot(r)]; }
-    // Member of rank r leaves.
+    Maillon* membre(int r) const
+    {
+        dernier_rang_ = r;
+        dernier_slot_ = slot(r);
+        return slots_[dernier_slot_];
+    }
+    // Member of rank r leaves (the slot `membre` just found for r is not
+    // looked up again).
     void retire(int r);
     // `m` arrives first.
     void ajoute_en_tete(Maillon* m);
@@ -32,6 +38,10 @@ private:
     std::vector<Maillon*> slots_;
     std::vector<int> arbre_; // arbre_[i]: members present in slots (i - lowbit(i), i], 1-based
     int presents_ = 0;
+    // The last rank `membre` looked up and its slot; -1 once a departure or
+    // an arrival has moved the ranks.
+    mutable int dernier_rang_ = -1;
+    mutable std::size_t dernier_slot_ = 0;
 };
 
 } // namespace tessara::noyau

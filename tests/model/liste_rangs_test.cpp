@@ -104,6 +104,18 @@ TEST_F(ListeRangs, RanksOfAFenwickTreeFollowLeavesAndArrivals)
             int r = static_cast<int>(hasard() % modele.size());
             ASSERT_EQ(rangs.membre(r), modele[static_cast<std::size_t>(r)]);
             l.pointe(rangs.membre(r));
+            // A departure right after its rank's lookup, after another
+            // rank's, or after an arrival that gave rank r to another member.
+            const unsigned ordre = hasard() % 3;
+            if (ordre == 1) {
+                ASSERT_EQ(rangs.membre(0), modele.front());
+            } else if (ordre == 2) {
+                auto* e = new Element;
+                l.insere(e, 1);
+                rangs.ajoute_en_tete(e);
+                modele.insert(modele.begin(), e);
+                l.pointe(modele[static_cast<std::size_t>(r)]);
+            }
             rangs.retire(r);
             delete l.retire_courant();
             modele.erase(modele.begin() + r);
