@@ -2,6 +2,7 @@
 #include "model/population.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <typeinfo>
 #include <utility>
@@ -485,14 +486,29 @@ void Population::prend_photo(int force)
         premier->meilleur();
 }
 
+namespace {
+// x as an int, held within the int range (0 for NaN): the summary's figures
+// of a restored run whose gene sums were stored out of all proportion.
+int entier_borne(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (x <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(x);
+}
+} // namespace
+
 ResumeAnnee Population::resume()
 {
     ResumeAnnee r;
     r.score_max_population = score_max;
     for (int k = 0; k < Parametres::NB_LOCI; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        r.moyennes[i] = static_cast<int>(stat_genes.moyenne(k) * 100);
-        r.ecarts[i] = static_cast<int>(stat_genes.ecart(k) * 100);
+        r.moyennes[i] = entier_borne(stat_genes.moyenne(k) * 100);
+        r.ecarts[i] = entier_borne(stat_genes.ecart(k) * 100);
     }
     if (Groupe* premier = premier_groupe()) {
         r.avec_groupe = true;

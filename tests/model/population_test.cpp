@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
+#include "model/resume_annee.h"
 #include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
 #include "support/fatal.h"
@@ -444,4 +447,20 @@ TEST_F(Population_, NoCompactionWhileMembersPointAtEachOther)
     v[1]->parrainage.quitte_parrain(0);
     EXPECT_TRUE(pop.compacte());
     EXPECT_EQ(etat(pop), avant);
+}
+
+TEST_F(Population_, TheSummaryHoldsGeneFiguresStoredOutOfProportionWithinTheIntRange)
+{
+    // A restored run keeps the sums of its large loci as its checkpoint gave
+    // them: the summary's figures are held within the int range (NaN as 0)
+    // instead of a conversion without meaning.
+    GenesDeTest g({{"simulation", 2}, {"scenario", 2}, {"surface_gene", 4}, {"locus1", 1}, {"locus2", 2}});
+    Population pop(ctx(), 20);
+    pop.stat_genes.sommes[1][0] = 4.2e237;
+    pop.stat_genes.sommes[1][1] = -4.2e237;
+    pop.stat_genes.sommes[2][0] = std::numeric_limits<double>::quiet_NaN();
+    const ResumeAnnee r = pop.resume();
+    EXPECT_EQ(r.moyennes[1], INT_MAX);
+    EXPECT_EQ(r.ecarts[1], INT_MIN);
+    EXPECT_EQ(r.moyennes[2], 0);
 }
