@@ -4,6 +4,16 @@
 champ() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 # mediane: the median of the numbers on stdin, one a line.
 mediane() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# processus TESSARA CAP YEARS DIR: scenario 3 as a user runs it, the whole
+# process in DIR (a copy of the example with that cap and year limit), its
+# processor time (user + system) in ns per individual-year (cap x years).
+processus() {
+  sed -e "s/^taille_max_population .*/taille_max_population $2/" -e "s/^nb_periodes_de_vie .*/nb_periodes_de_vie $3/" \
+    examples/scenario3_echange.tso > "$4/run.tso"
+  local secondes
+  secondes=$(cd "$4" && TIMEFORMAT='%U %S' && { time "$1" run.tso > /dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
+  awk -v s="$secondes" -v n="$2" -v a="$3" 'BEGIN {printf "%.1f", s * 1e9 / (n * a)}'
+}
 # A temporary file for a script's results, removed on exit.
 resultats=$(mktemp)
 trap 'rm -f "$resultats"' EXIT

@@ -16,12 +16,9 @@ trap 'rm -rf "$dossier" "$resultats"' EXIT
 for ((t = 1; t <= tours; t++)); do
   for pa in 1000:500 100000:20; do
     p=${pa%%:*}; annees=${pa##*:}
-    sed -e "s/^taille_max_population .*/taille_max_population $p/" -e "s/^nb_periodes_de_vie .*/nb_periodes_de_vie $annees/" \
-      examples/scenario3_echange.tso > "$dossier/run.tso"
     for b in avant apres; do
       bin=$avant; [ $b = apres ] && bin=$apres
-      secondes=$(cd "$dossier" && TIMEFORMAT='%U %S' && { time "$bin" run.tso > /dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
-      echo "$b $p $(awk -v s="$secondes" -v n="$p" -v a="$annees" 'BEGIN {printf "%.1f", s * 1e9 / (n * a)}')" >> "$resultats"
+      echo "$b $p $(processus "$bin" "$p" "$annees" "$dossier")" >> "$resultats"
     done
   done
 done
