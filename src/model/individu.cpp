@@ -113,11 +113,17 @@ void Individu::initialise(const Contexte& c, int age0)
     distance_moyenne = 0.0f;
 }
 
+int Individu::vitalite_apres(int vitalite, int montant, short mode, const Parametres& p)
+{
+    int v = mode == 1 ? montant : somme_saturee(vitalite, montant);
+    if (mode != -1 && v > p.vitalite_max)
+        v = p.vitalite_max;
+    return v;
+}
+
 int Individu::ajoute_vitalite(int montant, short mode, const Parametres& p)
 {
-    vitalite_ = mode == 1 ? montant : somme_saturee(vitalite_, montant);
-    if (mode != -1 && vitalite_ > p.vitalite_max)
-        vitalite_ = p.vitalite_max;
+    vitalite_ = vitalite_apres(vitalite_, montant, mode, p);
     return vitalite_;
 }
 

@@ -64,6 +64,9 @@ public:
     // unless the mode is -1. No lower bound.
     int ajoute_vitalite(int montant, short mode, const Parametres& p);
     int vitalite() const { return vitalite_; }
+    // The vitality `ajoute_vitalite` leaves, on a value held apart from the
+    // record.
+    static int vitalite_apres(int vitalite, int montant, short mode, const Parametres& p);
     // Mode 1 sets, any other mode adds.
     int ajoute_score(int montant, int mode);
     // In the optimisation mode a score not evaluated yet is evaluated first.

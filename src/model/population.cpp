@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "model/fenwick.h"
+#include "model/frappes.h"
 #include "model/rangs_membres.h"
 #include "genetics/sortie.h"
 #include "base/aleatoire.h"
@@ -275,8 +277,8 @@ namespace {
 
 // The groups in list order with a Fenwick tree of their sizes: finds the
 // group holding individual r of the whole population, as a walk from the
-// first group subtracting group sizes would, in logarithmic time. The cap
-// and migration ask this for every individual they strike or move.
+// first group subtracting group sizes would, in logarithmic time. Migration
+// asks this for every individual it moves.
 class RepereGroupes {
 public:
     static constexpr int PETIT_GROUPE = 128;
@@ -291,28 +293,16 @@ public:
         rangs_.resize(groupes_.size());
         petits_.resize(groupes_.size());
         for (std::size_t i = 0; i < groupes_.size(); ++i)
-            ajuste(static_cast<int>(i), groupes_[i]->nombre);
+            arbre_[i + 1] = groupes_[i]->nombre;
+        fenwick::construit(arbre_.data(), groupes_.size());
     }
 
     // Index of the group holding individual r; r becomes its rank there.
-    int trouve(int& r) const
-    {
-        std::size_t position = 0;
-        std::size_t pas = 1;
-        while (pas * 2 <= groupes_.size())
-            pas *= 2;
-        for (; pas; pas /= 2)
-            if (position + pas <= groupes_.size() && arbre_[position + pas] <= r) {
-                position += pas;
-                r -= arbre_[position];
-            }
-        return static_cast<int>(position);
-    }
+    int trouve(int& r) const { return static_cast<int>(fenwick::cherche(arbre_.data(), groupes_.size(), r)); }
 
     void ajuste(int indice, int difference)
     {
-        for (std::size_t i = static_cast<std::size_t>(indice) + 1; i < arbre_.size(); i += i & (~i + 1))
-            arbre_[i] += difference;
+        fenwick::ajoute(arbre_.data(), groupes_.size(), static_cast<std::size_t>(indice), difference);
     }
 
     Groupe* groupe(int indice) const { return groupes_[static_cast<std::size_t>(indice)]; }
@@ -396,9 +386,10 @@ bool Population::limite_effectif()
     coups_par_mort = std::clamp<std::int64_t>(coups_par_mort, 1, COUPS_PAR_MORT_MAX + 2);
     const std::int64_t passes_max = PASSES_PAR_INDIVIDU * static_cast<std::int64_t>(effectif) * coups_par_mort;
     std::int64_t passes = 0;
-    RepereGroupes repere(*this);
+    Frappes frappes(*this, contexte_);
     while (effectif > p.taille_max_population) {
         if (++passes > passes_max) {
+            frappes.applique();
             precise_erreur("l'effectif " + std::to_string(effectif) + " dépasse encore taille_max_population (" +
                            std::to_string(p.taille_max_population) + ") après " + std::to_string(passes_max) +
                            " accidents tirés au hasard (" + std::to_string(PASSES_PAR_INDIVIDU) +
@@ -408,16 +399,10 @@ bool Population::limite_effectif()
                            std::to_string(static_cast<std::int64_t>(p.vitalite_max) - p.vitalite_min) + ")");
             erreur(MESSAGE_TROP_DE_PASSES);
         }
-        int r = contexte_.tirages.dans(effectif);
-        int indice = repere.trouve(r);
-        Groupe* g = repere.groupe(indice);
-        repere.pointe(indice, r);
-        if (g->frappe()) {
-            repere.depart(indice, r);
+        if (frappes.frappe(contexte_.tirages.dans(effectif)))
             --effectif;
-            repere.ajuste(indice, -1);
-        }
     }
+    frappes.applique();
     return true;
 }
 

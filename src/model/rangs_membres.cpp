@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/rangs_membres.h"
 
-namespace tessara::noyau {
+#include "model/fenwick.h"
 
-namespace {
-std::size_t bit_bas(std::size_t i) { return i & (~i + 1); }
-} // namespace
+namespace tessara::noyau {
 
 RangsMembres::RangsMembres(Liste& l)
 {
@@ -19,17 +17,7 @@ RangsMembres::RangsMembres(Liste& l)
     presents_ = static_cast<int>(slots_.size());
     arbre_.assign(slots_.size() + 1, 1);
     arbre_[0] = 0;
-    for (std::size_t i = 1; i < arbre_.size(); ++i)
-        if (std::size_t parent = i + bit_bas(i); parent < arbre_.size())
-            arbre_[parent] += arbre_[i];
-}
-
-int RangsMembres::somme(std::size_t n) const
-{
-    int s = 0;
-    for (; n > 0; n -= bit_bas(n))
-        s += arbre_[n];
-    return s;
+    fenwick::construit(arbre_.data(), slots_.size());
 }
 
 std::size_t RangsMembres::slot(int r) const
@@ -37,16 +25,7 @@ std::size_t RangsMembres::slot(int r) const
     // Rank r is the (presents - 1 - r)-th present slot counting from slot 0:
     // the last slot whose prefix count stays at or below that.
     int reste = presents_ - 1 - r;
-    std::size_t position = 0;
-    std::size_t pas = 1;
-    while (pas * 2 < arbre_.size())
-        pas *= 2;
-    for (; pas; pas /= 2)
-        if (position + pas < arbre_.size() && arbre_[position + pas] <= reste) {
-            position += pas;
-            reste -= arbre_[position];
-        }
-    return position;
+    return fenwick::cherche(arbre_.data(), slots_.size(), reste);
 }
 
 void RangsMembres::retire(int r)
@@ -54,8 +33,7 @@ void RangsMembres::retire(int r)
     const std::size_t s = r == dernier_rang_ ? dernier_slot_ : slot(r);
     dernier_rang_ = -1;
     slots_[s] = nullptr;
-    for (std::size_t i = s + 1; i < arbre_.size(); i += bit_bas(i))
-        --arbre_[i];
+    fenwick::ajoute(arbre_.data(), slots_.size(), s, -1);
     --presents_;
 }
 
@@ -64,7 +42,7 @@ void RangsMembres::ajoute_en_tete(Maillon* m)
     dernier_rang_ = -1;
     slots_.push_back(m);
     const std::size_t i = slots_.size();
-    arbre_.push_back(1 + somme(i - 1) - somme(i - bit_bas(i)));
+    arbre_.push_back(1 + fenwick::somme(arbre_.data(), i - 1) - fenwick::somme(arbre_.data(), i - fenwick::bit_bas(i)));
     ++presents_;
 }
 

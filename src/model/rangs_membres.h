@@ -33,7 +33,6 @@ public:
 
 private:
     std::size_t slot(int r) const;
-    int somme(std::size_t n) const; // members present in the first n slots
 
     std::vector<Maillon*> slots_;
     std::vector<int> arbre_; // arbre_[i]: members present in slots (i - lowbit(i), i], 1-based

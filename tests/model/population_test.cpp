@@ -258,6 +258,93 @@ TEST_F(Population_, CapStrikesUniformlyChosenIndividuals)
     }
 }
 
+namespace {
+
+// What a cap leaves that tests can compare between two populations: each
+// group's members (age, vitality, drawn values), its cursor's place (the
+// group's size on the head), then the deaths counted, the draws taken and the count.
+std::vector<std::vector<int>> apres_le_plafond(Population& pop, long long morts, long long tirages)
+{
+    std::vector<std::vector<int>> v;
+    for (Groupe* g : groupes(pop)) {
+        std::vector<int> l;
+        Maillon* const curseur = g->courant(); // before the walk that lists them
+        const std::vector<Individu*> m = membres(*g);
+        for (Individu* i : m)
+            l.insert(l.end(), {i->age, i->age_limite, i->vitalite(), i->efficacite, i->id_coalition});
+        l.push_back(static_cast<int>(std::find(m.begin(), m.end(), curseur) - m.begin()));
+        v.push_back(l);
+    }
+    v.push_back({static_cast<int>(morts), static_cast<int>(tirages), pop.effectif});
+    return v;
+}
+
+} // namespace
+
+TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
+{
+    // The cap strikes arrays, then writes back; the reference strikes the
+    // members through their lists, one by one. Groups small and large
+    // (past 128), one strike or several to kill, members past their age
+    // limit (they die at their first strike), cursors anywhere beforehand.
+    struct Cas {
+        int taille_max_de_groupe, fondateurs, plafond, accident, vitalite_min;
+    };
+    const Cas cas[] = {
+        {40, 600, 250, -30, 10},
+        {40, 600, 250, -1000, 0},
+        {600, 1500, 500, -25, 20},
+        {600, 1500, 300, -1000, 0},
+        {4000, 3000, 1000, -40, 5},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.taille_max_de_groupe);
+        GenesDeTest genes({{"taille_max_de_groupe", c.taille_max_de_groupe},
+                           {"taille_max_population", c.plafond},
+                           {"accident", c.accident},
+                           {"vitalite_max", 100},
+                           {"vitalite_min", c.vitalite_min}});
+        std::vector<std::vector<int>> resultats[2];
+        for (int voie = 0; voie < 2; ++voie) {
+            ctx().tirages.seme(4242);
+            Population pop(ctx(), c.fondateurs);
+            int k = 0;
+            for (Groupe* g : groupes(pop)) {
+                for (Individu* i : membres(*g))
+                    if (++k % 7 == 0)
+                        i->age = i->age_limite;
+                g->nieme(k % g->nombre);
+                if (k % 5 == 0)
+                    g->pointe(g->nieme(0)->precedent);
+            }
+            ctx().tirages.seme(99);
+            const long long morts = contexte_de_test().compteurs.nb_morts;
+            const long long tirages = ctx().tirages.nombre();
+            if (voie == 0) {
+                while (pop.effectif > c.plafond) {
+                    int r = ctx().tirages.dans(pop.effectif);
+                    for (Groupe* g : groupes(pop)) {
+                        if (r < g->nombre) {
+                            pop.effectif -= g->accident(r);
+                            break;
+                        }
+                        r -= g->nombre;
+                    }
+                }
+            } else {
+                ASSERT_TRUE(pop.limite_effectif());
+            }
+            resultats[voie] = apres_le_plafond(pop, contexte_de_test().compteurs.nb_morts - morts,
+                                               ctx().tirages.nombre() - tirages);
+        }
+        EXPECT_EQ(resultats[0], resultats[1]);
+        EXPECT_EQ(resultats[1].back()[2], c.plafond);
+        if (c.accident > -100) {
+            EXPECT_GT(resultats[1].back()[1], resultats[1].back()[0]); // some strikes did not kill
+        }
+    }
+}
+
 TEST_F(Population_, Migration)
 {
     struct Cas {

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Fenwick trees of counts, for the loops that draw one of many members and
+// then remove it: the member of a given rank is found, and a count changed,
+// in logarithmic time. A tree of n positions lives in t[0..n], t[0] unused;
+// t[i] holds the counts of positions (i - lowbit(i), i], 1-based.
+
+#include <cstddef>
+
+namespace tessara::noyau::fenwick {
+
+inline std::size_t bit_bas(std::size_t i) { return i & (~i + 1); }
+
+// t[1..n] hold the counts of the n positions; they become their tree.
+inline void construit(int* t, std::size_t n)
+{
+    for (std::size_t i = 1; i <= n; ++i)
+        if (std::size_t parent = i + bit_bas(i); parent <= n)
+            t[parent] += t[i];
+}
+
+// Adds d to the count of position `position` (0-based).
+inline void ajoute(int* t, std::size_t n, std::size_t position, int d)
+{
+    for (std::size_t i = position + 1; i <= n; i += bit_bas(i))
+        t[i] += d;
+}
+
+// The total of the first `premieres` positions.
+inline int somme(const int* t, std::size_t premieres)
+{
+    int s = 0;
+    for (; premieres > 0; premieres -= bit_bas(premieres))
+        s += t[premieres];
+    return s;
+}
+
+// The position (0-based) that holds unit `reste` (0-based) of the counts in
+// position order, when reste < the total; `reste` becomes the unit's place
+// within that position.
+inline std::size_t cherche(const int* t, std::size_t n, int& reste)
+{
+    std::size_t position = 0;
+    std::size_t pas = 1;
+    while (pas * 2 <= n)
+        pas *= 2;
+    // Without a branch on the counts: half of those branches would go the
+    // unforeseen way, and a draw over thousands of positions took a dozen
+    // of them. Past the end, position 0 is read and not taken.
+    for (; pas; pas /= 2) {
+        const std::size_t suivante = position + pas;
+        const bool dedans = suivante <= n;
+        const int compte = t[suivante * dedans];
+        // All ones when the step is taken, else 0.
+        const std::size_t pris = std::size_t{0} - static_cast<std::size_t>(dedans & (compte <= reste));
+        position += pas & pris;
+        reste -= compte & static_cast<int>(pris);
+    }
+    return position;
+}
+
+} // namespace tessara::noyau::fenwick
