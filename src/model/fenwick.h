@@ -5,7 +5,9 @@
 // in logarithmic time. A tree of n positions lives in t[0..n], t[0] unused;
 // t[i] holds the counts of positions (i - lowbit(i), i], 1-based.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace tessara::noyau::fenwick {
 
@@ -57,6 +59,35 @@ inline std::size_t cherche(const int* t, std::size_t n, int& reste)
         reste -= compte & static_cast<int>(pris);
     }
     return position;
+}
+
+// The place (0 to 63) of set bit `r` (0-based, from the low end) of `mot`,
+// which has more than r bits set. Without a loop or a branch on the bits:
+// the bytes' counts side by side (their running totals by one product),
+// the byte holding it, then a table lookup within that byte.
+inline int bit_de_rang(std::uint64_t mot, int r)
+{
+    constexpr std::uint64_t UNS = 0x0101010101010101ULL;
+    constexpr std::uint64_t HAUTS = 0x8080808080808080ULL;
+    static constexpr auto PLACES = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> t{};
+        for (int octet = 0; octet < 256; ++octet)
+            for (int bit = 0, vus = 0; bit < 8; ++bit)
+                if (octet >> bit & 1)
+                    t[static_cast<std::size_t>(octet)][static_cast<std::size_t>(vus++)] = static_cast<std::uint8_t>(bit);
+        return t;
+    }();
+    std::uint64_t x = mot - ((mot >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    const std::uint64_t cumuls = x * UNS; // byte i: bits set in bytes 0 to i
+    // High bit of byte i set when its running total is at most r: those
+    // bytes come first, and their number is the byte sought.
+    const std::uint64_t avant = ((static_cast<std::uint64_t>(r) * UNS | HAUTS) - cumuls) & HAUTS;
+    const auto octet = static_cast<unsigned>(((avant >> 7) * UNS) >> 56);
+    const auto deja = static_cast<int>(((cumuls << 8) >> (8 * octet)) & 0xff);
+    const auto bits = static_cast<std::size_t>((mot >> (8 * octet)) & 0xff);
+    return static_cast<int>(8 * octet) + PLACES[bits][static_cast<std::size_t>(r - deja)];
 }
 
 } // namespace tessara::noyau::fenwick

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/frappes.h"
 
-#include <algorithm>
-
 #include "base/compteurs_run.h"
 #include "base/parametres.h"
 #include "model/contexte.h"
@@ -18,7 +16,7 @@ Frappes::Frappes(Liste& groupes, const Contexte& c) : contexte_(c)
     if (groupes.premier())
         do {
             auto* g = static_cast<Groupe*>(groupes.courant());
-            Place place{g, membres_.size(), 0, 0};
+            Place place{g, membres_.size(), 0, 0, 0};
             Maillon* const curseur = g->courant();
             if (g->premier())
                 do {
@@ -31,19 +29,24 @@ Frappes::Frappes(Liste& groupes, const Contexte& c) : contexte_(c)
             place.taille = membres_.size() - place.debut;
             groupes_.push_back(place);
         } while (groupes.suivant());
-    rangs_.assign(membres_.size() + groupes_.size(), 1);
+    std::size_t blocs = 0;
+    for (Place& p : groupes_) {
+        p.bloc = blocs;
+        p.blocs = (p.taille + 63) / 64;
+        blocs += p.blocs;
+    }
+    masques_.assign(blocs, ~std::uint64_t{0});
+    comptes_.assign(blocs + groupes_.size(), 64);
     effectifs_.assign(groupes_.size() + 1, 0);
     for (std::size_t g = 0; g < groupes_.size(); ++g) {
-        Place& p = groupes_[g];
-        p.vivants = p.taille;
-        int* const rangs = rangs_.data() + p.debut + g;
-        if (p.taille <= PETIT_GROUPE) {
-            for (std::size_t k = 0; k < p.taille; ++k)
-                rangs[k] = static_cast<int>(k);
-        } else {
-            rangs[0] = 0;
-            fenwick::construit(rangs, p.taille);
+        const Place& p = groupes_[g];
+        int* const comptes = comptes_.data() + p.bloc + g;
+        comptes[0] = 0;
+        if (const std::size_t reste = p.taille % 64; reste != 0) {
+            masques_[p.bloc + p.blocs - 1] = (std::uint64_t{1} << reste) - 1;
+            comptes[p.blocs] = static_cast<int>(reste);
         }
+        fenwick::construit(comptes, p.blocs);
         effectifs_[g + 1] = static_cast<int>(p.taille);
     }
     fenwick::construit(effectifs_.data(), groupes_.size());
@@ -54,11 +57,11 @@ bool Frappes::frappe(int r)
     const Parametres& p = contexte_.p;
     const std::size_t g = fenwick::cherche(effectifs_.data(), groupes_.size(), r);
     Place& place = groupes_[g];
-    int* const rangs = rangs_.data() + place.debut + g;
-    const bool petit = place.taille <= PETIT_GROUPE;
-    const std::size_t rang = static_cast<std::size_t>(r);
-    const std::size_t k =
-        place.debut + (petit ? static_cast<std::size_t>(rangs[rang]) : fenwick::cherche(rangs, place.taille, r));
+    int* const comptes = comptes_.data() + place.bloc + g;
+    const std::size_t b = fenwick::cherche(comptes, place.blocs, r);
+    std::uint64_t& masque = masques_[place.bloc + b];
+    const int bit = fenwick::bit_de_rang(masque, r);
+    const std::size_t k = place.debut + 64 * b + static_cast<std::size_t>(bit);
     place.dernier = static_cast<std::ptrdiff_t>(k);
     int& v = vitalites_[k];
     v = Individu::vitalite_apres(v, p.accident, 0, p);
@@ -67,11 +70,8 @@ bool Frappes::frappe(int r)
     if (!(etats_[k] & AGE_ATTEINT) && v >= p.vitalite_min)
         return false;
     etats_[k] |= MORT;
-    if (petit)
-        std::copy(rangs + rang + 1, rangs + place.vivants, rangs + rang);
-    else
-        fenwick::ajoute(rangs, place.taille, k - place.debut, -1);
-    --place.vivants;
+    masque &= ~(std::uint64_t{1} << bit);
+    fenwick::ajoute(comptes, place.blocs, b, -1);
     fenwick::ajoute(effectifs_.data(), groupes_.size(), g, -1);
     ++contexte_.compteurs.nb_morts;
     return true;

@@ -4,9 +4,9 @@
 // individual of the whole population and lowers its vitality; at scale the
 // member records do not fit the processor's caches, and striking the records
 // themselves cost a cache miss or two per strike. Here every member of every
-// group stands in one array with its vitality beside it, a Fenwick tree per
-// group counts those still alive and one more counts each group's: a strike
-// reads and writes these arrays only. `applique` then writes the struck
+// group stands in one array with its vitality beside it, and who is still
+// alive is kept a bit per member with the counts in Fenwick trees (below):
+// a strike reads and writes these arrays only. `applique` then writes the struck
 // vitalities back and takes the dead out of their groups, group by group in
 // list order, and leaves every group, its counts and its cursor exactly as
 // striking the members one by one through the lists would have.
@@ -39,15 +39,12 @@ public:
     void applique();
 
 private:
-    // A group of at most this many members keeps its living members' places
-    // in rank order, one read per strike and a short move per death; a
-    // larger one a Fenwick tree of them, logarithmic in both.
-    static constexpr std::size_t PETIT_GROUPE = 128;
     struct Place {
         Groupe* groupe;
         std::size_t debut; // first member in `membres_`
         std::size_t taille;
-        std::size_t vivants;
+        std::size_t bloc;  // first block in `masques_`
+        std::size_t blocs; // how many
         // The member last struck (place in `membres_`), when any.
         std::ptrdiff_t dernier = -1;
     };
@@ -60,11 +57,13 @@ private:
     std::vector<Individu*> membres_;
     std::vector<int> vitalites_;
     std::vector<std::uint8_t> etats_;
-    // Group g's living members at rangs_[debut + g ...], taille + 1 entries:
-    // for a small group their places within the group in rank order, for a
-    // large one the Fenwick tree of who is alive. `effectifs_` is the tree
-    // of the groups' sizes.
-    std::vector<int> rangs_;
+    // Who is alive, a bit per member, a group's members in blocks of 64
+    // from its first block on; group g's Fenwick tree of its blocks' counts
+    // at comptes_[bloc + g], blocs + 1 entries. `effectifs_` is the tree of
+    // the groups' sizes. A strike finds its group, then the block, then the
+    // bit: a few reads in arrays that stay in the processor's caches.
+    std::vector<std::uint64_t> masques_;
+    std::vector<int> comptes_;
     std::vector<int> effectifs_;
     bool applique_ = false;
 };
