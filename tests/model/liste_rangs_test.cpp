@@ -2,13 +2,16 @@
 // The list's rank table against a plain vector under a long random mix of
 // the operations the model makes: arrivals first and after the cursor,
 // removal at the cursor, walks and picks by rank. Any stale rank shows as a
-// wrong member.
+// wrong member. Then the Fenwick trees and the bit of a rank in a word
+// against plain counts.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
+#include "model/fenwick.h"
 #include "model/liste.h"
 #include "model/rangs_membres.h"
 #include "support/dossier_temporaire.h"
@@ -121,4 +124,45 @@ TEST_F(ListeRangs, RanksOfAFenwickTreeFollowLeavesAndArrivals)
             modele.erase(modele.begin() + r);
         }
     }
+}
+
+TEST_F(ListeRangs, FenwickSearchAndBitOfRankAgreeWithPlainCounts)
+{
+    std::mt19937_64 hasard(777);
+    // Trees of every size up to 70 (past powers of two and their edges),
+    // counts changed at random, every unit looked up.
+    for (std::size_t n = 1; n <= 70; ++n) {
+        std::vector<int> comptes(n), arbre(n + 1, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            arbre[i + 1] = comptes[i] = static_cast<int>(hasard() % 4);
+        fenwick::construit(arbre.data(), n);
+        for (int tour = 0; tour < 3; ++tour) {
+            const std::size_t i = hasard() % n;
+            const int d = comptes[i] > 0 && hasard() % 2 ? -1 : 2;
+            comptes[i] += d;
+            fenwick::ajoute(arbre.data(), n, i, d);
+            int unite = 0;
+            for (std::size_t position = 0; position < n; ++position)
+                for (int dans = 0; dans < comptes[position]; ++dans, ++unite) {
+                    int reste = unite;
+                    ASSERT_EQ(fenwick::cherche(arbre.data(), n, reste), position) << n << " " << unite;
+                    ASSERT_EQ(reste, dans);
+                }
+            EXPECT_EQ(fenwick::somme(arbre.data(), n), unite);
+        }
+    }
+    // The place of each set bit of words sparse and dense, the ends included.
+    for (int tour = 0; tour < 20000; ++tour) {
+        std::uint64_t mot = hasard();
+        if (tour % 3 == 0)
+            mot &= hasard() & hasard();
+        if (tour % 7 == 0)
+            mot |= std::uint64_t{1} << 63 | 1;
+        for (int bit = 0, rang = 0; bit < 64; ++bit) {
+            if (mot >> bit & 1) {
+                ASSERT_EQ(fenwick::bit_de_rang(mot, rang++), bit) << std::hex << mot;
+            }
+        }
+    }
+    EXPECT_EQ(fenwick::bit_de_rang(~std::uint64_t{0}, 63), 63);
 }
