@@ -13,22 +13,36 @@ namespace tessara::noyau {
 
 Frappes::Frappes(Liste& groupes, const Contexte& c) : contexte_(c)
 {
+    std::vector<Individu*> membres;
     if (groupes.premier())
         do {
             auto* g = static_cast<Groupe*>(groupes.courant());
-            Place place{g, membres_.size(), 0, 0, 0};
+            membres.clear();
             Maillon* const curseur = g->courant();
             if (g->premier())
-                do {
-                    Individu* m = g->membre();
-                    membres_.push_back(m);
-                    vitalites_.push_back(m->vitalite());
-                    etats_.push_back(m->age >= m->age_limite ? AGE_ATTEINT : 0);
-                } while (g->suivant());
+                do
+                    membres.push_back(g->membre());
+                while (g->suivant());
             g->pointe(curseur);
-            place.taille = membres_.size() - place.debut;
-            groupes_.push_back(place);
+            ajoute_groupe(g, membres);
         } while (groupes.suivant());
+}
+
+void Frappes::ajoute_groupe(Groupe* g, const std::vector<Individu*>& membres)
+{
+    if (membres.empty())
+        return;
+    groupes_.push_back({g, membres_.size(), membres.size(), 0, 0});
+    for (Individu* m : membres) {
+        membres_.push_back(m);
+        vitalites_.push_back(m->vitalite());
+        etats_.push_back(m->age >= m->age_limite ? AGE_ATTEINT : 0);
+    }
+}
+
+void Frappes::prepare()
+{
+    prete_ = true;
     std::size_t blocs = 0;
     for (Place& p : groupes_) {
         p.bloc = blocs;
@@ -54,6 +68,8 @@ Frappes::Frappes(Liste& groupes, const Contexte& c) : contexte_(c)
 
 bool Frappes::frappe(int r)
 {
+    if (!prete_)
+        prepare();
     const Parametres& p = contexte_.p;
     const std::size_t g = fenwick::cherche(effectifs_.data(), groupes_.size(), r);
     Place& place = groupes_[g];

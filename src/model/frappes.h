@@ -28,6 +28,12 @@ public:
     // groups) as it stands; moves the list's cursor, each group's cursor
     // stays where it was.
     Frappes(Liste& groupes, const Contexte& c);
+    // Nobody yet: the groups are then given one by one, in list order, by a
+    // walk that reads their members anyway (the removal of the dead).
+    explicit Frappes(const Contexte& c) : contexte_(c) {}
+    // Group g with its members in list order. An empty group is not kept:
+    // nobody in it can be struck.
+    void ajoute_groupe(Groupe* g, const std::vector<Individu*>& membres);
 
     // Strikes individual r of the population (0 <= r < the members still
     // alive, counted group after group in list order) with the `accident`
@@ -39,6 +45,9 @@ public:
     void applique();
 
 private:
+    // The blocks and the trees, once every group is in.
+    void prepare();
+
     struct Place {
         Groupe* groupe;
         std::size_t debut; // first member in `membres_`
@@ -65,6 +74,7 @@ private:
     std::vector<std::uint64_t> masques_;
     std::vector<int> comptes_;
     std::vector<int> effectifs_;
+    bool prete_ = false;
     bool applique_ = false;
 };
 

@@ -285,8 +285,10 @@ void Groupe::enterre(Individu* m)
     delete m;
 }
 
-void Groupe::retire_morts()
+void Groupe::retire_morts(std::vector<Individu*>* survivants)
 {
+    if (survivants)
+        survivants->clear();
     if (premier())
         do {
             Individu* m = membre();
@@ -294,6 +296,8 @@ void Groupe::retire_morts()
                 if (m->est_male(contexte_.p, contexte_.genes))
                     --nb_males;
                 enterre(m);
+            } else if (survivants) {
+                survivants->push_back(m);
             }
         } while (suivant());
 }

@@ -41,8 +41,9 @@ public:
     // are kept up to date by arrivals and departures and are not recounted.
     void statistiques(short avec_distances);
     // Removes the dead only (the figures stay as they were); what a census
-    // needs between two steps that only strike or move members.
-    void retire_morts();
+    // needs between two steps that only strike or move members. With
+    // `survivants`, the members left are put there in list order.
+    void retire_morts(std::vector<Individu*>* survivants = nullptr);
     // The gene record recounted from the members (a restored group). The
     // sums of loci too large for exact sums (see `loci_recomptes_`) are
     // left as they stand: each tally recounts them in list order.

@@ -11,6 +11,7 @@
 #include <string>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "model/fenwick.h"
@@ -121,8 +122,18 @@ int Population::une_annee()
     // anyone reads them: in between, the dead are removed (after the
     // groups' years), then empty groups (after the cap or migration, which
     // remove the dead they make at once and change no one else).
-    releve(true);
-    if (limite_effectif())
+    // When the cap will strike, the census that removes the dead fills its
+    // arrays on the way: its walk reads every survivor anyway.
+    std::int64_t avant_les_morts = 0;
+    if (premier())
+        do
+            avant_les_morts += groupe()->nombre;
+        while (suivant());
+    std::optional<Frappes> frappes;
+    if (avant_les_morts > contexte_.p.taille_max_population)
+        frappes.emplace(contexte_);
+    releve(true, frappes ? &*frappes : nullptr);
+    if (limite_effectif(frappes ? &*frappes : nullptr))
         releve(false);
     if (migre())
         releve(false);
@@ -187,13 +198,20 @@ bool Population::compacte()
     // The k-th member in group order goes to the k-th lowest slot: the slot
     // at place i receives the member now at place source[i], cycle by cycle
     // through a spare object.
-    std::vector<Individu*> places(ordre);
-    std::sort(places.begin(), places.end(), std::less<Individu*>());
-    const std::size_t n = places.size();
-    std::vector<std::size_t> source(n);
+    // One sort of the members by slot, each with its place in group order,
+    // gives both the slots in order and where each member stands in them.
+    const std::size_t n = ordre.size();
+    std::vector<std::pair<Individu*, std::size_t>> par_slot(n);
     for (std::size_t i = 0; i < n; ++i)
-        source[i] = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), ordre[i], std::less<Individu*>()) -
-                                             places.begin());
+        par_slot[i] = {ordre[i], i};
+    std::sort(par_slot.begin(), par_slot.end(),
+              [](const auto& a, const auto& b) { return std::less<Individu*>()(a.first, b.first); });
+    std::vector<Individu*> places(n);
+    std::vector<std::size_t> source(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        places[j] = par_slot[j].first;
+        source[par_slot[j].second] = j;
+    }
     std::vector<bool> fait(n, false);
     alignas(Individu) unsigned char reserve[sizeof(Individu)];
     for (std::size_t i = 0; i < n; ++i) {
@@ -257,14 +275,18 @@ void Population::recense(short avec_distances)
     }
 }
 
-void Population::releve(bool morts)
+void Population::releve(bool morts, Frappes* frappes)
 {
     effectif = 0;
+    std::vector<Individu*> survivants;
     if (premier())
         do {
             Groupe* g = groupe();
-            if (morts)
-                g->retire_morts();
+            if (morts) {
+                g->retire_morts(frappes ? &survivants : nullptr);
+                if (frappes)
+                    frappes->ajoute_groupe(g, survivants);
+            }
             if (g->nombre == 0) {
                 delete static_cast<Groupe*>(retire_courant());
                 continue;
@@ -369,7 +391,7 @@ private:
 
 } // namespace
 
-bool Population::limite_effectif()
+bool Population::limite_effectif(Frappes* pretes)
 {
     const Parametres& p = contexte_.p;
     if (effectif <= p.taille_max_population)
@@ -386,7 +408,8 @@ bool Population::limite_effectif()
     coups_par_mort = std::clamp<std::int64_t>(coups_par_mort, 1, COUPS_PAR_MORT_MAX + 2);
     const std::int64_t passes_max = PASSES_PAR_INDIVIDU * static_cast<std::int64_t>(effectif) * coups_par_mort;
     std::int64_t passes = 0;
-    Frappes frappes(*this, contexte_);
+    std::optional<Frappes> les_siennes;
+    Frappes& frappes = pretes ? *pretes : les_siennes.emplace(*this, contexte_);
     while (effectif > p.taille_max_population) {
         if (++passes > passes_max) {
             frappes.applique();

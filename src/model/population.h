@@ -17,6 +17,8 @@
 
 namespace tessara::noyau {
 
+class Frappes;
+
 class Population : public ListeMemo {
 public:
     Population(const Contexte& c, int taille);
@@ -49,10 +51,13 @@ public:
     void recense(short avec_distances);
     // Between the steps of a year, what the next step reads of a census:
     // the dead removed (`morts`), empty groups gone and the count; the
-    // year's last census computes the rest.
-    void releve(bool morts);
-    // Each answers whether it changed anything (a strike or a move).
-    bool limite_effectif();
+    // year's last census computes the rest. With `frappes` (and `morts`),
+    // the survivors are given to the cap's arrays on the way.
+    void releve(bool morts, Frappes* frappes = nullptr);
+    // Each answers whether it changed anything (a strike or a move). The
+    // cap strikes `frappes` when given, filled by the census just made,
+    // else arrays it fills itself.
+    bool limite_effectif(Frappes* frappes = nullptr);
     bool migre();
     void scinde();
     // Stores the members in memory in group order, group after group, each

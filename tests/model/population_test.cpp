@@ -13,6 +13,7 @@
 #include "genetics/genes.h"
 #include "genetics/table_genes.h"
 #include "model/colonnes_annee.h"
+#include "model/frappes.h"
 #include "model/resume_annee.h"
 #include "base/aleatoire.h"
 #include "support/dossier_temporaire.h"
@@ -304,8 +305,11 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                            {"accident", c.accident},
                            {"vitalite_max", 100},
                            {"vitalite_min", c.vitalite_min}});
-        std::vector<std::vector<int>> resultats[2];
-        for (int voie = 0; voie < 2; ++voie) {
+        // Ways 0 and 1 strike the population as founded, members past their
+        // age limit included; ways 2 and 3 first remove the dead, way 3 with
+        // the cap's arrays filled by that census.
+        std::vector<std::vector<int>> resultats[4];
+        for (int voie = 0; voie < 4; ++voie) {
             ctx().tirages.seme(4242);
             Population pop(ctx(), c.fondateurs);
             int k = 0;
@@ -317,10 +321,13 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                 if (k % 5 == 0)
                     g->pointe(g->nieme(0)->precedent);
             }
+            Frappes frappes(ctx());
+            if (voie >= 2)
+                pop.releve(true, voie == 3 ? &frappes : nullptr);
             ctx().tirages.seme(99);
             const long long morts = contexte_de_test().compteurs.nb_morts;
             const long long tirages = ctx().tirages.nombre();
-            if (voie == 0) {
+            if (voie % 2 == 0) {
                 while (pop.effectif > c.plafond) {
                     int r = ctx().tirages.dans(pop.effectif);
                     for (Groupe* g : groupes(pop)) {
@@ -332,12 +339,14 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                     }
                 }
             } else {
-                ASSERT_TRUE(pop.limite_effectif());
+                ASSERT_TRUE(pop.limite_effectif(voie == 3 ? &frappes : nullptr));
             }
             resultats[voie] = apres_le_plafond(pop, contexte_de_test().compteurs.nb_morts - morts,
                                                ctx().tirages.nombre() - tirages);
         }
         EXPECT_EQ(resultats[0], resultats[1]);
+        EXPECT_EQ(resultats[2], resultats[3]);
+        EXPECT_NE(resultats[0], resultats[2]);
         EXPECT_EQ(resultats[1].back()[2], c.plafond);
         if (c.accident > -100) {
             EXPECT_GT(resultats[1].back()[1], resultats[1].back()[0]); // some strikes did not kill
