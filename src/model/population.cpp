@@ -141,12 +141,14 @@ int Population::une_annee()
     recense(1);
     // Births fill the slots the dead left, wherever they are, and migration
     // and splits mix the groups: each group's members are put back side by
-    // side (a sort of the slots and one move per member), every year for a
-    // population larger than the processor's caches, where it is cheaper
-    // than the cache misses of the next year's walks, and only now and then
-    // for a small one, where it would cost more than it saves.
+    // side (a sort of the slots and one move per member), every other year
+    // for a population larger than the processor's caches, where it is
+    // cheaper than the cache misses of the walks of the years after (every
+    // year cost more once the cap's strikes no longer read the members), and
+    // only now and then for a small one, where it would cost more than it
+    // saves.
     const bool grande = static_cast<std::int64_t>(effectif) * static_cast<std::int64_t>(sizeof(Individu)) >= OCTETS_GRANDE;
-    if (++annees_sans_compaction_ >= (grande ? 1 : PERIODE_PETITE)) {
+    if (++annees_sans_compaction_ >= (grande ? PERIODE_GRANDE : PERIODE_PETITE)) {
         annees_sans_compaction_ = 0;
         compacte();
     }

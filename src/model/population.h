@@ -85,10 +85,11 @@ public:
 private:
     void libere_groupes();
 
-    // Compaction every year from this many bytes of members on, else every
-    // PERIODE_PETITE years; the years since the last one are not kept by a
-    // checkpoint (a compaction changes nothing a run shows).
+    // Compaction every PERIODE_GRANDE years from this many bytes of members
+    // on, else every PERIODE_PETITE years; the years since the last one are
+    // not kept by a checkpoint (a compaction changes nothing a run shows).
     static constexpr std::int64_t OCTETS_GRANDE = 16 << 20;
+    static constexpr int PERIODE_GRANDE = 2;
     static constexpr int PERIODE_PETITE = 32;
     int annees_sans_compaction_ = 0;
 

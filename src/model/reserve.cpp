@@ -132,14 +132,17 @@ void Reserve::rend_a_son_bloc(void* slot) noexcept
         return;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the slot's block, as in bloc_de
     auto* b = reinterpret_cast<Bloc*>(reinterpret_cast<std::uintptr_t>(slot) & ~(TAILLE_BLOC - 1));
-    b->proprietaire->rend(slot);
+    b->proprietaire->rend_dans(b, slot);
 }
 
 void Reserve::rend(void* slot) noexcept
 {
-    if (!slot)
-        return;
-    Bloc* b = bloc_de(slot);
+    if (slot)
+        rend_dans(bloc_de(slot), slot);
+}
+
+void Reserve::rend_dans(Bloc* b, void* slot) noexcept
+{
     *static_cast<void**>(slot) = b->libre;
     b->libre = slot;
     --b->occupes;

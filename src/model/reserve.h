@@ -48,6 +48,7 @@ private:
     struct Bloc;
     Bloc* bloc_de(const void* p) const noexcept;
     void* prend_dans(Bloc* b) noexcept;
+    void rend_dans(Bloc* b, void* slot) noexcept;
 
     std::size_t taille_;
     std::size_t par_bloc_;
