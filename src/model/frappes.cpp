@@ -99,7 +99,7 @@ void Frappes::applique()
         return;
     applique_ = true;
     const Parametres& p = contexte_.p;
-    for (const Place& place : groupes_) {
+    for (Place& place : groupes_) {
         if (place.dernier < 0)
             continue;
         Groupe* g = place.groupe;
@@ -107,11 +107,15 @@ void Frappes::applique()
         // member struck, or, when that strike killed it, on the member then
         // before it (the dead before it in the list had already left).
         Maillon* curseur = nullptr;
+        // The survivors close up at the front of the group's places.
+        std::size_t survivants = place.debut;
         for (std::size_t k = place.debut; k < place.debut + place.taille; ++k) {
             const std::uint8_t e = etats_[k];
+            Individu* m = membres_[k];
+            if (!(e & MORT))
+                membres_[survivants++] = m;
             if (!(e & FRAPPE))
                 continue;
-            Individu* m = membres_[k];
             if (e & MORT) {
                 g->pointe(m);
                 delete g->extrait();
@@ -122,6 +126,7 @@ void Frappes::applique()
                 curseur = (e & MORT) ? g->courant() : m;
         }
         g->pointe(curseur);
+        place.taille = survivants - place.debut;
     }
 }
 

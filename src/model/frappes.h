@@ -44,16 +44,24 @@ public:
     // Once; the strikes are over.
     void applique();
 
+    // After `applique`, the groups as the cap left them, in list order:
+    // group i and its members in list order, without a read of any member.
+    // A group the cap emptied is listed with no one.
+    std::size_t nb_groupes() const { return groupes_.size(); }
+    Groupe* groupe(std::size_t i) const { return groupes_[i].groupe; }
+    Individu* const* membres(std::size_t i) const { return membres_.data() + groupes_[i].debut; }
+    std::size_t nombre(std::size_t i) const { return groupes_[i].taille; }
+
 private:
     // The blocks and the trees, once every group is in.
     void prepare();
 
     struct Place {
         Groupe* groupe;
-        std::size_t debut; // first member in `membres_`
-        std::size_t taille;
-        std::size_t bloc;  // first block in `masques_`
-        std::size_t blocs; // how many
+        std::size_t debut;  // first member in `membres_`
+        std::size_t taille; // after `applique`, the survivors (first)
+        std::size_t bloc;   // first block in `masques_`
+        std::size_t blocs;  // how many
         // The member last struck (place in `membres_`), when any.
         std::ptrdiff_t dernier = -1;
     };

@@ -133,9 +133,10 @@ int Population::une_annee()
     if (avant_les_morts > contexte_.p.taille_max_population)
         frappes.emplace(contexte_);
     releve(true, frappes ? &*frappes : nullptr);
-    if (limite_effectif(frappes ? &*frappes : nullptr))
+    const bool plafond = limite_effectif(frappes ? &*frappes : nullptr);
+    if (plafond)
         releve(false);
-    if (migre())
+    if (migre(plafond && frappes ? &*frappes : nullptr))
         releve(false);
     scinde();
     recense(1);
@@ -307,7 +308,9 @@ class RepereGroupes {
 public:
     static constexpr int PETIT_GROUPE = 128;
 
-    explicit RepereGroupes(Population& population)
+    // With `plafond`, the cap's arrays as it left them this year: each
+    // group's members come from there, not from a walk over its links.
+    RepereGroupes(Population& population, const Frappes* plafond)
     {
         if (population.premier())
             do
@@ -319,6 +322,8 @@ public:
         for (std::size_t i = 0; i < groupes_.size(); ++i)
             arbre_[i + 1] = groupes_[i]->nombre;
         fenwick::construit(arbre_.data(), groupes_.size());
+        if (plafond)
+            reprend(*plafond);
     }
 
     // Index of the group holding individual r; r becomes its rank there.
@@ -380,6 +385,33 @@ public:
     }
 
 private:
+    // Both list the groups in list order, the cap's also those it emptied
+    // (gone since): each group takes the next of the cap's groups that
+    // still holds someone. Should they not match, nothing is taken.
+    void reprend(const Frappes& plafond)
+    {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < groupes_.size(); ++i, ++j) {
+            while (j < plafond.nb_groupes() && plafond.nombre(j) == 0)
+                ++j;
+            if (j == plafond.nb_groupes() || plafond.groupe(j) != groupes_[i] ||
+                plafond.nombre(j) != static_cast<std::size_t>(groupes_[i]->nombre))
+                return;
+        }
+        j = 0;
+        for (std::size_t i = 0; i < groupes_.size(); ++i, ++j) {
+            while (plafond.nombre(j) == 0)
+                ++j;
+            std::vector<Maillon*> membres(plafond.membres(j), plafond.membres(j) + plafond.nombre(j));
+            if (membres.size() <= static_cast<std::size_t>(PETIT_GROUPE)) {
+                petits_[i].fait = true;
+                petits_[i].membres = std::move(membres);
+            } else {
+                rangs_[i] = std::make_unique<RangsMembres>(std::move(membres));
+            }
+        }
+    }
+
     std::vector<Groupe*> groupes_;
     std::vector<int> arbre_;
     std::vector<std::unique_ptr<RangsMembres>> rangs_;
@@ -431,12 +463,12 @@ bool Population::limite_effectif(Frappes* pretes)
     return true;
 }
 
-bool Population::migre()
+bool Population::migre(const Frappes* plafond)
 {
     const int n = static_cast<int>(static_cast<std::int64_t>(contexte_.p.taux_migration) * effectif / 100);
     if (nombre < 2 || n <= 0)
         return false;
-    RepereGroupes repere(*this);
+    RepereGroupes repere(*this, plafond);
     for (int k = 0; k < n; ++k) {
         int r = contexte_.tirages.dans(effectif);
         int source = repere.trouve(r);

@@ -58,7 +58,9 @@ public:
     // cap strikes `frappes` when given, filled by the census just made,
     // else arrays it fills itself.
     bool limite_effectif(Frappes* frappes = nullptr);
-    bool migre();
+    // With `plafond`, the cap's arrays as it left them this year, in step
+    // with the groups (the dead and the emptied groups gone, nobody moved).
+    bool migre(const Frappes* plafond = nullptr);
     void scinde();
     // Stores the members in memory in group order, group after group, each
     // group's members in list order, in the slots they already occupy

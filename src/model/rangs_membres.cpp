@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/rangs_membres.h"
 
+#include <utility>
+
 #include "model/fenwick.h"
 
 namespace tessara::noyau {
@@ -11,6 +13,13 @@ RangsMembres::RangsMembres(Liste& l)
         do
             slots_.push_back(l.courant());
         while (l.suivant());
+    ordonne();
+}
+
+RangsMembres::RangsMembres(std::vector<Maillon*> membres) : slots_(std::move(membres)) { ordonne(); }
+
+void RangsMembres::ordonne()
+{
     // Last rank first.
     for (std::size_t a = 0, b = slots_.size(); a + 1 < b; ++a, --b)
         std::swap(slots_[a], slots_[b - 1]);

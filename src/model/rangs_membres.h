@@ -16,6 +16,8 @@ class RangsMembres {
 public:
     // The members of `l` as they stand now (moves its cursor).
     explicit RangsMembres(Liste& l);
+    // The members of a list given in list order.
+    explicit RangsMembres(std::vector<Maillon*> membres);
 
     // The member of rank r (0 is the first), 0 <= r < nombre().
     Maillon* membre(int r) const
@@ -32,6 +34,8 @@ public:
     int nombre() const { return presents_; }
 
 private:
+    // The tree over `slots_`, filled in list order.
+    void ordonne();
     std::size_t slot(int r) const;
 
     std::vector<Maillon*> slots_;

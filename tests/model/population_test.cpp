@@ -285,7 +285,7 @@ std::vector<std::vector<int>> apres_le_plafond(Population& pop, long long morts,
 TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
 {
     // The cap strikes arrays, then writes back; the reference strikes the
-    // members through their lists, one by one. Groups small and large
+    // members through their lists, one by one. Migration follows. Groups small and large
     // (past 128), one strike or several to kill, members past their age
     // limit (they die at their first strike), cursors anywhere beforehand.
     struct Cas {
@@ -304,7 +304,8 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                            {"taille_max_population", c.plafond},
                            {"accident", c.accident},
                            {"vitalite_max", 100},
-                           {"vitalite_min", c.vitalite_min}});
+                           {"vitalite_min", c.vitalite_min},
+                           {"taux_migration", 30}});
         // Ways 0 and 1 strike the population as founded, members past their
         // age limit included; ways 2 and 3 first remove the dead, way 3 with
         // the cap's arrays filled by that census.
@@ -341,6 +342,9 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
             } else {
                 ASSERT_TRUE(pop.limite_effectif(voie == 3 ? &frappes : nullptr));
             }
+            // Then migration, way 3 reading the groups from the cap's arrays.
+            pop.releve(false);
+            ASSERT_TRUE(pop.migre(voie == 3 ? &frappes : nullptr));
             resultats[voie] = apres_le_plafond(pop, contexte_de_test().compteurs.nb_morts - morts,
                                                ctx().tirages.nombre() - tirages);
         }
