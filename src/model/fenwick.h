@@ -40,8 +40,9 @@ inline int somme(const int* t, std::size_t premieres)
 // The position (0-based) that holds unit `reste` (0-based) of the counts in
 // position order, when reste < the total; `reste` becomes the unit's place
 // within that position.
-inline std::size_t cherche(const int* t, std::size_t n, int& reste)
+inline std::size_t cherche(const int* t, std::size_t n, int& reste_)
 {
+    int reste = reste_; // kept in a register, not stored at each step
     std::size_t position = 0;
     std::size_t pas = 1;
     while (pas * 2 <= n)
@@ -52,12 +53,13 @@ inline std::size_t cherche(const int* t, std::size_t n, int& reste)
     for (; pas; pas /= 2) {
         const std::size_t suivante = position + pas;
         const bool dedans = suivante <= n;
-        const int compte = t[suivante * dedans];
+        const int compte = t[dedans ? suivante : 0];
         // All ones when the step is taken, else 0.
         const std::size_t pris = std::size_t{0} - static_cast<std::size_t>(dedans & (compte <= reste));
         position += pas & pris;
         reste -= compte & static_cast<int>(pris);
     }
+    reste_ = reste;
     return position;
 }
 

@@ -65,9 +65,17 @@ Reserve::Bloc* Reserve::bloc_de(const void* p) const noexcept
     // A block starts at a multiple of its size: its address is the pointer's, masked.
     // NOLINTNEXTLINE(performance-no-int-to-ptr)
     auto* b = reinterpret_cast<Bloc*>(reinterpret_cast<std::uintptr_t>(p) & ~(TAILLE_BLOC - 1));
+    // Births and deaths come group by group, mostly in the same block as the
+    // last: that one is not searched for again (blocks live as long as the
+    // reserve).
+    if (b == dernier_bloc_)
+        return b;
     // Only the blocks' own memory is read: any other object has none.
     auto i = std::lower_bound(blocs_.begin(), blocs_.end(), b);
-    return i != blocs_.end() && *i == b ? b : nullptr;
+    if (i == blocs_.end() || *i != b)
+        return nullptr;
+    dernier_bloc_ = b;
+    return b;
 }
 
 void* Reserve::prend_dans(Bloc* b) noexcept

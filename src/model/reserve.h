@@ -54,7 +54,8 @@ private:
     std::size_t par_bloc_;
     std::size_t blocs_max_;
     std::vector<Bloc*> blocs_;
-    std::vector<Bloc*> avec_place_; // blocks that had a free slot when last seen
+    std::vector<Bloc*> avec_place_;        // blocks that had a free slot when last seen
+    mutable Bloc* dernier_bloc_ = nullptr; // the last block `bloc_de` found
 };
 
 } // namespace tessara::noyau
