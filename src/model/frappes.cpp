@@ -35,8 +35,8 @@ void Frappes::ajoute_groupe(Groupe* g, const std::vector<Individu*>& membres)
     groupes_.push_back({g, membres_.size(), membres.size(), 0, 0});
     for (Individu* m : membres) {
         membres_.push_back(m);
-        vitalites_.push_back(m->vitalite());
-        etats_.push_back(m->age >= m->age_limite ? AGE_ATTEINT : 0);
+        const std::uint8_t age_atteint = m->age >= m->age_limite ? AGE_ATTEINT : 0;
+        etats_.push_back({m->vitalite(), age_atteint});
     }
 }
 
@@ -79,13 +79,14 @@ bool Frappes::frappe(int r)
     const int bit = fenwick::bit_de_rang(masque, r);
     const std::size_t k = place.debut + 64 * b + static_cast<std::size_t>(bit);
     place.dernier = static_cast<std::ptrdiff_t>(k);
-    int& v = vitalites_[k];
+    Etat& etat = etats_[k];
+    int& v = etat.vitalite;
     v = Individu::vitalite_apres(v, p.accident, 0, p);
-    etats_[k] |= FRAPPE;
+    etat.drapeaux |= FRAPPE;
     // The death test of `Individu::meurt`, its age half read beforehand.
-    if (!(etats_[k] & AGE_ATTEINT) && v >= p.vitalite_min)
+    if (!(etat.drapeaux & AGE_ATTEINT) && v >= p.vitalite_min)
         return false;
-    etats_[k] |= MORT;
+    etat.drapeaux |= MORT;
     masque &= ~(std::uint64_t{1} << bit);
     fenwick::ajoute(comptes, place.blocs, b, -1);
     fenwick::ajoute(effectifs_.data(), groupes_.size(), g, -1);
@@ -110,7 +111,7 @@ void Frappes::applique()
         // The survivors close up at the front of the group's places.
         std::size_t survivants = place.debut;
         for (std::size_t k = place.debut; k < place.debut + place.taille; ++k) {
-            const std::uint8_t e = etats_[k];
+            const std::uint8_t e = etats_[k].drapeaux;
             Individu* m = membres_[k];
             if (!(e & MORT))
                 membres_[survivants++] = m;
@@ -120,7 +121,7 @@ void Frappes::applique()
                 g->pointe(m);
                 delete g->extrait();
             } else {
-                m->ajoute_vitalite(vitalites_[k], 1, p);
+                m->ajoute_vitalite(etats_[k].vitalite, 1, p);
             }
             if (static_cast<std::ptrdiff_t>(k) == place.dernier)
                 curseur = (e & MORT) ? g->courant() : m;

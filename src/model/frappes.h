@@ -72,8 +72,13 @@ private:
     const Contexte& contexte_;
     std::vector<Place> groupes_;
     std::vector<Individu*> membres_;
-    std::vector<int> vitalites_;
-    std::vector<std::uint8_t> etats_;
+    // Side by side, what a strike reads and writes of a member: one cache
+    // line, not two.
+    struct Etat {
+        int vitalite;
+        std::uint8_t drapeaux;
+    };
+    std::vector<Etat> etats_;
     // Who is alive, a bit per member, a group's members in blocks of 64
     // from its first block on; group g's Fenwick tree of its blocks' counts
     // at comptes_[bloc + g], blocs + 1 entries. `effectifs_` is the tree of
