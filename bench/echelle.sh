@@ -23,9 +23,11 @@ TESSARA=$(realpath "${TESSARA:-$(dirname "$MESURE")/../src/tessara}")
 
 . bench/commun.sh
 # name, example, group size (0: one group), then population:years pairs;
-# 10 warm-up years let scenario 3 reach its cap first.
+# 10 warm-up years let scenario 3 reach its cap first. At 100 000 the members
+# are compacted every other year: an even number of years counts each
+# compaction as often as a long run does.
 cas=(
-  "scenario3 examples/scenario3_echange.tso 40 10 1000:200 10000:20 100000:3"
+  "scenario3 examples/scenario3_echange.tso 40 10 1000:200 10000:20 100000:4"
   "bits50 examples/optimiseur_bits.tso 50 3 1000:200 10000:30 100000:4"
   "bits1 examples/optimiseur_bits.tso 0 3 1000:200 10000:30 100000:4"
 )
