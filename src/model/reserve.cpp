@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "base/erreur.h"
@@ -18,6 +19,7 @@ namespace tessara::noyau {
 // order; freed ones are chained through their first bytes.
 struct Reserve::Bloc {
     Reserve* proprietaire;
+    bool seul;             // allocated alone, not carved out of a piece
     void* libre = nullptr; // chain of freed slots
     std::size_t neufs = 0; // slots never used yet start at this index
     std::size_t occupes = 0;
@@ -55,8 +57,52 @@ bool Reserve::a_place_pour(std::int64_t n) const
 Reserve::~Reserve()
 {
     for (Bloc* b : blocs_) {
+        const bool seul = b->seul;
         b->~Bloc();
-        std::free(b);
+        if (seul)
+            std::free(b);
+    }
+    for (void* morceau : morceaux_)
+        std::free(morceau);
+}
+
+void* Reserve::memoire_de_bloc(bool& seul) noexcept
+{
+    seul = blocs_.size() < BLOCS_SEULS;
+    if (seul)
+        return std::aligned_alloc(TAILLE_BLOC, TAILLE_BLOC);
+    if (restants_ == 0) {
+        void* morceau = std::aligned_alloc(TAILLE_MORCEAU, TAILLE_MORCEAU);
+        if (!morceau)
+            return nullptr;
+        try {
+            morceaux_.push_back(morceau);
+        } catch (...) {
+            std::free(morceau);
+            return nullptr;
+        }
+#ifdef MADV_HUGEPAGE
+        // Only advice: where the system has no huge page to give, the piece
+        // is ordinary memory.
+        ::madvise(morceau, TAILLE_MORCEAU, MADV_HUGEPAGE);
+#endif
+        prochain_ = static_cast<unsigned char*>(morceau);
+        restants_ = TAILLE_MORCEAU / TAILLE_BLOC;
+    }
+    void* memoire = prochain_;
+    prochain_ += TAILLE_BLOC;
+    --restants_;
+    return memoire;
+}
+
+void Reserve::rend_memoire_de_bloc(void* memoire, bool seul) noexcept
+{
+    if (seul) {
+        std::free(memoire);
+    } else {
+        // The last block carved: the piece takes it back.
+        prochain_ -= TAILLE_BLOC;
+        ++restants_;
     }
 }
 
@@ -115,10 +161,11 @@ void* Reserve::prend(const void* voisin) noexcept
         }
         return nullptr;
     }
-    void* memoire = std::aligned_alloc(TAILLE_BLOC, TAILLE_BLOC);
+    bool seul = true;
+    void* memoire = memoire_de_bloc(seul);
     if (!memoire)
         return nullptr;
-    Bloc* b = new (memoire) Bloc{this};
+    Bloc* b = new (memoire) Bloc{this, seul};
     try {
         blocs_.insert(std::upper_bound(blocs_.begin(), blocs_.end(), b), b);
         // Room for every block: `rend` never has to grow the list.
@@ -127,7 +174,7 @@ void* Reserve::prend(const void* voisin) noexcept
     } catch (...) {
         blocs_.erase(std::remove(blocs_.begin(), blocs_.end(), b), blocs_.end());
         b->~Bloc();
-        std::free(memoire);
+        rend_memoire_de_bloc(memoire, seul);
         return nullptr;
     }
     b->dans_liste = true;

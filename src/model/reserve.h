@@ -34,6 +34,13 @@ public:
     std::size_t taille() const { return taille_; }
     std::size_t blocs() const { return blocs_.size(); }
     static constexpr std::size_t TAILLE_BLOC = std::size_t{64} * 1024;
+    // The first blocks are allocated one by one; past them, blocks are
+    // carved out of pieces of TAILLE_MORCEAU bytes that the system is asked
+    // to back with huge pages: a population that outgrows the processor's
+    // caches then misses far less in the translation of its addresses, and
+    // a small run keeps its few blocks.
+    static constexpr std::size_t BLOCS_SEULS = 32;
+    static constexpr std::size_t TAILLE_MORCEAU = std::size_t{2} << 20;
 
     // The reserve grows to three quarters of the machine's memory at most:
     // past that `prend` gives null (with the reason for the fatal error
@@ -49,6 +56,9 @@ private:
     Bloc* bloc_de(const void* p) const noexcept;
     void* prend_dans(Bloc* b) noexcept;
     void rend_dans(Bloc* b, void* slot) noexcept;
+    // A block's memory (`seul`: allocated alone), or null; and back.
+    void* memoire_de_bloc(bool& seul) noexcept;
+    void rend_memoire_de_bloc(void* memoire, bool seul) noexcept;
 
     std::size_t taille_;
     std::size_t par_bloc_;
@@ -56,6 +66,9 @@ private:
     std::vector<Bloc*> blocs_;
     std::vector<Bloc*> avec_place_;        // blocks that had a free slot when last seen
     mutable Bloc* dernier_bloc_ = nullptr; // the last block `bloc_de` found
+    std::vector<void*> morceaux_;
+    unsigned char* prochain_ = nullptr; // the next block of the last piece
+    std::size_t restants_ = 0;          // blocks still in it
 };
 
 } // namespace tessara::noyau

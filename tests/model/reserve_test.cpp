@@ -81,3 +81,38 @@ TEST(Reserve, StopsAtItsBoundAndSaysHowManyMoreFit)
     r.rend(pris.back());
     EXPECT_NE(r.prend(), nullptr);
 }
+
+TEST(Reserve, BlocksPastTheFirstComeFromPiecesAndEachSlotFindsItsOwn)
+{
+    // Enough slots for three pieces past the blocks allocated alone; every
+    // slot is still found in its block, given back from its address alone,
+    // and taken again without a new block.
+    Reserve r(1000);
+    const std::size_t par_bloc = (Reserve::TAILLE_BLOC - 64) / 1008;
+    const std::size_t blocs = Reserve::BLOCS_SEULS + 3 * (Reserve::TAILLE_MORCEAU / Reserve::TAILLE_BLOC);
+    std::vector<void*> pris;
+    for (std::size_t i = 0; i < blocs * par_bloc; ++i) {
+        void* p = r.prend(pris.empty() ? nullptr : pris.back());
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, 1000);
+        pris.push_back(p);
+    }
+    EXPECT_EQ(r.blocs(), blocs);
+    std::set<std::uintptr_t> distincts;
+    for (void* p : pris) {
+        ASSERT_TRUE(r.contient(p));
+        distincts.insert(bloc(p));
+    }
+    EXPECT_EQ(distincts.size(), blocs);
+    // The blocks past the first lie in three pieces, each aligned on its size.
+    std::set<std::uintptr_t> morceaux;
+    for (std::size_t i = Reserve::BLOCS_SEULS * par_bloc; i < pris.size(); ++i)
+        morceaux.insert(reinterpret_cast<std::uintptr_t>(pris[i]) / Reserve::TAILLE_MORCEAU);
+    EXPECT_EQ(morceaux.size(), 3u);
+    for (std::size_t i = 0; i < pris.size(); i += 3)
+        Reserve::rend_a_son_bloc(pris[i]);
+    for (std::size_t i = 0; i < pris.size(); i += 3)
+        pris[i] = r.prend(pris[i + 1 < pris.size() ? i + 1 : 0]);
+    EXPECT_EQ(r.blocs(), blocs);
+    EXPECT_EQ(std::set<void*>(pris.begin(), pris.end()).size(), pris.size());
+}
