@@ -72,7 +72,9 @@ assert tessara.read_curves('optimiseur_bits.tsd').columns[0] == 'year'
 
 # Without the window: no Qt at all, in the program or in the package.
 scripts/setup.sh build-sans-fenetre -DTESSARA_GUI=OFF
-(cd build-sans-fenetre && ctest --output-on-failure -j 8)
+# The experiment tool is Python beside the program, the same in both builds:
+# its sweeps ran in the full build.
+(cd build-sans-fenetre && ctest --output-on-failure -j 8 -LE sweep)
 deb=$(paquet build-sans-fenetre)
 depend=$(dpkg-deb -f "$deb" Depends)
 echo "tessara (sans fenetre) depends on: $depend"

@@ -6,6 +6,8 @@
 #   scripts/ci-sweep.sh                               builds build/, runs CTest's label sweep
 #   TESSARA_BIN=path/to/tessara scripts/ci-sweep.sh   the tests alone, with that tessara (and
 #                                                     the tessara-sweep-run built beside it)
+#   scripts/ci-sweep.sh --engines                     installs the engines only (CI then runs the
+#                                                     tests once, within scripts/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +16,7 @@ cd "$(dirname "$0")/.."
 # directory unwritable even for root.
 source scripts/paquets.sh
 installe_manquants parallel slurm-wlm munge python3 python3-pytest python3-matplotlib e2fsprogs
+[ "${1:-}" != "--engines" ] || exit 0
 
 if [ -n "${TESSARA_BIN:-}" ]; then
   TESSARA_BIN=$(realpath "$TESSARA_BIN") TESSARA_SWEEP_REQUIRE_ENGINES=1 \
