@@ -151,7 +151,7 @@ void Groupe::compte(short avec_distances, bool vieillir)
                 recomptes[k][1] += x * x;
             }
             if (distances)
-                m->distance_moyenne = distance_moyenne(vivant++);
+                m->distance_moyenne = distances_.moyennes[static_cast<std::size_t>(vivant++)];
             int v = score_de_rang(m);
             if (v > score_max)
                 score_max = v;
@@ -187,8 +187,8 @@ void Groupe::compte(short avec_distances, bool vieillir)
 // list, in list order (the dead before it already gone, those after it still
 // there), over that count less one. `prepare_distances` tests every member
 // for death first (each once, in list order, as the walk did), keeps the
-// marker bits of all, packed, and removes the dead; `distance_moyenne` then
-// adds the same terms in the same order for each survivor.
+// marker bits of all, packed, computes each survivor's mean (`calcule_moyennes`,
+// the same terms in the same order), then removes the dead.
 void Groupe::prepare_distances()
 {
     distances_.membres.clear();
@@ -216,6 +216,7 @@ void Groupe::prepare_distances()
         for (auto& e : distances_.membres)
             for (int w = 0; w < distances_.mots; ++w)
                 e.bits[w] = e.membre->genome.extrait(debut + 64 * w, longueur - 64 * w < 64 ? longueur - 64 * w : 64);
+        calcule_moyennes();
     }
     for (auto& e : distances_.membres)
         if (e.mort) {
@@ -225,56 +226,77 @@ void Groupe::prepare_distances()
 }
 
 namespace {
-// A survivor's mean distance (see `prepare_distances`), the bits counted by
-// `compte`.
+// The survivors' mean distances (see `prepare_distances`), the bits counted
+// by `compte`. Four survivors at a time: each has its own sum, its terms
+// added in the same order as alone, but the four sums' additions do not wait
+// on each other. A dead member before a survivor adds +0 to its sum rather
+// than nothing: a sum of terms that are never negative stays as it was.
 template <typename Compte>
-[[gnu::always_inline]] inline float moyenne_des_distances(const std::vector<Groupe::MembreADistance>& membres, int i,
-                                                          int mots, const float* termes, Compte compte)
+[[gnu::always_inline]] inline void moyennes_des_distances(const std::vector<Groupe::MembreADistance>& membres,
+                                                          const std::vector<int>& vivants, int mots,
+                                                          const float* termes, Compte compte, float* moyennes)
 {
-    const std::uint64_t* a = membres[static_cast<std::size_t>(i)].bits;
+    constexpr int ENSEMBLE = 4;
     const int n = static_cast<int>(membres.size());
-    float somme = 0;
-    int presents = 0;
-    for (int j = 0; j < n; ++j) {
-        const auto& e = membres[static_cast<std::size_t>(j)];
-        if (j < i && e.mort)
-            continue;
-        ++presents;
-        int d = 0;
-        for (int w = 0; w < mots; ++w)
-            d += compte(a[w] ^ e.bits[w]);
-        somme += termes[d];
+    const int nb_vivants = static_cast<int>(vivants.size());
+    for (int v0 = 0; v0 < nb_vivants; v0 += ENSEMBLE) {
+        // The last set repeats its last survivor where it has fewer than four.
+        int i[ENSEMBLE];
+        const std::uint64_t* a[ENSEMBLE];
+        for (int k = 0; k < ENSEMBLE; ++k) {
+            i[k] = vivants[static_cast<std::size_t>(v0 + k < nb_vivants ? v0 + k : nb_vivants - 1)];
+            a[k] = membres[static_cast<std::size_t>(i[k])].bits;
+        }
+        float somme[ENSEMBLE] = {};
+        for (int j = 0; j < n; ++j) {
+            const auto& e = membres[static_cast<std::size_t>(j)];
+            for (int k = 0; k < ENSEMBLE; ++k) {
+                int d = 0;
+                for (int w = 0; w < mots; ++w)
+                    d += compte(a[k][w] ^ e.bits[w]);
+                somme[k] += e.mort && j < i[k] ? 0.0f : termes[d];
+            }
+        }
+        for (int k = 0; k < ENSEMBLE && v0 + k < nb_vivants; ++k) {
+            // Every member but the dead before it: i[k] less the survivors
+            // before it (v0 + k) were dead.
+            const int presents = n - (i[k] - (v0 + k));
+            moyennes[v0 + k] = presents > 1 ? somme[k] / static_cast<float>(presents - 1) : somme[k];
+        }
     }
-    if (presents > 1)
-        somme /= static_cast<float>(presents - 1);
-    return somme;
 }
 
-float moyenne_par_calcul(const std::vector<Groupe::MembreADistance>& membres, int i, int mots, const float* termes)
+void moyennes_par_calcul(const std::vector<Groupe::MembreADistance>& membres, const std::vector<int>& vivants, int mots,
+                         const float* termes, float* moyennes)
 {
-    return moyenne_des_distances(membres, i, mots, termes, compte_les_uns);
+    moyennes_des_distances(membres, vivants, mots, termes, compte_les_uns, moyennes);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with the processor's count of set bits, where it has one.
-[[gnu::target("popcnt")]] float moyenne_par_instruction(const std::vector<Groupe::MembreADistance>& membres, int i,
-                                                        int mots, const float* termes)
+[[gnu::target("popcnt")]] void moyennes_par_instruction(const std::vector<Groupe::MembreADistance>& membres,
+                                                        const std::vector<int>& vivants, int mots, const float* termes,
+                                                        float* moyennes)
 {
-    return moyenne_des_distances(membres, i, mots, termes,
-                                 [](std::uint64_t x) { return __builtin_popcountll(x); });
+    moyennes_des_distances(
+        membres, vivants, mots, termes, [](std::uint64_t x) { return __builtin_popcountll(x); },
+        moyennes);
 }
 const bool AVEC_POPCNT = __builtin_cpu_supports("popcnt");
 #endif
 } // namespace
 
-float Groupe::distance_moyenne(int vivant) const
+void Groupe::calcule_moyennes()
 {
-    const int i = distances_.vivants[static_cast<std::size_t>(vivant)];
+    auto& d = distances_;
+    d.moyennes.resize(d.vivants.size());
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (AVEC_POPCNT)
-        return moyenne_par_instruction(distances_.membres, i, distances_.mots, distances_.termes.data());
+    if (AVEC_POPCNT) {
+        moyennes_par_instruction(d.membres, d.vivants, d.mots, d.termes.data(), d.moyennes.data());
+        return;
+    }
 #endif
-    return moyenne_par_calcul(distances_.membres, i, distances_.mots, distances_.termes.data());
+    moyennes_par_calcul(d.membres, d.vivants, d.mots, d.termes.data(), d.moyennes.data());
 }
 
 void Groupe::enterre(Individu* m)

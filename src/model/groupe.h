@@ -132,7 +132,8 @@ private:
     // A tally's mean genetic distances (see groupe.cpp): the dead removed,
     // then the mean of the survivor of rank `vivant`.
     void prepare_distances();
-    float distance_moyenne(int vivant) const;
+    // Each survivor's mean distance, by rank among the survivors.
+    void calcule_moyennes();
 
     const Contexte& contexte_;
     // `trie`'s scratch space, kept between calls.
@@ -157,6 +158,7 @@ private:
         std::vector<MembreADistance> membres;
         std::vector<int> vivants;
         std::vector<float> termes;
+        std::vector<float> moyennes;
         int mots = 0;
     } distances_;
     // Loci whose values may be too large for sums kept exactly in doubles
