@@ -139,7 +139,6 @@ int Population::une_annee()
     if (migre(plafond && frappes ? &*frappes : nullptr))
         releve(false);
     scinde();
-    recense(1);
     // Births fill the slots the dead left, wherever they are, and migration
     // and splits mix the groups: each group's members are put back side by
     // side (a sort of the slots and one move per member), every other year
@@ -147,12 +146,14 @@ int Population::une_annee()
     // cheaper than the cache misses of the walks of the years after (every
     // year cost more once the cap's strikes no longer read the members), and
     // only now and then for a small one, where it would cost more than it
-    // saves.
+    // saves. Before the year's last census, whose two walks then read the
+    // members side by side.
     const bool grande = static_cast<std::int64_t>(effectif) * static_cast<std::int64_t>(sizeof(Individu)) >= OCTETS_GRANDE;
     if (++annees_sans_compaction_ >= (grande ? PERIODE_GRANDE : PERIODE_PETITE)) {
         annees_sans_compaction_ = 0;
         compacte();
     }
+    recense(1);
     return 1;
 }
 
