@@ -113,31 +113,32 @@ int Population::une_annee()
 {
     if (nombre == 0)
         return 0;
-    if (premier())
-        do
-            groupe()->une_annee();
-        while (suivant());
     // The cap and migration read only the count and the groups, and the
     // figures of every census but the year's last are overwritten before
-    // anyone reads them: in between, the dead are removed (after the
-    // groups' years), then empty groups (after the cap or migration, which
-    // remove the dead they make at once and change no one else).
-    // When the cap will strike, the census that removes the dead fills its
-    // arrays on the way: its walk reads every survivor anyway.
+    // anyone reads them: in between, the dead are removed, then empty groups
+    // (after the cap or migration, which remove the dead they make at once
+    // and change no one else). Each group removes its dead as soon as its
+    // year is over, while its members are still in the processor's caches
+    // (no other group's year reads or changes them), and puts its survivors
+    // in the cap's arrays, which serve when the cap strikes.
+    Frappes frappes(contexte_);
+    std::vector<Individu*> survivants;
     std::int64_t avant_les_morts = 0;
     if (premier())
-        do
-            avant_les_morts += groupe()->nombre;
-        while (suivant());
-    std::optional<Frappes> frappes;
-    if (avant_les_morts > contexte_.p.taille_max_population)
-        frappes.emplace(contexte_);
-    releve(true, frappes ? &*frappes : nullptr);
-    const bool plafond = limite_effectif(frappes ? &*frappes : nullptr);
+        do {
+            Groupe* g = groupe();
+            g->une_annee();
+            avant_les_morts += g->nombre;
+            g->retire_morts(&survivants);
+            frappes.ajoute_groupe(g, survivants);
+        } while (suivant());
+    releve();
+    Frappes* const plafond_pret = avant_les_morts > contexte_.p.taille_max_population ? &frappes : nullptr;
+    const bool plafond = limite_effectif(plafond_pret);
     if (plafond)
-        releve(false);
-    if (migre(plafond && frappes ? &*frappes : nullptr))
-        releve(false);
+        releve();
+    if (migre(plafond ? plafond_pret : nullptr))
+        releve();
     scinde();
     // Births fill the slots the dead left, wherever they are, and migration
     // and splits mix the groups: each group's members are put back side by
@@ -279,18 +280,12 @@ void Population::recense(short avec_distances)
     }
 }
 
-void Population::releve(bool morts, Frappes* frappes)
+void Population::releve()
 {
     effectif = 0;
-    std::vector<Individu*> survivants;
     if (premier())
         do {
             Groupe* g = groupe();
-            if (morts) {
-                g->retire_morts(frappes ? &survivants : nullptr);
-                if (frappes)
-                    frappes->ajoute_groupe(g, survivants);
-            }
             if (g->nombre == 0) {
                 delete static_cast<Groupe*>(retire_courant());
                 continue;

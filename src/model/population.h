@@ -50,13 +50,12 @@ public:
 
     void recense(short avec_distances);
     // Between the steps of a year, what the next step reads of a census:
-    // the dead removed (`morts`), empty groups gone and the count; the
-    // year's last census computes the rest. With `frappes` (and `morts`),
-    // the survivors are given to the cap's arrays on the way.
-    void releve(bool morts, Frappes* frappes = nullptr);
+    // empty groups gone and the count (the steps remove the dead they
+    // make); the year's last census computes the rest.
+    void releve();
     // Each answers whether it changed anything (a strike or a move). The
-    // cap strikes `frappes` when given, filled by the census just made,
-    // else arrays it fills itself.
+    // cap strikes `frappes` when given, filled as the groups removed their
+    // dead this year, else arrays it fills itself.
     bool limite_effectif(Frappes* frappes = nullptr);
     // With `plafond`, the cap's arrays as it left them this year, in step
     // with the groups (the dead and the emptied groups gone, nobody moved).

@@ -308,7 +308,7 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                            {"taux_migration", 30}});
         // Ways 0 and 1 strike the population as founded, members past their
         // age limit included; ways 2 and 3 first remove the dead, way 3 with
-        // the cap's arrays filled by that census.
+        // the cap's arrays filled on the way.
         std::vector<std::vector<int>> resultats[4];
         for (int voie = 0; voie < 4; ++voie) {
             ctx().tirages.seme(4242);
@@ -323,8 +323,16 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                     g->pointe(g->nieme(0)->precedent);
             }
             Frappes frappes(ctx());
-            if (voie >= 2)
-                pop.releve(true, voie == 3 ? &frappes : nullptr);
+            if (voie >= 2) {
+                // As each group does at the end of its year.
+                std::vector<Individu*> survivants;
+                for (Groupe* g : groupes(pop)) {
+                    g->retire_morts(&survivants);
+                    if (voie == 3)
+                        frappes.ajoute_groupe(g, survivants);
+                }
+                pop.releve();
+            }
             ctx().tirages.seme(99);
             const long long morts = contexte_de_test().compteurs.nb_morts;
             const long long tirages = ctx().tirages.nombre();
@@ -343,7 +351,7 @@ TEST_F(Population_, TheCapLeavesWhatStrikingTheListsOneByOneLeaves)
                 ASSERT_TRUE(pop.limite_effectif(voie == 3 ? &frappes : nullptr));
             }
             // Then migration, way 3 reading the groups from the cap's arrays.
-            pop.releve(false);
+            pop.releve();
             ASSERT_TRUE(pop.migre(voie == 3 ? &frappes : nullptr));
             resultats[voie] = apres_le_plafond(pop, contexte_de_test().compteurs.nb_morts - morts,
                                                ctx().tirages.nombre() - tirages);
