@@ -64,6 +64,10 @@ public:
     }
     // The element under the cursor (the head sentinel when none).
     Maillon* courant() { return curseur; }
+    // The first member, for a walk over the links that leaves the cursor
+    // where it is: members follow by `lien` up to the tail sentinel, the
+    // one element whose `lien` is null.
+    Maillon* debut() const { return tete.lien; }
     // First when `en_tete`, else right after the cursor; the cursor stays.
     int insere(Maillon* e, int en_tete);
     // Unlinks the current member and leaves the cursor on its predecessor.

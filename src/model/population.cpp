@@ -160,17 +160,18 @@ int Population::une_annee()
 
 bool Population::compacte()
 {
-    std::vector<Individu*> ordre;
-    ordre.reserve(static_cast<std::size_t>(effectif > 0 ? effectif : 0));
     // Per group: its size, its cursor, and the place of the cursor's member
     // (-1: the cursor is on the head, which does not move).
     struct Repere {
+        Groupe* groupe;
+        std::size_t debut;
         int taille;
         Maillon* curseur;
         int place_curseur;
     };
     std::vector<Repere> groupes;
     Maillon* const curseur_population = courant();
+    std::size_t total = 0;
     bool possible = true;
     if (premier())
         do {
@@ -179,24 +180,48 @@ bool Population::compacte()
                 possible = false;
                 break;
             }
-            Maillon* const curseur = g->courant();
-            int place_curseur = -1;
-            const std::size_t debut = ordre.size();
-            if (g->premier())
-                do {
-                    Individu* m = g->membre();
-                    if (typeid(*m) != typeid(Individu) || !m->parrainage.sans_lien())
-                        possible = false;
-                    if (m == curseur)
-                        place_curseur = static_cast<int>(ordre.size() - debut);
-                    ordre.push_back(m);
-                } while (possible && g->suivant());
-            // The walk moved the cursor: back where it stood.
-            g->pointe(curseur);
-            groupes.push_back({static_cast<int>(ordre.size() - debut), curseur, place_curseur});
-        } while (possible && suivant());
+            groupes.push_back({g, total, g->nombre, g->courant(), -1});
+            total += static_cast<std::size_t>(g->nombre);
+        } while (suivant());
+    // Each group's members in list order at the group's place in `ordre`,
+    // read over the links (no cursor moves). The walks of eight groups go
+    // on side by side: the processor waits on eight links at once, not on
+    // one after another, when the members are scattered.
+    std::vector<Individu*> ordre(possible ? total : 0);
+    constexpr std::size_t VOIES = 8;
+    for (std::size_t premier_groupe = 0; possible && premier_groupe < groupes.size(); premier_groupe += VOIES) {
+        const std::size_t voies = std::min(VOIES, groupes.size() - premier_groupe);
+        Maillon* x[VOIES];
+        std::size_t place[VOIES];
+        for (std::size_t v = 0; v < voies; ++v) {
+            x[v] = groupes[premier_groupe + v].groupe->debut();
+            place[v] = groupes[premier_groupe + v].debut;
+        }
+        for (bool encore = true; encore && possible;) {
+            encore = false;
+            for (std::size_t v = 0; v < voies; ++v) {
+                Maillon* const m = x[v];
+                if (!m->lien)
+                    continue;
+                Repere& r = groupes[premier_groupe + v];
+                auto* i = static_cast<Individu*>(m);
+                if (place[v] == r.debut + static_cast<std::size_t>(r.taille) || typeid(*i) != typeid(Individu) ||
+                    !i->parrainage.sans_lien())
+                    possible = false;
+                if (!possible)
+                    break;
+                if (m == r.curseur)
+                    r.place_curseur = static_cast<int>(place[v] - r.debut);
+                ordre[place[v]++] = i;
+                x[v] = m->lien;
+                encore = true;
+            }
+        }
+        for (std::size_t v = 0; possible && v < voies; ++v)
+            if (place[v] != groupes[premier_groupe + v].debut + static_cast<std::size_t>(groupes[premier_groupe + v].taille))
+                possible = false;
+    }
     if (!possible) {
-        // Every cursor walked so far is back; the population's too.
         pointe(curseur_population);
         return false;
     }
@@ -219,6 +244,15 @@ bool Population::compacte()
     }
     std::vector<bool> fait(n, false);
     alignas(Individu) unsigned char reserve[sizeof(Individu)];
+    // Each move reads one member from a slot anywhere (its destination was
+    // read by the move before): the members a few moves ahead on the cycle
+    // are asked for early, so that their reads overlap.
+    constexpr int AVANCE = 4;
+    auto demande = [&places](std::size_t k) {
+        const auto* octets = reinterpret_cast<const char*>(places[k]);
+        for (std::size_t o = 0; o < sizeof(Individu); o += 64)
+            __builtin_prefetch(octets + o);
+    };
     for (std::size_t i = 0; i < n; ++i) {
         if (fait[i] || source[i] == i) {
             fait[i] = true;
@@ -226,7 +260,16 @@ bool Population::compacte()
         }
         Individu* mis_de_cote = Individu::deplace(places[i], reserve);
         std::size_t j = i;
+        std::size_t devant = source[i];
+        for (int a = 0; a < AVANCE && devant != i; ++a) {
+            demande(devant);
+            devant = source[devant];
+        }
         while (source[j] != i) {
+            if (devant != i) {
+                demande(devant);
+                devant = source[devant];
+            }
             Individu::deplace(places[source[j]], places[j]);
             fait[j] = true;
             j = source[j];
@@ -237,16 +280,10 @@ bool Population::compacte()
     // Each group relinked over its members' new slots, its cursor back on
     // the same member.
     std::vector<Maillon*> liens(places.begin(), places.end());
-    std::size_t debut = 0;
-    std::size_t k = 0;
-    if (premier())
-        do {
-            Groupe* g = groupe();
-            const Repere& r = groupes[k++];
-            g->reordonne(liens.data() + debut, r.taille);
-            g->pointe(r.place_curseur >= 0 ? liens[debut + static_cast<std::size_t>(r.place_curseur)] : r.curseur);
-            debut += static_cast<std::size_t>(r.taille);
-        } while (suivant());
+    for (const Repere& r : groupes) {
+        r.groupe->reordonne(liens.data() + r.debut, r.taille);
+        r.groupe->pointe(r.place_curseur >= 0 ? liens[r.debut + static_cast<std::size_t>(r.place_curseur)] : r.curseur);
+    }
     pointe(curseur_population);
     return true;
 }
