@@ -117,7 +117,9 @@ void Groupe::compte(short avec_distances, bool vieillir)
     const Parametres& p = contexte_.p;
     const TableGenes& genes = contexte_.genes;
     // The group's bonus reads the group as the year found it.
-    auto bonus_de_groupe = vieillir ? scenarios::regles(p.scenario, contexte_).bonus_de_groupe : nullptr;
+    const scenarios::Regles& regles = scenarios::regles(p.scenario, contexte_);
+    auto bonus_de_groupe = vieillir ? regles.bonus_de_groupe : nullptr;
+    const bool debut_d_annee = vieillir && debut_d_annee_au_vieillissement(regles);
     const int bonus = bonus_de_groupe ? bonus_de_groupe(*this, contexte_) : 0;
     int n = nombre;
     // The sums of the loci recounted (see groupe.h), over the survivors in
@@ -138,6 +140,8 @@ void Groupe::compte(short avec_distances, bool vieillir)
                 m->vieillit(contexte_);
                 if (bonus_de_groupe)
                     m->ajoute_vitalite(bonus, 0, p);
+                if (debut_d_annee)
+                    m->debut_interactions(contexte_);
             }
             if (!distances && m->meurt(contexte_)) {
                 enterre(m);

@@ -72,6 +72,14 @@ public:
     // The exchanges of the year under the scenario's rules, then the
     // scenario's own end of the year.
     void interactions();
+    // Whether the ageing walk also starts each member's exchange year
+    // (`Individu::debut_interactions`), sparing `interactions` its walk: a
+    // scenario without exchanges, without a start of the year and without
+    // bonuses in the ageing (nothing then reads the counters in between).
+    static bool debut_d_annee_au_vieillissement(const scenarios::Regles& r)
+    {
+        return !r.offre && !r.debut_annee && !r.bonus_individuel && !r.bonus_de_groupe;
+    }
     // One round: each member offers to a partner under the rules of
     // scenario `type`; nothing for a scenario without exchanges.
     void echange(int type);

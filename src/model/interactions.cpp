@@ -25,7 +25,7 @@ void Groupe::interactions()
     const bool par_rang = r.offre && r.resout_entre_les_deux && p.nb_interactions > 0;
     par_rang_.clear();
     coalitions_.clear();
-    if (premier())
+    if (!debut_d_annee_au_vieillissement(r) && premier())
         do {
             Individu* m = membre();
             m->debut_interactions(contexte_);
