@@ -94,7 +94,8 @@ public:
     }
     // A draw scaled to n: (draw * n) >> 15, taken in 64 bits so that n above
     // 65 535 still gives 0 to n - 1. Identical to the 32-bit form below that.
-    int dans(int n) { return static_cast<int>((static_cast<std::int64_t>(tire()) * n) >> 15); }
+    int dans(int n) { return echelle(tire(), n); }
+    static int echelle(int tirage, int n) { return static_cast<int>((static_cast<std::int64_t>(tirage) * n) >> 15); }
 
     // n draws into bytes, each shifted right by `decalage`: the draws of n
     // calls of tire() >> decalage, in one loop.
@@ -110,6 +111,8 @@ public:
     }
     // Draws made so far (scripted ones included).
     long long nombre() const { return nombre_; }
+    // Whether scripted values are being drawn (tests).
+    bool scripte() const { return script_en_cours_; }
 
     // Test support: values drawn before the generator's, in order.
     // Where the draws stand (generator and count), and back there: a run
@@ -132,6 +135,7 @@ public:
     void vide_script();
 
 private:
+    friend class SerieDeTirages;
     int tire_scripte();
 
     Pcg32 generateur_{1};
@@ -142,6 +146,35 @@ private:
     // (a genome's length).
     int saut_connu_ = -1;
     Pcg32::Saut saut_;
+};
+
+// Draws in a tight loop: the generator and the count held in the series
+// (in registers) and written back when it ends. The same draws, counted the
+// same, as the same calls on the `Tirages`; nothing else may draw from it
+// while the series lives. Only for a `Tirages` without a script (tests
+// script theirs): `Tirages::scripte()` tells.
+class SerieDeTirages {
+public:
+    explicit SerieDeTirages(Tirages& t) : tirages_(t), generateur_(t.generateur_), nombre_(t.nombre_) {}
+    ~SerieDeTirages()
+    {
+        tirages_.generateur_ = generateur_;
+        tirages_.nombre_ = nombre_;
+    }
+    SerieDeTirages(const SerieDeTirages&) = delete;
+    SerieDeTirages& operator=(const SerieDeTirages&) = delete;
+
+    int tire()
+    {
+        ++nombre_;
+        return static_cast<int>(generateur_.suivant() >> 17);
+    }
+    int dans(int n) { return Tirages::echelle(tire(), n); }
+
+private:
+    Tirages& tirages_;
+    Pcg32 generateur_;
+    long long nombre_;
 };
 
 // A seed for runs without `graine`: the clock at high resolution mixed with

@@ -131,6 +131,9 @@ public:
     };
 
 private:
+    // `choisit_par_rang`'s draws, from the run's `Tirages` or a series.
+    template <typename Source>
+    int choisit_par_rang(Source& t, int rang, bool par_coalition);
     void libere_membres();
     // The tally; with `vieillir` (and no distances) each member first ages
     // (`vieillissement`).

@@ -142,7 +142,18 @@ void Groupe::prepare_partenaires()
 
 int Groupe::choisit_par_rang(int rang, bool par_coalition)
 {
-    Tirages& t = contexte_.tirages;
+    // Up to 40 draws in a row: the generator stays in registers between
+    // them, unless a test scripts the draws.
+    Tirages& tirages = contexte_.tirages;
+    if (tirages.scripte()) [[unlikely]]
+        return choisit_par_rang(tirages, rang, par_coalition);
+    SerieDeTirages serie(tirages);
+    return choisit_par_rang(serie, rang, par_coalition);
+}
+
+template <typename Source>
+int Groupe::choisit_par_rang(Source& t, int rang, bool par_coalition)
+{
     const int n = static_cast<int>(par_rang_.size());
     const int* coalitions = coalitions_.data();
     const int la_sienne = coalitions[rang];

@@ -101,3 +101,26 @@ TEST(Aleatoire, SkippedAndBulkDrawsLeaveTheSequenceWhereSingleDrawsWould)
     t.saute(2);
     EXPECT_EQ(t.tire(), 3);
 }
+
+TEST(Aleatoire, ASeriesDrawsWhatTheRunsDrawsWouldAndLeavesThemThere)
+{
+    Tirages reference(31);
+    Tirages t(31);
+    reference.tire();
+    t.tire();
+    for (int n : {0, 1, 40, 1000}) {
+        SCOPED_TRACE(n);
+        {
+            SerieDeTirages serie(t);
+            for (int i = 0; i < n; ++i) {
+                const int borne = 1 + i % 70000;
+                EXPECT_EQ(serie.dans(borne), reference.dans(borne));
+            }
+        }
+        EXPECT_EQ(t.nombre(), reference.nombre());
+        EXPECT_EQ(t.tire(), reference.tire());
+    }
+    EXPECT_FALSE(t.scripte());
+    ScriptTirages s(t, {5});
+    EXPECT_TRUE(t.scripte());
+}
