@@ -113,20 +113,6 @@ void Individu::initialise(const Contexte& c, int age0)
     distance_moyenne = 0.0f;
 }
 
-int Individu::vitalite_apres(int vitalite, int montant, short mode, const Parametres& p)
-{
-    int v = mode == 1 ? montant : somme_saturee(vitalite, montant);
-    if (mode != -1 && v > p.vitalite_max)
-        v = p.vitalite_max;
-    return v;
-}
-
-int Individu::ajoute_vitalite(int montant, short mode, const Parametres& p)
-{
-    vitalite_ = vitalite_apres(vitalite_, montant, mode, p);
-    return vitalite_;
-}
-
 int Individu::ajoute_score(int montant, int mode)
 {
     score = mode == 1 ? montant : somme_saturee(score, montant);
@@ -197,29 +183,7 @@ void Individu::planifie_enfants(int n, float m, const Contexte& c)
         quota += en_plus(*this, m, c);
 }
 
-int Individu::donne(int type, const Contexte& c)
-{
-    auto offre = scenarios::regles(type, c).offre;
-    if (!offre)
-        erreur("4946635234");
-    int a = offre(*this, c);
-    int cout = pourcentage(a, libres::cout_offre(c.p));
-    int montant = bruit(c.tirages, a, c.p.niveau_bruit);
-    ajoute_vitalite(sature(-static_cast<std::int64_t>(cout)), 0, c.p);
-    return montant;
-}
-
-int Individu::repond(int type, int montant, const Contexte& c)
-{
-    auto reponse = scenarios::regles(type, c).reponse;
-    if (!reponse)
-        erreur("53749669230");
-    int b = reponse(*this, montant, c);
-    int cout = pourcentage(b, libres::cout_retour(c.p));
-    int retour = bruit(c.tirages, b, c.p.niveau_bruit);
-    ajoute_vitalite(sature(-static_cast<std::int64_t>(cout)), 0, c.p);
-    return retour;
-}
+void Individu::sans_regle(const char* code) { erreur(code); }
 
 void Individu::debut_interactions(const Contexte& c)
 {

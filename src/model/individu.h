@@ -4,14 +4,18 @@
 // read and write, and its patron/follower record.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
 #include "base/parametres.h"
+#include "base/parametres_libres.h"
+#include "base/tirages.h"
 #include "genetics/genome.h"
 #include "genetics/table_genes.h"
 #include "model/disciples.h"
 #include "model/liste.h"
+#include "model/scenario.h"
 
 namespace tessara::noyau {
 
@@ -62,11 +66,22 @@ public:
     virtual int meurt(const Contexte& c);
     // Mode 1 sets, any other mode adds; the result is capped at `vitalite_max`
     // unless the mode is -1. No lower bound.
-    int ajoute_vitalite(int montant, short mode, const Parametres& p);
+    // Inline, as the one below: every exchange asks three times.
+    int ajoute_vitalite(int montant, short mode, const Parametres& p)
+    {
+        vitalite_ = vitalite_apres(vitalite_, montant, mode, p);
+        return vitalite_;
+    }
     int vitalite() const { return vitalite_; }
     // The vitality `ajoute_vitalite` leaves, on a value held apart from the
     // record.
-    static int vitalite_apres(int vitalite, int montant, short mode, const Parametres& p);
+    static int vitalite_apres(int vitalite, int montant, short mode, const Parametres& p)
+    {
+        int v = mode == 1 ? montant : somme_saturee(vitalite, montant);
+        if (mode != -1 && v > p.vitalite_max)
+            v = p.vitalite_max;
+        return v;
+    }
     // Mode 1 sets, any other mode adds.
     int ajoute_score(int montant, int mode);
     // In the optimisation mode a score not evaluated yet is evaluated first.
@@ -80,7 +95,7 @@ public:
     // Children quota of the year, from the group size n and mean score m.
     void planifie_enfants(int n, float m, const Contexte& c);
     // Amount offered in an exchange of scenario `type` (3, 4 or 7), noise
-    // drawn; pays its cost.
+    // drawn; pays its cost. Inline, as `repond`: each exchange asks both.
     int donne(int type, const Contexte& c);
     // Amount returned for `montant` received; pays its cost.
     int repond(int type, int montant, const Contexte& c);
@@ -110,10 +125,36 @@ public:
     Genome genome;
 
 private:
+    // Fatal: the scenario has no rule for an offer or a return.
+    [[noreturn]] static void sans_regle(const char* code);
     struct Deplacement {};
     Individu(Individu& autre, Deplacement);
     // Everything but the genome's decoding.
     void initialise(const Contexte& c, int age0);
 };
+
+inline int Individu::donne(int type, const Contexte& c)
+{
+    auto offre = scenarios::regles(type, c).offre;
+    if (!offre)
+        sans_regle("4946635234");
+    int a = offre(*this, c);
+    int cout = pourcentage(a, libres::cout_offre(c.p));
+    int montant = bruit(c.tirages, a, c.p.niveau_bruit);
+    ajoute_vitalite(sature(-static_cast<std::int64_t>(cout)), 0, c.p);
+    return montant;
+}
+
+inline int Individu::repond(int type, int montant, const Contexte& c)
+{
+    auto reponse = scenarios::regles(type, c).reponse;
+    if (!reponse)
+        sans_regle("53749669230");
+    int b = reponse(*this, montant, c);
+    int cout = pourcentage(b, libres::cout_retour(c.p));
+    int retour = bruit(c.tirages, b, c.p.niveau_bruit);
+    ajoute_vitalite(sature(-static_cast<std::int64_t>(cout)), 0, c.p);
+    return retour;
+}
 
 } // namespace tessara::noyau
