@@ -188,6 +188,7 @@ bool Population::compacte()
     // on side by side: the processor waits on eight links at once, not on
     // one after another, when the members are scattered.
     std::vector<Individu*> ordre(possible ? total : 0);
+    auto fin = [&groupes](std::size_t k) { return groupes[k].debut + static_cast<std::size_t>(groupes[k].taille); };
     constexpr std::size_t VOIES = 8;
     for (std::size_t premier_groupe = 0; possible && premier_groupe < groupes.size(); premier_groupe += VOIES) {
         const std::size_t voies = std::min(VOIES, groupes.size() - premier_groupe);
@@ -205,11 +206,10 @@ bool Population::compacte()
                     continue;
                 Repere& r = groupes[premier_groupe + v];
                 auto* i = static_cast<Individu*>(m);
-                if (place[v] == r.debut + static_cast<std::size_t>(r.taille) || typeid(*i) != typeid(Individu) ||
-                    !i->parrainage.sans_lien())
+                if (place[v] == fin(premier_groupe + v) || typeid(*i) != typeid(Individu) || !i->parrainage.sans_lien()) {
                     possible = false;
-                if (!possible)
                     break;
+                }
                 if (m == r.curseur)
                     r.place_curseur = static_cast<int>(place[v] - r.debut);
                 ordre[place[v]++] = i;
@@ -218,7 +218,7 @@ bool Population::compacte()
             }
         }
         for (std::size_t v = 0; possible && v < voies; ++v)
-            if (place[v] != groupes[premier_groupe + v].debut + static_cast<std::size_t>(groupes[premier_groupe + v].taille))
+            if (place[v] != fin(premier_groupe + v))
                 possible = false;
     }
     if (!possible) {
